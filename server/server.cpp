@@ -1,0 +1,2 @@
+// The game server's library; its parts arrive with the server's issues.
+namespace dominod {}

@@ -1,0 +1,2 @@
+// Placeholder so the client library is never empty while subsystems grow.
+namespace domino {}
