@@ -1,0 +1,161 @@
+#include "profile/lang_controller.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/assets.h"
+
+namespace domino {
+
+const std::string LangController::missingTextString = "-";
+
+bool parseLocalizationData(std::string_view text, LocalizationData& out, std::string& error,
+                           std::vector<std::string>& skipped) {
+    out.items.clear();
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded()) {
+        error = "not a JSON document";
+        return false;
+    }
+    if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array()) {
+        error = "no \"items\" array";
+        return false;
+    }
+    const auto& items = doc["items"];
+    out.items.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        if (!item.is_object() || !item.contains("key") || !item["key"].is_string() ||
+            !item.contains("value") || !item["value"].is_string()) {
+            skipped.push_back("item " + std::to_string(i) + " is not a text key and value");
+            continue;
+        }
+        out.items.push_back({item["key"].get<std::string>(), item["value"].get<std::string>()});
+    }
+    return true;
+}
+
+std::string_view nextLanguage(std::string_view current) {
+    auto it = std::find(kLanguages.begin(), kLanguages.end(), current);
+    if (it == kLanguages.end() || ++it == kLanguages.end()) return kLanguages.front();
+    return *it;
+}
+
+bool isLanguage(std::string_view code) {
+    return std::find(kLanguages.begin(), kLanguages.end(), code) != kLanguages.end();
+}
+
+std::string_view languageFlag(std::string_view code) {
+    if (code == "es") return "Images/fl/MX";
+    if (code == "en") return "Images/fl/US";
+    if (code == "pt") return "Images/fl/BR";
+    return "";
+}
+
+std::string replacePlaceholder(std::string text, std::string_view placeholder,
+                               std::string_view value) {
+    if (placeholder.empty()) return text;
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size())) {
+        text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
+LangController& LangController::Instance() {
+    static LangController instance(assetsDir());
+    return instance;
+}
+
+LangController::LangController(const std::filesystem::path& assets, LogSink log)
+    : log_(std::move(log)) {
+    loadAll(assets);
+    LoadCurrentDictionary("en");
+}
+
+void LangController::log(const std::string& line) const {
+    if (log_)
+        log_(line);
+    else
+        std::cerr << "LangController:: " << line << '\n';
+}
+
+void LangController::loadAll(const std::filesystem::path& assets) {
+    for (std::string_view code : kLanguages) {
+        std::string name(code);
+        // Every language gets a map, an empty one when its file fails, so a
+        // lookup in it reads "-" rather than failing.
+        allDictionaries[name];
+        loadOne(assets / "i18n" / (name + ".json"), name);
+    }
+}
+
+void LangController::loadOne(const std::filesystem::path& file, const std::string& code) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        log("cannot read dictionary " + file.string());
+        return;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    LocalizationData data;
+    std::string error;
+    std::vector<std::string> skipped;
+    if (!parseLocalizationData(text.str(), data, error, skipped)) {
+        log("dictionary " + file.string() + " failed to load: " + error);
+        return;
+    }
+    for (const auto& line : skipped) log("dictionary " + file.string() + ": " + line);
+    auto& dict = allDictionaries[code];
+    for (auto& item : data.items) {
+        // Keys are unique within a file; should one repeat, the first stays.
+        if (!dict.emplace(item.key, std::move(item.value)).second) {
+            log("dictionary " + file.string() + ": key \"" + item.key + "\" repeated");
+        }
+    }
+}
+
+bool LangController::LoadCurrentDictionary(std::string_view language) {
+    auto it = allDictionaries.find(language);
+    if (it == allDictionaries.end()) {
+        log("no dictionary for language \"" + std::string(language) + "\"");
+        return false;
+    }
+    currentDictionary = &it->second;
+    current_ = it->first;
+    return true;
+}
+
+std::string LangController::Translate(std::string_view key) const {
+    if (!currentDictionary) return missingTextString;
+    auto it = currentDictionary->find(key);
+    return it == currentDictionary->end() ? missingTextString : it->second;
+}
+
+std::string LangController::Find(std::string_view key, std::string_view language) const {
+    auto dict = allDictionaries.find(language);
+    if (dict == allDictionaries.end()) return missingTextString;
+    auto it = dict->second.find(key);
+    return it == dict->second.end() ? missingTextString : it->second;
+}
+
+bool LangController::Has(std::string_view key) const {
+    return currentDictionary && currentDictionary->find(key) != currentDictionary->end();
+}
+
+std::string_view LangController::keyShownBy(std::string_view label,
+                                            std::initializer_list<std::string_view> keys) const {
+    if (keys.size() == 0) return {};
+    if (!label.empty()) {
+        for (std::string_view key : keys) {
+            if (Has(key) && Translate(key) == label) return key;
+        }
+    }
+    return *keys.begin();
+}
+
+}  // namespace domino

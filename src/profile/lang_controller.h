@@ -1,0 +1,110 @@
+#pragma once
+// Every text the player reads is looked up by key in one of three
+// dictionaries: English ("en"), Spanish ("es") and Portuguese ("pt").
+// LangController loads all three once per process, keeps the dictionary of the
+// current language and answers the text of a key, in the current language
+// (Translate) or in a named one (Find). A key that is not there reads "-".
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace domino {
+
+// One entry of a dictionary file.
+struct LocalizationItem {
+    std::string key;
+    std::string value;
+};
+
+// A dictionary file: {"items": [{"key": ..., "value": ...}, ...]}.
+struct LocalizationData {
+    std::vector<LocalizationItem> items;
+};
+
+// Parses a dictionary file's text. On failure returns false and puts the
+// reason in `error`; items that are not a pair of texts are skipped and named
+// in `skipped` (one line each), the rest of the file still loads.
+bool parseLocalizationData(std::string_view text, LocalizationData& out, std::string& error,
+                           std::vector<std::string>& skipped);
+
+// The language codes in the order the settings button cycles through them.
+inline constexpr std::array<std::string_view, 3> kLanguages = {"en", "es", "pt"};
+
+// The language after `current` in the cycle "en" -> "es" -> "pt" -> "en".
+// An unknown code counts as coming before "en".
+std::string_view nextLanguage(std::string_view current);
+
+// True for "en", "es" and "pt".
+bool isLanguage(std::string_view code);
+
+// The flag picture shown on the language button: "Images/fl/US" for "en",
+// "Images/fl/MX" for "es", "Images/fl/BR" for "pt", "" for anything else.
+std::string_view languageFlag(std::string_view code);
+
+// Replaces every occurrence of `placeholder` in `text` by `value` (the
+// dictionaries' "VALUE", "VALUE1", "NUMBER", ... markers).
+std::string replacePlaceholder(std::string text, std::string_view placeholder,
+                               std::string_view value);
+
+class LangController {
+  public:
+    using Dictionary = std::map<std::string, std::string, std::less<>>;
+    // Receives one diagnostic line (a file that failed, a skipped entry).
+    using LogSink = std::function<void(const std::string&)>;
+
+    // The text returned for a key that is not found.
+    static const std::string missingTextString;
+
+    // The one process-wide controller. Built on first use from the dictionaries
+    // under domino::assetsDir() ("i18n/en", "i18n/es", "i18n/pt"), with
+    // English current.
+    static LangController& Instance();
+
+    // A controller over the dictionaries below `assets` (assets/i18n/<code>.json).
+    // Loads them at once; a file that is missing or malformed leaves that
+    // language empty and logs which file failed. English is made current.
+    explicit LangController(const std::filesystem::path& assets, LogSink log = {});
+
+    // Makes the dictionary of `language` current. Anything other than the
+    // three codes is refused (logged) and the current language stays.
+    // Returns whether the switch happened.
+    bool LoadCurrentDictionary(std::string_view language);
+
+    // The text of `key` in the current language, or "-".
+    std::string Translate(std::string_view key) const;
+
+    // The text of `key` in `language`, or "-" when the language or the key is
+    // missing.
+    std::string Find(std::string_view key, std::string_view language) const;
+
+    // True when `key` exists in the current dictionary.
+    bool Has(std::string_view key) const;
+
+    // The code of the current dictionary.
+    const std::string& currentLanguage() const { return current_; }
+
+    // Which of `keys` the text `label` is the current translation of; the
+    // first key when none (also for an empty label). Used before a language
+    // switch to carry a label's meaning over into the new language.
+    std::string_view keyShownBy(std::string_view label,
+                                std::initializer_list<std::string_view> keys) const;
+
+    // Language code -> key -> text; filled once.
+    std::map<std::string, Dictionary, std::less<>> allDictionaries;
+    // The dictionary of the current language (points into allDictionaries).
+    const Dictionary* currentDictionary = nullptr;
+
+  private:
+    void loadAll(const std::filesystem::path& assets);
+    void loadOne(const std::filesystem::path& file, const std::string& code);
+    void log(const std::string& line) const;
+
+    std::string current_;
+    LogSink log_;
+};
+
+}  // namespace domino
