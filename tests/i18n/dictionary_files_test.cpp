@@ -202,3 +202,57 @@ TEST(DictionaryFiles, TheProcessWideControllerUsesTheShippedFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts the game builds on, checked in every language.
+class ShippedTexts : public ::testing::TestWithParam<std::string> {
+  protected:
+    static const domino::LangController& lang() {
+        static const domino::LangController shipped(domino::assetsDir(), [](const std::string&) {});
+        return shipped;
+    }
+    std::string find(const char* key) const { return lang().Find(key, GetParam()); }
+};
+
+// A team name is one of the colour names of the team colour table, so teams
+// get their colour; it must also pass the team-name check of the table form
+// (3 to 15 letters or digits) and of invitation links.
+TEST_P(ShippedTexts, TeamColourNamesAreNamesOfTheColourTable) {
+    static const std::set<std::string> colourTable = {
+        "Pink",     "Rosa",   "Blue",  "Azul", "Green",  "Verde",   "Red",     "Rojo",
+        "Vermelho", "Gold",   "Oro",   "Ouro", "Orange", "Naranja", "Laranja", "Purple",
+        "Roxo",     "Morado", "Brown", "Cafe", "Cobalt", "Cobalto"};
+    static const std::regex teamName("^[a-zA-Z0-9]{3,15}$");
+    std::set<std::string> seen;
+    for (const char* key :
+         {"Pink", "Blue", "Green", "Red", "Gold", "Orange", "Purple", "Brown", "Cobalt"}) {
+        const std::string name = find(key);
+        EXPECT_TRUE(colourTable.count(name)) << key << " -> \"" << name << "\"";
+        EXPECT_TRUE(std::regex_match(name, teamName)) << key << " -> \"" << name << "\"";
+        EXPECT_TRUE(seen.insert(name).second) << "two colours read \"" << name << "\"";
+    }
+}
+
+// The proposed table name starts with the word for "table" and must pass the
+// table-name check (letters, digits, hyphens; 25 at most with its 17-character
+// counter and time).
+TEST_P(ShippedTexts, TheWordForTableFitsTheProposedTableName) {
+    EXPECT_TRUE(std::regex_match(find("notification_table"), std::regex("^[a-zA-Z]{1,8}$")))
+        << find("notification_table");
+}
+
+// Player names key every seat list: the three computer seats must differ.
+// The game button's meaning is recovered from its label, so its labels differ.
+TEST_P(ShippedTexts, NamesThatIdentifySomethingAreDistinct) {
+    for (const auto& keys : std::vector<std::vector<const char*>>{
+             {"eP", "nP", "wP"}, {"start", "next", "gameBtnImage", "gameBtnImage_restart"}}) {
+        std::set<std::string> texts;
+        for (const char* key : keys) texts.insert(find(key));
+        EXPECT_EQ(texts.size(), keys.size()) << keys.front() << "...";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, ShippedTexts, ::testing::Values("en", "es", "pt"));
+
+}  // namespace
