@@ -66,6 +66,27 @@ std::string replacePlaceholder(std::string text, std::string_view placeholder,
     return text;
 }
 
+std::string_view tabLabelKey(std::string_view panel) {
+    if (panel == "GlobalScore") return "tscore";
+    if (panel == "Profile") return "avatar";
+    if (panel == "MyTable") return "signin_title1";
+    if (panel == "Rewards") return "Rewards";
+    // "Rannking" is how older callers spelled the ranking tab.
+    if (panel == "Ranking" || panel == "Rannking") return "statistics_ranking";
+    return "";
+}
+
+LanguageSwitch beginLanguageSwitch(std::string_view code, std::string_view gameButtonLabel,
+                                   LangController& lang) {
+    LanguageSwitch change;
+    change.language = isLanguage(code) ? std::string(code) : std::string(kLanguages.front());
+    change.flag = std::string(languageFlag(change.language));
+    change.gameButtonKey = std::string(lang.keyShownBy(
+        gameButtonLabel, {kGameButtonKeys[0], kGameButtonKeys[1], kGameButtonKeys[2]}));
+    lang.LoadCurrentDictionary(change.language);
+    return change;
+}
+
 LangController& LangController::Instance() {
     static LangController instance(assetsDir());
     return instance;

@@ -50,6 +50,40 @@ std::string_view languageFlag(std::string_view code);
 std::string replacePlaceholder(std::string text, std::string_view placeholder,
                                std::string_view value);
 
+// The key whose translation labels the tab of the tabs panel named `panel`
+// ("GlobalScore", "Profile", "MyTable", "Rewards", "Ranking"); "" for a panel
+// whose tab has no key (its label is then left as it is).
+std::string_view tabLabelKey(std::string_view panel);
+
+// The tabs relabelled when the language changes, in that order.
+inline constexpr std::array<std::string_view, 5> kRelabelledTabs = {"Rewards", "MyTable", "Profile",
+                                                                    "GlobalScore", "Ranking"};
+
+// The game button's label keys, in the order its meaning is recovered from
+// its label; the first is the answer when the label matches none of them.
+inline constexpr std::array<std::string_view, 3> kGameButtonKeys = {"start", "next",
+                                                                    "gameBtnImage"};
+
+class LangController;
+
+// What the settings menu's language switch decides before the table is
+// relabelled (the interface's setLanguage routine: it then waits a frame,
+// shows `flag` on the language button, stores the language with
+// storeLanguage and relabels the table, the game button with
+// `gameButtonKey`).
+struct LanguageSwitch {
+    std::string language;       // the language now current
+    std::string flag;           // picture for the language button
+    std::string gameButtonKey;  // the key the game button showed, in the old language
+};
+
+// Switches the dictionary to `code`: finds the key the game button's label
+// `gameButtonLabel` stands for in the old language, then makes `code`
+// current. A code other than the three languages switches to English (a
+// profile holding a broken language heals to the default one).
+LanguageSwitch beginLanguageSwitch(std::string_view code, std::string_view gameButtonLabel,
+                                   LangController& lang);
+
 class LangController {
   public:
     using Dictionary = std::map<std::string, std::string, std::less<>>;

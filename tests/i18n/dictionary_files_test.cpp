@@ -256,3 +256,16 @@ TEST_P(ShippedTexts, NamesThatIdentifySomethingAreDistinct) {
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, ShippedTexts, ::testing::Values("en", "es", "pt"));
 
 }  // namespace
+
+namespace {
+
+// Keys the controller hands out itself rather than through a literal lookup.
+TEST_P(ShippedTexts, KeysTheControllerHandsOutExist) {
+    std::vector<std::string_view> keys(domino::kGameButtonKeys.begin(),
+                                       domino::kGameButtonKeys.end());
+    for (std::string_view tab : domino::kRelabelledTabs) keys.push_back(domino::tabLabelKey(tab));
+    for (std::string_view key : keys)
+        EXPECT_NE(lang().Find(key, GetParam()), "-") << key << " in " << GetParam();
+}
+
+}  // namespace

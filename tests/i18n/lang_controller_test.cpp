@@ -256,3 +256,53 @@ TEST(BrokenDictionaries, TextsKeepTheirUtf8AndEmptyValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ThreeLanguages, ALanguageSwitchCarriesTheGameButtonsMeaning) {
+    struct Case {
+        const char* code;
+        const char* label;  // the game button's label in the current language (English)
+        const char* language;
+        const char* flag;
+        const char* key;
+        const char* shown;  // the button's label after the switch
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"es", "Next round", "es", "Images/fl/MX", "next", "Siguiente ronda"},
+             {"pt", "New game", "pt", "Images/fl/BR", "start", "Novo jogo"},
+             {"pt", "Play", "pt", "Images/fl/BR", "gameBtnImage", "Jogar"},
+             {"es", "", "es", "Images/fl/MX", "start", "Nueva partida"},
+             {"en", "whatever", "en", "Images/fl/US", "start", "New game"},
+             {"fr", "Next round", "en", "Images/fl/US", "next", "Next round"},
+             {"", "Next round", "en", "Images/fl/US", "next", "Next round"}}) {
+        ASSERT_TRUE(lang->LoadCurrentDictionary("en"));
+        const domino::LanguageSwitch change = domino::beginLanguageSwitch(c.code, c.label, *lang);
+        EXPECT_EQ(change.language, c.language) << c.code;
+        EXPECT_EQ(change.flag, c.flag) << c.code;
+        EXPECT_EQ(change.gameButtonKey, c.key) << c.code << " " << c.label;
+        EXPECT_EQ(lang->currentLanguage(), c.language) << c.code;
+        EXPECT_EQ(lang->Translate(change.gameButtonKey), c.shown) << c.code << " " << c.label;
+    }
+}
+
+TEST(TabLabels, EachTabHasItsKey) {
+    struct Case {
+        const char* panel;
+        const char* key;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"GlobalScore", "tscore"},
+                                                     {"Profile", "avatar"},
+                                                     {"MyTable", "signin_title1"},
+                                                     {"Rewards", "Rewards"},
+                                                     {"Ranking", "statistics_ranking"},
+                                                     {"Rannking", "statistics_ranking"},
+                                                     {"Score", ""},
+                                                     {"", ""}}) {
+        EXPECT_EQ(domino::tabLabelKey(c.panel), c.key) << c.panel;
+    }
+    for (std::string_view tab : domino::kRelabelledTabs)
+        EXPECT_NE(domino::tabLabelKey(tab), "") << tab;
+}
+
+}  // namespace
