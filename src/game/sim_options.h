@@ -1,0 +1,35 @@
+#pragma once
+// The options of "domino sim", which plays whole solo games with the
+// computer player in every seat.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/rules.h"
+
+namespace domino {
+
+struct SimOptions {
+    int games = 1;
+    std::string rules = "FID";   // a key of the rule sets, or "CUSTOM"
+    std::optional<Rule> custom;  // the player's own rule set (with "CUSTOM")
+    uint64_t seed = 1;
+    int level = 2;           // the computer player's strategy level
+    std::string transcript;  // "" for none
+    std::string dataDir;     // "" for a throwaway folder
+    bool help = false;
+};
+
+// Parses the arguments after "sim". On a bad option returns false with a
+// message for the player in `error`.
+bool parseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);
+
+// Parses a rule set given as JSON (a Rule object with its six fields; absent
+// fields keep a new rule's values). False with a reason on bad input.
+bool parseCustomRule(const std::string& json, Rule& out, std::string& error);
+
+// The usage text.
+std::string simUsage();
+
+}  // namespace domino
