@@ -11,7 +11,7 @@ namespace domino {
 // Raised for text that is not Base64: a character outside the alphabet, a
 // length that is not a multiple of 4, or padding in the wrong place.
 class FormatError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kMaxStoreFile = 1u << 20;
 
 class FileStore : public CredentialStore {
-public:
+  public:
     explicit FileStore(std::filesystem::path file) : file_(std::move(file)) {}
 
     std::optional<std::string> get(const std::string& key) override {
@@ -38,7 +38,7 @@ public:
     }
     std::string kind() const override { return "file"; }
 
-private:
+  private:
     std::map<std::string, std::string> load() {
         std::map<std::string, std::string> all;
         try {
@@ -69,7 +69,7 @@ private:
 };
 
 class MemoryStore : public CredentialStore {
-public:
+  public:
     std::optional<std::string> get(const std::string& key) override {
         auto it = values_.find(key);
         if (it == values_.end()) return std::nullopt;
@@ -85,25 +85,31 @@ public:
     }
     std::string kind() const override { return "memory"; }
 
-private:
+  private:
     std::map<std::string, std::string> values_;
 };
 
 const SecretSchema* schema() {
-    static const SecretSchema s = {
-        "org.domino.Credential",
-        SECRET_SCHEMA_NONE,
-        {
-            {"folder", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SecretSchemaAttributeType(0)},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema s = {"org.domino.Credential",
+                                   SECRET_SCHEMA_NONE,
+                                   {
+                                       {"folder", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SecretSchemaAttributeType(0)},
+                                   },
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
 class SecretServiceStore : public CredentialStore {
-public:
+  public:
     explicit SecretServiceStore(std::string folder) : folder_(std::move(folder)) {}
 
     std::optional<std::string> get(const std::string& key) override {
@@ -135,7 +141,7 @@ public:
     }
     std::string kind() const override { return "secret-service"; }
 
-private:
+  private:
     std::string folder_;
 };
 
@@ -160,7 +166,8 @@ std::unique_ptr<CredentialStore> makeSecretServiceStore(const std::filesystem::p
     g_object_unref(service);
     std::error_code ec;
     auto folder = std::filesystem::absolute(dataDir, ec);
-    return std::make_unique<SecretServiceStore>((ec ? dataDir : folder).lexically_normal().string());
+    return std::make_unique<SecretServiceStore>(
+        (ec ? dataDir : folder).lexically_normal().string());
 }
 
 std::unique_ptr<CredentialStore> openCredentialStore(const std::filesystem::path& dataDir) {

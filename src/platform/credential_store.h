@@ -10,7 +10,7 @@
 namespace domino {
 
 class CredentialStore {
-public:
+  public:
     virtual ~CredentialStore() = default;
     virtual std::optional<std::string> get(const std::string& key) = 0;
     // Both return false when the store could not be changed.

@@ -21,7 +21,8 @@ std::filesystem::path envPath(const char* name) {
 }
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int err) {
-    throw std::filesystem::filesystem_error(what, path, std::error_code(err, std::generic_category()));
+    throw std::filesystem::filesystem_error(what, path,
+                                            std::error_code(err, std::generic_category()));
 }
 
 // Closes the descriptor and removes the temporary file unless released.
@@ -48,7 +49,8 @@ std::filesystem::path dataDir() {
     }
     if (auto dir = envPath("DOMINO_DATA_DIR"); !dir.empty()) return dir;
     // A relative XDG_DATA_HOME is invalid and must be ignored.
-    if (auto xdg = envPath("XDG_DATA_HOME"); !xdg.empty() && xdg.is_absolute()) return xdg / "domino";
+    if (auto xdg = envPath("XDG_DATA_HOME"); !xdg.empty() && xdg.is_absolute())
+        return xdg / "domino";
     if (auto home = envPath("HOME"); !home.empty()) return home / ".local" / "share" / "domino";
     return std::filesystem::path(".local") / "share" / "domino";
 }

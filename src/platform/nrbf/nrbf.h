@@ -84,9 +84,9 @@ struct Reference {
 
 // Char and Decimal primitives are kept as their text; TimeSpan as its int64
 // ticks; DateTime as its raw 64 bits.
-using Value = std::variant<Null, bool, std::uint8_t, std::int8_t, std::int16_t, std::uint16_t,
-                           std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, float, double,
-                           std::string, Reference>;
+using Value =
+    std::variant<Null, bool, std::uint8_t, std::int8_t, std::int16_t, std::uint16_t, std::int32_t,
+                 std::uint32_t, std::int64_t, std::uint64_t, float, double, std::string, Reference>;
 
 // The declared type of one member.
 struct MemberType {
@@ -142,16 +142,16 @@ struct Graph {
 // Raised by the reader for input that is not a well-formed graph, and by the
 // writer for a graph it cannot express.
 class FormatError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Limits the reader enforces whatever the input claims.
 struct ReadLimits {
-    std::size_t maxBytes = 64u << 20;     // whole stream
-    std::size_t maxNodes = 1u << 20;      // records that make a node
-    std::size_t maxItems = 1u << 18;      // member and array slots in total
-    std::size_t maxDepth = 256;           // objects nested inline
+    std::size_t maxBytes = 64u << 20;  // whole stream
+    std::size_t maxNodes = 1u << 20;   // records that make a node
+    std::size_t maxItems = 1u << 18;   // member and array slots in total
+    std::size_t maxDepth = 256;        // objects nested inline
 };
 
 Graph read(const std::vector<std::uint8_t>& bytes, const ReadLimits& limits = {});

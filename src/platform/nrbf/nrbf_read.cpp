@@ -13,7 +13,7 @@ namespace domino::nrbf {
 namespace {
 
 class Cursor {
-public:
+  public:
     Cursor(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     std::size_t remaining() const { return size_ - pos_; }
@@ -46,7 +46,8 @@ public:
     std::size_t count(std::size_t minBytes) {
         const std::int32_t n = i32();
         if (n < 0) fail("negative count");
-        if (minBytes > 0 && std::size_t(n) > remaining() / minBytes) fail("count exceeds the stream");
+        if (minBytes > 0 && std::size_t(n) > remaining() / minBytes)
+            fail("count exceeds the stream");
         return std::size_t(n);
     }
 
@@ -69,7 +70,7 @@ public:
         throw FormatError(what + " at byte " + std::to_string(pos_));
     }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t pos_ = 0;
@@ -95,7 +96,7 @@ struct Frame {
 };
 
 class Reader {
-public:
+  public:
     Reader(const std::vector<std::uint8_t>& bytes, const ReadLimits& limits)
         : in_(bytes.data(), bytes.size()), limits_(limits) {
         if (bytes.size() > limits.maxBytes) in_.fail("stream too large");
@@ -118,7 +119,7 @@ public:
         return std::move(graph_);
     }
 
-private:
+  private:
     void readHeader() {
         if (in_.u8() != std::uint8_t(RecordType::SerializedStreamHeader))
             in_.fail("missing stream header");
@@ -357,7 +358,8 @@ private:
             } else {
                 slot = &std::get<ArrayObject>(node).items[f.next];
             }
-            if (type && type->binary == BinaryType::Primitive && type->primitive != PrimitiveType::None) {
+            if (type && type->binary == BinaryType::Primitive &&
+                type->primitive != PrimitiveType::None) {
                 *slot = readPrimitive(type->primitive);
                 ++f.next;
                 continue;
@@ -408,7 +410,8 @@ private:
                     // own members are filled before this frame goes on.
                     ++f.next;
                     Value* target = slot;
-                    if (!startNode(RecordType(rt))) in_.fail("unexpected record " + std::to_string(rt));
+                    if (!startNode(RecordType(rt)))
+                        in_.fail("unexpected record " + std::to_string(rt));
                     *target = Reference{lastId_};
                     break;
                 }

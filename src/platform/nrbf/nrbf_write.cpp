@@ -13,7 +13,7 @@ namespace domino::nrbf {
 namespace {
 
 class Out {
-public:
+  public:
     std::vector<std::uint8_t> bytes;
 
     void u8(std::uint8_t v) { bytes.push_back(v); }
@@ -46,7 +46,7 @@ public:
 };
 
 class Writer {
-public:
+  public:
     explicit Writer(const Graph& g) : graph_(g) {
         nextId_ = 1;
         if (!g.nodes.empty()) nextId_ = std::max<std::int32_t>(1, g.nodes.rbegin()->first + 1);
@@ -70,7 +70,7 @@ public:
         return std::move(out_.bytes);
     }
 
-private:
+  private:
     void enqueue(std::int32_t id) {
         if (!graph_.nodes.count(id)) throw FormatError("reference to missing object");
         if (queued_.insert(id).second) queue_.push_back(id);
@@ -105,8 +105,8 @@ private:
     static std::string layoutKey(const ClassObject& obj) {
         std::string key = obj.className + '\0' + obj.libraryName.value_or("\x01system") + '\0';
         for (const auto& m : obj.members) {
-            key += m.name + '\0' + char(m.type.binary) + char(m.type.primitive) +
-                   m.type.className + '\0' + m.type.libraryName + '\0';
+            key += m.name + '\0' + char(m.type.binary) + char(m.type.primitive) + m.type.className +
+                   '\0' + m.type.libraryName + '\0';
         }
         return key;
     }
@@ -173,7 +173,8 @@ private:
         // In arrays, consecutive nulls travel as one run.
         for (std::size_t i = 0; i < array.items.size();) {
             std::size_t run = 0;
-            while (i + run < array.items.size() && std::holds_alternative<Null>(array.items[i + run]))
+            while (i + run < array.items.size() &&
+                   std::holds_alternative<Null>(array.items[i + run]))
                 ++run;
             if (run >= 2) {
                 if (run < 256) {
@@ -223,9 +224,10 @@ private:
             PrimitiveType operator()(std::uint64_t) const { return PrimitiveType::UInt64; }
             PrimitiveType operator()(float) const { return PrimitiveType::Single; }
             PrimitiveType operator()(double) const { return PrimitiveType::Double; }
-            PrimitiveType operator()(const auto&) const {
-                throw FormatError("value has no primitive type");
-            }
+            PrimitiveType operator()(const Null&) const { return none(); }
+            PrimitiveType operator()(const std::string&) const { return none(); }
+            PrimitiveType operator()(const Reference&) const { return none(); }
+            static PrimitiveType none() { throw FormatError("value has no primitive type"); }
         };
         return std::visit(Visitor{}, v);
     }
@@ -287,6 +289,8 @@ private:
 
 }  // namespace
 
-std::vector<std::uint8_t> write(const Graph& graph) { return Writer(graph).run(); }
+std::vector<std::uint8_t> write(const Graph& graph) {
+    return Writer(graph).run();
+}
 
 }  // namespace domino::nrbf

@@ -1,0 +1,173 @@
+#include "profile/das_controller.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <memory>
+#include <random>
+
+#include "profile/corvalix_config_data.h"
+#include "profile/default_avatar.h"
+
+namespace domino {
+
+DasController* DasController::Instance = nullptr;
+
+namespace {
+constexpr const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+int defaultRandomRange(int min, int max) {
+    static std::mt19937 engine{std::random_device{}()};
+    if (max <= min) return min;
+    return std::uniform_int_distribution<int>(min, max - 1)(engine);
+}
+
+// "^Guest\..*$", compiled once.
+struct GuestPattern {
+    pcre2_code* code = nullptr;
+    GuestPattern() {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        const char pattern[] = "^Guest\\..*$";
+        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, 0,
+                             &error, &offset, nullptr);
+    }
+    ~GuestPattern() { pcre2_code_free(code); }
+};
+}  // namespace
+
+DasController::DasController()
+    : randomRange(defaultRandomRange), loadDefaultAvatar([] { return drawGenericLocalAvatar(); }) {}
+
+DasController::~DasController() {
+    if (Instance == this) Instance = nullptr;
+}
+
+std::string DasController::makeGuestName(const RandomRange& random) {
+    std::string name = "Guest ";
+    while (name.size() < 9) name += kLetters[random(0, 52)];
+    return name;
+}
+
+bool DasController::matchesGuestPattern(const std::string& player) {
+    static const GuestPattern pattern;
+    if (!pattern.code) return false;
+    pcre2_match_data* match = pcre2_match_data_create_from_pattern(pattern.code, nullptr);
+    // Byte-wise: any text after the full stop matches, valid UTF-8 or not.
+    const int rc = pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(player.data()),
+                               player.size(), 0, 0, match, nullptr);
+    pcre2_match_data_free(match);
+    return rc >= 0;
+}
+
+void DasController::Awake() {
+    if (!Instance) {
+        Instance = this;
+    } else if (Instance != this && destroyObject) {
+        destroyObject();
+    }
+    Guest = false;
+    auto profile = corvalixConfigData::readData();
+    das = ClientConfig();
+    if (profile) {
+        restore(*profile);
+    } else {
+        makeGuestProfile();
+    }
+}
+
+void DasController::restore(const corvalixConfig& p) {
+    ClientConfig& d = das;
+    d.name = p.name;
+    d.player = p.player;
+    d.team = p.team;
+    d.oldTeam = p.oldTeam;
+    d.color = p.color;
+    d.country = p.country;
+    d.ddupit = p.ddupit;
+    d.remote_picture = p.remote_picture;
+    d.local_picture = p.local_picture;
+    d.rules = p.rules;
+    d.oldRules = p.oldRules;
+    d.table = p.table;
+    d.oldTable = p.oldTable;
+    d.position = p.position;
+    d.global_rank = p.global_rank;
+    d.experience_points = p.experience_points;
+    d.current_level = p.current_level;
+    d.coins_balance = p.coins_balance;
+    d.offline_coins_balance = p.offline_coins_balance;
+    d.utidt = p.utidt;
+    d.partner = p.partner;
+    d.asplayer = p.asplayer;
+    d.loop = p.loop;
+    d.alert = p.alert;
+    d.music = p.music;
+    d.sound = p.sound;
+    d.matcolor = p.matcolor;
+    d.language = p.language;
+    d.otherteam = p.otherteam;
+    d.entry_bet = p.entry_bet;
+    d.privategame = p.privategame;
+    d.customRules = p.customRules;
+    d.auth_type = p.auth_type;
+    d.externalId = p.externalId;
+    d.version = p.version;
+    d.needUpdate = p.needUpdate;
+    d.ads_enabled = p.ads_enabled;
+    d.device = p.device;
+    d.state = 0;
+    d.csrf.reset();
+    d.online = false;
+    d.reconnect = false;
+    d.seat = 0;
+    d.stats.reset();
+
+    // The token comes from the credential store; one an older file still
+    // holds is moved there and the file rewritten without it.
+    bool moved = false;
+    d.AuthToken = corvalixConfigData::restoreAuthToken(p, moved);
+    if (moved) {
+        try {
+            saveProfile();
+        } catch (const std::exception& e) {
+            corvalixConfigData::log(std::string("Exception: ") + e.what());
+        }
+    }
+
+    if (d.player && matchesGuestPattern(*d.player)) {
+        Guest = true;
+        corvalixConfigData::deleteData();
+    }
+}
+
+void DasController::makeGuestProfile() {
+    das.applyGuestDefaults();
+    const std::string guest = makeGuestName(randomRange);
+    das.name = guest;
+    das.player = guest;
+    das.local_picture = ClientConfig::textureEncode(loadDefaultAvatar());
+    // A profile that cannot be written must not stop the game from starting:
+    // the session goes on with the record in memory.
+    try {
+        saveProfile();
+    } catch (const std::exception& e) {
+        corvalixConfigData::log(std::string("Exception: ") + e.what());
+    }
+}
+
+void DasController::saveProfile() const {
+    corvalixConfigData::saveData(corvalixConfig(das));
+}
+
+DasController& DasController::ensureInstance() {
+    if (!Instance) {
+        // Lives to the end of the process, like the holder's scene object.
+        static std::unique_ptr<DasController> made;
+        made = std::make_unique<DasController>();
+        made->Awake();
+    }
+    return *Instance;
+}
+
+}  // namespace domino
