@@ -1,0 +1,380 @@
+// Move choice: the entry point, the two levels, the opening and the assessment.
+#include <algorithm>
+
+#include "ai/dominoist.h"
+
+namespace domino {
+
+namespace {
+
+bool contains(const ValueList& list, int v) {
+    return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+bool showsValue(const std::string& name, int v) {
+    const auto t = splitTileName(name);
+    return t.first == v || t.second == v;
+}
+
+TileNames tilesShowing(const TileNames& hand, int v) {
+    TileNames out;
+    for (const auto& name : hand)
+        if (showsValue(name, v)) out.push_back(name);
+    return out;
+}
+
+// The tiles of a that are also in b, in a's order, without repeats.
+TileNames intersect(const TileNames& a, const TileNames& b) {
+    TileNames out;
+    for (const auto& name : a)
+        if (std::find(b.begin(), b.end(), name) != b.end() &&
+            std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    return out;
+}
+
+void addOnce(TileNames& list, const std::string& name) {
+    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+}
+
+}  // namespace
+
+const Rule* Dominoist::ruleInForce() const {
+    if (!wholeG || !GScript) return nullptr;
+    return wholeG->Rules.find(GScript->rulesKey());
+}
+
+bool Dominoist::firstRound() const {
+    return wholeG && wholeG->RoundsCount <= 0;
+}
+
+Dominoist::HandValues Dominoist::countValues(const TileNames& hand) {
+    HandValues hv;
+    for (const auto& name : hand) {
+        const auto t = splitTileName(name);
+        if (t.first < 0 || t.first > 6 || t.second < 0 || t.second > 6) continue;
+        ++hv.frequencies[t.first];
+        if (t.second != t.first) ++hv.frequencies[t.second];
+    }
+    // One ascending pass: a count that reaches the top becomes the top, any
+    // other raises the second count. A former top is never moved down.
+    int top = 0;
+    int second = 0;
+    for (int v = 0; v <= 6; ++v) {
+        const int c = hv.frequencies[v];
+        if (c >= top)
+            top = c;
+        else
+            second = std::max(second, c);
+    }
+    for (int v = 0; v <= 6; ++v) {
+        const int c = hv.frequencies[v];
+        if (c >= top)
+            hv.most_frequent.push_back(v);
+        else if (c >= second)
+            hv.second_frequent.push_back(v);
+    }
+    return hv;
+}
+
+// A seat that is to open an empty line always plays: when no opening was
+// found the heaviest tile goes down, so the round cannot stall on a pass.
+Move Dominoist::openEmptyLine(Move choice, const TileNames& hand) const {
+    if (choice.position < 0 && !hand.empty()) return {find_heavy_tile_in_hand(hand), "left"};
+    return choice;
+}
+
+Move Dominoist::analyze(const std::string& player, const TileNames& hand, int fixed_inicia) {
+    if (!G || !wholeG || !GScript) return {-1, "left"};
+    if (G->TileCount == 0) GScript->chooseLeader(player, hand, fixed_inicia);
+    switch (wholeG->strategyLevel) {
+        case 1:
+            return level1(hand);
+        case 2:
+            return level2(player, hand);
+        default:
+            return {-1, "left"};
+    }
+}
+
+Move Dominoist::level1(const TileNames& hand) {
+    if (!G) return {-1, "left"};
+    if (G->TileCount > 0) {
+        for (std::size_t i = 0; i < hand.size(); ++i)
+            if (showsValue(hand[i], G->LValue)) return {static_cast<int>(i), "left"};
+        for (std::size_t i = 0; i < hand.size(); ++i)
+            if (showsValue(hand[i], G->RValue)) return {static_cast<int>(i), "right"};
+        return {-1, "right"};
+    }
+    const Rule* rule = ruleInForce();
+    if (rule && rule->force66OnFirstMatch && firstRound())
+        return {find_tile_index_in_hand(hand, 6, 6), "left"};
+    if (hand.empty()) return {-1, "left"};
+    const int drawn = random_ ? random_(static_cast<int>(hand.size())) : 0;
+    Move choice{drawn >= 0 && drawn < static_cast<int>(hand.size()) ? drawn : -1, "left"};
+    return openEmptyLine(choice, hand);
+}
+
+Move Dominoist::level2(const std::string& player, const TileNames& hand) {
+    if (!G) return {-1, "left"};
+    const HandValues hv = countValues(hand);
+    const Rule* rule = ruleInForce();
+    const bool forced66 = rule && rule->force66OnFirstMatch && firstRound();
+    const int count = G->TileCount;
+    if (count == 0) {
+        Move open = find_best_tile_to_open(player, hand, hv.frequencies, hv.most_frequent,
+                                           hv.second_frequent);
+        if (forced66) return {find_tile_index_in_hand(hand, 6, 6), "left"};
+        return openEmptyLine(open, hand);
+    }
+    if (count <= 3)
+        find_best_tile_to_open(player, hand, hv.frequencies, hv.most_frequent, hv.second_frequent);
+    return assessment(player, hand, hv.frequencies, hv.most_frequent, hv.second_frequent);
+}
+
+Move Dominoist::find_best_tile_to_open(const std::string& player, const TileNames& hand,
+                                       const Frequencies& frequencies,
+                                       const ValueList& most_frequent,
+                                       const ValueList& second_frequent) {
+    const int s = seatOf(player);
+    Hand* h = findHand(s);
+    if (!h) return {-1, "left"};
+
+    std::vector<TileNames> fhands;
+    for (int v : most_frequent) {
+        fhands.push_back(tilesShowing(hand, v));
+        h->playing_at[s].push_back(v);
+    }
+
+    TileNames possible_tiles;
+    for (int v : h->playing_at[s]) {
+        const int d = find_tile_index_in_hand(hand, v, v);
+        if (d >= 0) possible_tiles.push_back(hand[d]);
+    }
+
+    TileNames fboth;
+    auto firstCommon = [&](std::size_t i, std::size_t j) {
+        const TileNames common = intersect(fhands[i], fhands[j]);
+        if (!common.empty()) fboth.push_back(common.front());
+    };
+    switch (fhands.size()) {
+        case 1:
+            fboth = fhands[0];
+            break;
+        case 2:
+            fboth = intersect(fhands[0], fhands[1]);
+            break;
+        case 3:
+            firstCommon(0, 1);
+            firstCommon(1, 2);
+            firstCommon(0, 2);
+            break;
+        case 4: {
+            // Four different values never meet on one tile; the pairs do.
+            fboth = intersect(intersect(intersect(fhands[0], fhands[1]), fhands[2]), fhands[3]);
+            const std::pair<int, int> pairs[] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+            for (auto [i, j] : pairs) firstCommon(i, j);
+            break;
+        }
+        default:
+            break;
+    }
+
+    if (!fboth.empty()) {
+        possible_tiles.insert(possible_tiles.end(), fboth.begin(), fboth.end());
+    } else {
+        std::vector<TileNames> shands;
+        auto& secondary = h->secondary_playing_at[s];
+        for (int w : second_frequent) {
+            shands.push_back(tilesShowing(hand, w));
+            if (std::find(secondary.begin(), secondary.end(), w) == secondary.end())
+                secondary.push_back(w);
+        }
+        for (const auto& fl : fhands)
+            for (const auto& sl : shands)
+                for (const auto& name : intersect(fl, sl)) possible_tiles.push_back(name);
+    }
+
+    // max holds a pip value and is compared with counts, as the opening has
+    // always been judged.
+    int max = -1;
+    int number = -1;
+    ValueList same_frequency;
+    TileNames possible_tiles2;
+    auto weigh = [&](const std::string& name, int a, int b) {
+        if (!contains(most_frequent, a)) return;
+        const int c = frequencies[b];
+        if (c > max) {
+            addOnce(possible_tiles2, name);
+            number = a;
+            max = b;
+        } else if (c == frequencies[max]) {
+            addOnce(possible_tiles2, name);
+            same_frequency.push_back(max);
+        }
+    };
+    for (const auto& name : possible_tiles) {
+        const auto t = splitTileName(name);
+        if (t.first < 0 || t.first > 6 || t.second < 0 || t.second > 6) continue;
+        weigh(name, t.first, t.second);
+        weigh(name, t.second, t.first);
+    }
+    if (same_frequency.size() >= 2 &&
+        std::any_of(same_frequency.begin(), same_frequency.end(), [&](int v) { return v >= max; }))
+        max = -1;
+
+    if (max >= 0) return {find_tile_index_in_hand(hand, max, number), "left"};
+    const int heavy = find_heavy_tile_in_hand(possible_tiles2);
+    if (heavy < 0) return {-1, "left"};
+    return {find_tile_index_in_hand(hand, possible_tiles2[heavy]), "left"};
+}
+
+Move Dominoist::assessment(const std::string& player, const TileNames& hand,
+                           const Frequencies& /*frequencies*/, const ValueList& most_frequent,
+                           const ValueList& second_frequent) {
+    const int s = seatOf(player);
+    Hand* h = findHand(s);
+    if (!h || !G || !wholeG || G->FirstTile == "-1") return {-1, "left"};
+    const int L = G->LValue;
+    const int R = G->RValue;
+
+    const bool builtL = L >= 0;
+    const bool builtR = R >= 0 && R != L;
+    TileNames posibleL = builtL ? tilesShowing(hand, L) : TileNames{};
+    TileNames posibleR = builtR ? tilesShowing(hand, R) : TileNames{};
+    const int m = static_cast<int>(posibleL.size());
+    const int o = static_cast<int>(posibleR.size());
+    TileNames posibles = posibleL;
+    posibles.insert(posibles.end(), posibleR.begin(), posibleR.end());
+    const TileNames both = intersect(posibleL, posibleR);
+
+    bool shall_close = G->TileCount >= 4 ? is_it_ok_to_close(player, hand, -1) : false;
+    bool mano = h->mano && !h->mano_lost;
+    const int me_playing_at = find_what_is_playing_at(player, s);
+    const int partner = (s + 2) % 4;
+    const int partner_playing_at = find_what_is_playing_at(player, partner);
+    const std::string partnerName = playerAt(partner);
+
+    int tapar = -1;
+    if (G->TileCount == 2 || G->TileCount == 3) {
+        const auto F = GScript->findPiece(G->FirstTile);
+        if (F) {
+            auto isPipOfF = [&](int v) { return v == F->LValue || v == F->RValue; };
+            if (F->owner != partnerName) {
+                tapar = isPipOfF(R) ? R : L;
+            } else if (const auto T = GScript->findPiece(G->LastTile);
+                       T && T->owner != partnerName) {
+                if (isPipOfF(T->LValue))
+                    tapar = T->RValue;
+                else if (isPipOfF(T->RValue))
+                    tapar = T->LValue;
+            }
+        }
+    } else {
+        tapar = find_what_is_playing_at(player, seatOf(calculateNextPlayer(player)));
+    }
+
+    const int placedL = how_much_placed_for_value(L);
+    const int placedR = how_much_placed_for_value(R);
+    const bool firmL = builtL && m + placedL == 7;
+    const bool firmR = builtR && o + placedR == 7;
+    const bool firm = firmL || firmR;
+    if (!mano && firm) mano = true;
+    const int believed = mano ? me_playing_at : partner_playing_at;
+    const bool cuadrarL = m + placedL == 6 || L == believed;
+    const bool cuadrarR = o + placedR == 6 || R == believed;
+
+    auto handPosition = [&](const std::string& name) {
+        return find_tile_index_in_hand(hand, name);
+    };
+
+    if (m == 0 && o == 0) {
+        const auto& order = wholeG->playersOrder;
+        const auto first = std::find(order.begin(), order.end(), player);
+        if (first != order.end() && first - order.begin() == 1 && G->TileCount == 1)
+            h->mano_lost = true;
+        return {-1, "left"};
+    }
+    if (m == 1 && o == 0) return {handPosition(posibles[0]), "left"};
+    if (m == 0 && o == 1) return {handPosition(posibles[0]), "right"};
+
+    if (m >= 1 && o >= 1 && both.size() == 1) {
+        const int j = handPosition(both[0]);
+        if (firmL != firmR) {
+            shall_close = is_it_ok_to_close(player, hand, j);
+            if (shall_close) return {j, firmL ? "right" : "left"};
+            TileNames Pl = firmL ? posibleR : posibleL;
+            if (Pl.size() >= 2) Pl.erase(std::find(Pl.begin(), Pl.end(), both[0]));
+            const int k = tile_finder(&Pl, player, most_frequent, second_frequent, true, tapar,
+                                      firm, shall_close);
+            if (k < 0) return {j, "left"};
+            const int p = handPosition(Pl[k]);
+            return {p, find_side(player, hand, p, tapar, true)};
+        }
+        if (firmL && firmR) {
+            const int high = std::max(L, R);
+            const int low = std::min(L, R);
+            int d = find_tile_index_in_hand(hand, high, high);
+            if (d < 0) d = find_tile_index_in_hand(hand, low, low);
+            if (d >= 0) return {d, "left"};
+            if (placedL == 6 && placedR < 6) return {j, "left"};
+            return {j, "right"};
+        }
+        if (cuadrarL) return {j, "right"};
+        if (cuadrarR) return {j, "left"};
+        const int k = tile_finder(&posibles, player, most_frequent, second_frequent, mano, tapar,
+                                  firm, shall_close);
+        if (k < 0) return {-1, "left"};
+        const int p = handPosition(posibles[k]);
+        return {p, find_side(player, hand, p, tapar, mano)};
+    }
+
+    // The general case: the first row that applies names the list, the lead
+    // passed on and the side.
+    TileNames* list = &posibles;
+    bool rowMano = mano;
+    enum class Side { Left, Right, Find } side = Side::Left;
+    if (mano) {
+        if (!cuadrarR && o >= 1 && me_playing_at == L) {
+            list = &posibleR;
+            side = Side::Right;
+        } else if (!cuadrarL && m >= 1 && me_playing_at == R) {
+            list = &posibleL;
+            side = Side::Left;
+        } else {
+            side = Side::Find;
+        }
+        rowMano = true;
+    } else {
+        rowMano = false;
+        if (o >= 1 && partner_playing_at == L) {
+            list = &posibleR;
+            side = Side::Right;
+        } else if (m >= 1 && partner_playing_at == R) {
+            list = &posibleL;
+        } else if (m >= 1 && tapar == L) {
+            list = &posibleL;
+        } else if (o >= 1 && tapar == R) {
+            list = &posibleR;
+        } else if (o >= 1 && cuadrarL) {
+            list = &posibleR;
+            side = Side::Right;
+        } else if (m >= 1 && cuadrarR) {
+            list = &posibleL;
+        }
+    }
+    const int k = tile_finder(list, player, most_frequent, second_frequent, rowMano, tapar, firm,
+                              shall_close);
+    if (k < 0) return {-1, "left"};
+    const int p = handPosition((*list)[k]);
+    switch (side) {
+        case Side::Right:
+            return {p, "right"};
+        case Side::Find:
+            return {p, find_side(player, hand, p, tapar, true)};
+        default:
+            return {p, "left"};
+    }
+}
+
+}  // namespace domino
