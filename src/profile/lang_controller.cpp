@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets.h"
+#include "profile/client_config.h"
+#include "profile/corvalix_config_data.h"
+#include "profile/das_controller.h"
 
 namespace domino {
 
@@ -85,6 +88,27 @@ LanguageSwitch beginLanguageSwitch(std::string_view code, std::string_view gameB
         gameButtonLabel, {kGameButtonKeys[0], kGameButtonKeys[1], kGameButtonKeys[2]}));
     lang.LoadCurrentDictionary(change.language);
     return change;
+}
+
+bool storeLanguage(std::string_view code) {
+    DasController* holder = DasController::Instance;
+    if (!holder) {
+        corvalixConfigData::log("LangController:: no profile holder to store the language in");
+        return false;
+    }
+    holder->das.language = std::string(code);
+    try {
+        holder->saveProfile();
+    } catch (const std::exception& e) {
+        corvalixConfigData::log(std::string("Exception: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+void useProfileLanguage(const ClientConfig& profile, LangController& lang) {
+    if (profile.language && !profile.language->empty())
+        lang.LoadCurrentDictionary(*profile.language);
 }
 
 LangController& LangController::Instance() {

@@ -84,6 +84,18 @@ struct LanguageSwitch {
 LanguageSwitch beginLanguageSwitch(std::string_view code, std::string_view gameButtonLabel,
                                    LangController& lang);
 
+struct ClientConfig;
+
+// Stores `code` as the profile's language (ClientConfig.language of the
+// holder) and writes the profile. False, with a log line, when there is no
+// holder or the write fails; the dictionary switch stands either way.
+bool storeLanguage(std::string_view code);
+
+// Makes the profile's language current, as the sign-in scene does at its
+// start: nothing when the profile has none, and a code other than the three
+// leaves the current language (logged).
+void useProfileLanguage(const ClientConfig& profile, LangController& lang);
+
 class LangController {
   public:
     using Dictionary = std::map<std::string, std::string, std::less<>>;
