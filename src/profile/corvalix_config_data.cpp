@@ -46,7 +46,7 @@ void corvalixConfigData::saveData(corvalixConfig data) {
     data.AuthToken.reset();
     data.csrf.reset();
     data.oldCustomRules.reset();
-    writeFileAtomically(path(), formatter.serialize(data));
+    writeFileAtomically(path(), formatter.serialize(data), 0600);
 }
 
 std::optional<corvalixConfig> corvalixConfigData::readData() {
