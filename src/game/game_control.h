@@ -10,6 +10,7 @@
 #include "game/message_queue.h"
 #include "game/records.h"
 #include "game/rules.h"
+#include "platform/image.h"
 
 namespace domino {
 
@@ -23,9 +24,9 @@ const std::vector<std::string>& defaultSeatNames();
 // The texts of the server-state check codes 0 to 29, by code.
 const std::vector<std::string>& validationErrorTexts();
 
-// A decoded picture held for a player. The engine owns the picture's type;
-// the record keeps it without depending on the renderer.
-using PictureHandle = std::shared_ptr<void>;
+// A decoded picture held for a player; null for a slot whose picture has
+// not arrived yet.
+using PictureHandle = std::shared_ptr<Image>;
 
 struct GameControl {
     bool Fixed = false;
