@@ -8,8 +8,9 @@ namespace domino {
 
 namespace {
 
+// No tile shows a value that is not a pip (-1: no end, no belief).
 bool showsValue(const TileHalves& t, int v) {
-    return t.first == v || t.second == v;
+    return v >= 0 && (t.first == v || t.second == v);
 }
 
 }  // namespace

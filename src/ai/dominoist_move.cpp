@@ -11,7 +11,9 @@ bool contains(const ValueList& list, int v) {
     return std::find(list.begin(), list.end(), v) != list.end();
 }
 
+// No tile shows a value that is not a pip (-1: no end, no belief).
 bool showsValue(const std::string& name, int v) {
+    if (v < 0) return false;
     const auto t = splitTileName(name);
     return t.first == v || t.second == v;
 }

@@ -240,3 +240,45 @@ TEST(FirmOnBothEnds, HigherDoubleThenTheEndThatIsDead) {
         EXPECT_EQ(D.analyze("Bo", c.hand, -1), c.expected) << ::testing::PrintToString(c.hand);
     }
 }
+
+TEST(ValueToCover, EarlyInTheRoundFromTheFirstAndLastTiles) {
+    // Cy (seat 2) moves at turn 2 with ends 3 and 6 and holds 3:1 and 6:0.
+    // Covering the left end plays 3:1; covering the right end, or nothing
+    // to cover, plays 6:0.
+    struct Case {
+        const char* what;
+        std::string first;
+        int firstOwner;
+        std::string last;
+        int lastOwner;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"partner opened, opponent answered 5:6 on its 5", "3:5", 0, "5:6", 1, 1},
+        {"partner placed both tiles", "3:5", 0, "5:6", 0, 1},
+        {"opponent opened with the right end value", "3:6", 1, "3:6", 1, 1},
+        {"opponent opened, right end not one of its pips", "3:5", 3, "5:6", 1, 0},
+    };
+    for (const auto& c : cases) {
+        FakeTable table;
+        Dominoist D(table, nullptr);
+        table.markPlaced(c.firstOwner, {c.first});
+        table.markPlaced(c.lastOwner, {c.last});
+        table.setEnds(3, 6, 2);
+        table.G.FirstTile = c.first;
+        table.G.LastTile = c.last;
+        EXPECT_EQ(D.analyze("Cy", {"3:1", "6:0"}, -1), (Move{c.expected, "left"})) << c.what;
+    }
+}
+
+TEST(BadInput, NamesThatAreNotTilesNeverMatch) {
+    FakeTable table;
+    Dominoist D(table, nullptr);
+    table.setEnds(-1, -1, 3);
+    table.wholeG.strategyLevel = 1;
+    EXPECT_EQ(D.analyze("Bo", {"x", "", "9"}, -1).position, -1);
+    table.wholeG.strategyLevel = 2;
+    table.setEnds(3, 5, 6);
+    table.G.FirstTile = "3:5";
+    EXPECT_EQ(D.analyze("Bo", {"x", "3:", ":5", "3:1"}, -1), (Move{3, "left"}));
+}
