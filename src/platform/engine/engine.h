@@ -1,0 +1,253 @@
+#pragma once
+// The engine: owns the scene, runs the frame loop, hands out time, random
+// numbers, resources, input and sound.
+//
+// One frame (runFrame):
+//   1. advance the clock (time, deltaTime)
+//   2. deliver input (pointer enter/leave/press/release/click, keys, text)
+//   3. start behaviours that have not started
+//   4. update behaviours in creation order
+//   5. resume routines whose wait has passed, in start order
+//   6. late update
+//   7. draw (the backend presents), then the interface pass (onGUI labels)
+//   8. resume end-of-frame waiters
+//   9. free what was destroyed during the frame; load a requested scene
+// Given the same seed, clock and input, a run is deterministic.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/audio.h"
+#include "platform/engine/backend.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/random.h"
+#include "platform/engine/render.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/ui.h"
+
+namespace domino::engine {
+
+struct EngineOptions {
+    // Default: a HeadlessBackend.
+    std::unique_ptr<Backend> backend;
+    // Default: a SimulatedClock following the frame-rate target.
+    std::unique_ptr<Clock> clock;
+    std::uint64_t seed = 0x5eed;
+    // Default: domino::assetsDir().
+    std::optional<std::filesystem::path> assets;
+};
+
+class Engine {
+  public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine made most recently and still alive (for process-wide
+    // holders that have no object at hand); nullptr when there is none.
+    static Engine* current();
+
+    // --- frame loop ---
+    void runFrame();
+    void runFrames(int n);
+    // Runs frames until `seconds` of engine time have passed.
+    void runFor(double seconds);
+    // Runs frames until `done` holds or `maxSeconds` of engine time passed;
+    // returns whether `done` held.
+    bool runUntil(const std::function<bool()>& done, double maxSeconds);
+    // Runs until quit() is called or the backend asks to quit.
+    void run();
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // Seconds since the engine started, as of the current frame.
+    double time() const { return time_; }
+    // Length of the current frame in seconds.
+    double deltaTime() const { return deltaTime_; }
+    std::uint64_t frameCount() const { return frame_; }
+    // <= 0: no target (the simulated clock then steps 1/60 s).
+    void setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+    int targetFrameRate() const { return targetFrameRate_; }
+    bool inFrame() const { return inFrame_; }
+
+    Random& random() { return random_; }
+    Resources& resources() { return *resources_; }
+    Backend& backend() { return *backend_; }
+    Clock& clock() { return *clock_; }
+    RoutineScheduler& routines() { return scheduler_; }
+    Gui& gui() { return gui_; }
+    InputQueue& input() { return inputQueue_; }
+    const InputState& inputState() const { return inputState_; }
+
+    // --- objects ---
+    GameObject* createObject(std::string name, GameObject* parent = nullptr);
+    // A copy of a template by resource path, under `parent` (nullptr: a
+    // root), named after the path's last part; nullptr when there is none.
+    GameObject* instantiate(const std::string& templatePath, GameObject* parent = nullptr);
+    // ... placed at a world position and rotation.
+    GameObject* instantiate(const std::string& templatePath, Vec3 position, Quat rotation,
+                            GameObject* parent = nullptr);
+    // Marks the object (and everything below it) destroyed: its behaviours
+    // stop updating and their routines stop at once; the memory is freed at
+    // the end of the frame. Destroying twice, or nullptr, does nothing.
+    void destroy(GameObject* object);
+    void destroy(Component* component);
+    // The object (a root; a child is detached first) survives scene changes.
+    void dontDestroyOnLoad(GameObject* object);
+
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    // "/A/B" from a root, or "A/B" starting at any object named A; active
+    // objects only; nullptr when missing.
+    GameObject* find(std::string_view path) const;
+    // The first active object with the tag, in creation order.
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    // Active objects with a component of type T.
+    template <class T>
+    T* findObjectOfType() const;
+    template <class T>
+    std::vector<T*> findObjectsOfType() const;
+    // All live objects in creation order (for tools and tests).
+    std::vector<GameObject*> allObjects() const;
+    std::size_t objectCount() const;
+
+    // The active camera on the object tagged "MainCamera"; nullptr if none.
+    Camera* mainCamera() const;
+    // The first collider hit by the ray; triggers count unless hitTriggers is false.
+    std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance = 1e6f,
+                                      bool hitTriggers = true) const;
+    // The topmost interface object under a screen point (one with a
+    // Graphic that takes hits or a Selectable), nullptr if none.
+    GameObject* interfaceObjectAt(Vec2 screen) const;
+    // What the pointer would hit at a screen point: the interface first,
+    // then the colliders by the main camera's ray.
+    GameObject* objectAt(Vec2 screen) const;
+
+    // --- scenes ---
+    // Loads assets/scenes/<name>.json (or a description registered with
+    // registerScene). During a frame the change happens at the frame's end;
+    // outside a frame at once. Every object not kept by dontDestroyOnLoad
+    // is destroyed. Returns false when there is no such scene (nothing changes).
+    bool loadScene(const std::string& name);
+    void registerScene(const std::string& name, nlohmann::json description);
+    const std::string& sceneName() const { return sceneName_; }
+
+    // --- sound ---
+    void setMasterVolume(float v);
+    float masterVolume() const { return masterVolume_; }
+
+    // While a BuildScope lives, components added are awoken only when the
+    // outermost scope ends, so a template's or scene's components can find
+    // each other in awake().
+    class BuildScope {
+      public:
+        explicit BuildScope(Engine& e) : e_(e) { ++e_.building_; }
+        ~BuildScope() { e_.endBuild(); }
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+      private:
+        Engine& e_;
+    };
+
+    // --- test helpers ---
+    // Clicks the Button, Toggle, Dropdown or InputField at `path`; false when
+    // missing, inactive or not interactable.
+    bool press(std::string_view path);
+    // The text of the Text (or InputField) at `path`; nullopt when missing.
+    std::optional<std::string> textAt(std::string_view path) const;
+    // A tap (down + up) at a screen point, delivered at the next frame.
+    void tap(Vec2 screen, int pointerId = 0);
+
+  private:
+    friend class GameObject;
+    friend class Component;
+    friend class Behaviour;
+
+    void endBuild();
+    void deliverInput();
+    void startBehaviours();
+    void updateBehaviours();
+    void lateUpdateBehaviours();
+    void guiPass();
+    void collectGarbage();
+    void registerComponent(Component* c);
+    void awakeComponent(Component* c);
+    void markDestroyed(GameObject* o);
+    void onActiveChanged(GameObject* o, bool nowActive);
+    bool applySceneLoad(const std::string& name);
+    void pointerTo(GameObject* target, Vec2 pos, int pointerId);
+    std::vector<Behaviour*> liveBehaviours() const;
+
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<Resources> resources_;
+    Random random_;
+    RoutineScheduler scheduler_;
+    Gui gui_;
+    InputQueue inputQueue_;
+    InputState inputState_;
+
+    double time_ = 0;
+    double deltaTime_ = 0;
+    std::uint64_t frame_ = 0;
+    int targetFrameRate_ = -1;
+    bool inFrame_ = false;
+    bool quitRequested_ = false;
+    float masterVolume_ = 1.0f;
+
+    std::uint64_t nextObjectId_ = 1;
+    std::uint64_t nextBehaviourOrder_ = 1;
+    std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
+    std::vector<GameObject*> roots_;
+    std::vector<Behaviour*> behaviours_;  // creation order
+    std::vector<AudioSource*> audioSources_;
+    bool garbage_ = false;
+    int building_ = 0;
+    std::vector<Ref<Component>> pendingAwake_;
+
+    std::string sceneName_;
+    std::optional<std::string> pendingScene_;
+    std::map<std::string, nlohmann::json> registeredScenes_;
+
+    struct PointerTrack {
+        GameObject* hover = nullptr;
+        GameObject* pressed = nullptr;
+        Vec2 position{};
+        bool down = false;
+    };
+    std::map<int, PointerTrack> pointers_;
+    InputField* focusedField_ = nullptr;
+};
+
+template <class T>
+T* Engine::findObjectOfType() const {
+    for (const auto& o : objects_)
+        if (!o->destroyed() && o->activeInHierarchy())
+            if (auto* t = o->getComponent<T>()) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Engine::findObjectsOfType() const {
+    std::vector<T*> out;
+    for (const auto& o : objects_)
+        if (!o->destroyed() && o->activeInHierarchy())
+            for (auto* t : o->getComponents<T>()) out.push_back(t);
+    return out;
+}
+
+}  // namespace domino::engine

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine.h"
+
+using namespace domino::engine;
+
+namespace {
+struct Table {
+    Engine engine;
+    GameObject *canvas, *rankBar, *score, *hidden, *hiddenChild;
+    Table() {
+        canvas = engine.createObject("Canvas");
+        canvas->setTag("UI Canvas");
+        rankBar = engine.createObject("RankBar", canvas);
+        score = engine.createObject("Score Button", rankBar);
+        score->setTag("Score");
+        hidden = engine.createObject("Dialog", canvas);
+        hiddenChild = engine.createObject("Text", hidden);
+        hiddenChild->setTag("DialogText");
+        hidden->setActive(false);
+    }
+};
+}  // namespace
+
+TEST(Find, ByPathTagAndName) {
+    Table t;
+    struct Case {
+        const char* path;
+        GameObject* expected;
+    } cases[] = {
+        {"/Canvas/RankBar/Score Button", t.score},
+        {"Canvas/RankBar", t.rankBar},
+        {"RankBar/Score Button", t.score},   // unrooted: starts anywhere
+        {"/RankBar/Score Button", nullptr},  // rooted: RankBar is no root
+        {"/Canvas/RankBar/Missing", nullptr},
+        {"/Canvas/Dialog", nullptr},       // inactive
+        {"/Canvas/Dialog/Text", nullptr},  // below an inactive one
+        {"", nullptr},
+        {"/", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(t.engine.find(c.path), c.expected) << c.path;
+
+    EXPECT_EQ(t.engine.findWithTag("UI Canvas"), t.canvas);
+    EXPECT_EQ(t.engine.findWithTag("DialogText"), nullptr);
+    EXPECT_EQ(t.engine.findWithTag("nothing"), nullptr);
+
+    // Lookups from a parent do see inactive children.
+    EXPECT_EQ(t.canvas->find("Dialog/Text"), t.hiddenChild);
+    EXPECT_EQ(t.canvas->find("RankBar/Score Button"), t.score);
+    EXPECT_EQ(t.canvas->find("Nope/Text"), nullptr);
+    EXPECT_EQ(t.canvas->findDeep("Text"), t.hiddenChild);
+    EXPECT_EQ(t.canvas->findDeep("Score Button"), t.score);
+    EXPECT_EQ(t.score->path(), "/Canvas/RankBar/Score Button");
+}
+
+TEST(Destroy, IsDeferredToTheEndOfTheFrameAndRefsGoNull) {
+    Table t;
+    Ref<GameObject> ref(t.rankBar);
+    Ref<GameObject> childRef(t.score);
+    t.engine.destroy(t.rankBar);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(childRef);
+    EXPECT_EQ(t.engine.find("/Canvas/RankBar"), nullptr);
+    EXPECT_EQ(t.canvas->childCount(), 2u);  // still listed until the frame ends
+    t.engine.runFrame();
+    EXPECT_EQ(t.canvas->childCount(), 1u);
+    EXPECT_EQ(t.engine.objectCount(), 3u);
+    t.engine.destroy(static_cast<GameObject*>(nullptr));  // harmless
+}
+
+namespace {
+struct Lifecycle : Behaviour {
+    std::vector<std::string>* out = nullptr;
+    void awake() override { out->push_back(gameObject().name() + ".awake"); }
+    void start() override { out->push_back(gameObject().name() + ".start"); }
+    void update() override { out->push_back(gameObject().name() + ".update"); }
+    void onDestroy() override { out->push_back(gameObject().name() + ".destroy"); }
+};
+}  // namespace
+
+TEST(Behaviour, StartsOnceBeforeItsFirstUpdateAndSkipsInactive) {
+    std::vector<std::string> log;  // outlives the engine, which writes to it as it goes
+    Engine engine;
+    GameObject* a = engine.createObject("A");
+    GameObject* b = engine.createObject("B");
+    b->setActive(false);
+    auto add = [&](GameObject* o) {
+        // Awake needs `out` set first; add through a build scope.
+        Engine::BuildScope scope(engine);
+        o->addComponent<Lifecycle>()->out = &log;
+    };
+    add(a);
+    add(b);
+    engine.runFrames(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"A.awake", "A.start", "A.update", "A.update"}));
+    log.clear();
+    b->setActive(true);
+    engine.runFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"B.awake", "B.start", "A.update", "B.update"}));
+    log.clear();
+    engine.destroy(a);
+    engine.runFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"B.update", "A.destroy"}));
+}
+
+TEST(Random, SameSeedSameSequenceAndRangesHold) {
+    Random a(42), b(42), c(43);
+    bool differs = false;
+    for (int i = 0; i < 200; ++i) {
+        int x = a.range(0, 7);
+        EXPECT_EQ(x, b.range(0, 7));
+        EXPECT_GE(x, 0);
+        EXPECT_LT(x, 7);
+        differs |= x != c.range(0, 7);
+    }
+    EXPECT_TRUE(differs);
+    EXPECT_EQ(a.range(5, 5), 5);
+    EXPECT_EQ(a.range(5, 6), 5);
+    for (int i = 0; i < 1000; ++i) {
+        float f = a.range(1.5f, 2.5f);
+        EXPECT_GE(f, 1.5f);
+        EXPECT_LE(f, 2.5f);
+    }
+    // Every value of a small range comes up.
+    int seen[4] = {};
+    for (int i = 0; i < 400; ++i) ++seen[a.range(-2, 2) + 2];
+    for (int s : seen) EXPECT_GT(s, 0);
+}
