@@ -35,6 +35,8 @@ class Dominoist {
     static constexpr int kWildcard = -2;
 
     Dominoist(TableView& table, UniformIndex random);
+    Dominoist(const Dominoist&) = delete;
+    Dominoist& operator=(const Dominoist&) = delete;
 
     TableView* GScript;
     GameControl* wholeG;
@@ -106,6 +108,18 @@ class Dominoist {
     template <typename Fn>
     void forEachPiece(Fn&& fn) const;
     Move openEmptyLine(Move choice, const TileNames& hand) const;
+
+    // While one move is being chosen nothing on the table changes, so the
+    // pieces are read once for the whole choice; outside a move every query
+    // reads the pieces as they are at the moment of the call.
+    struct PieceCopy {
+        PieceView view;
+        std::string owner;
+    };
+    void holdPieces();
+    void releasePieces() { piecesHeld_ = false; }
+    std::vector<PieceCopy> pieces_;
+    bool piecesHeld_ = false;
 
     UniformIndex random_;
 };

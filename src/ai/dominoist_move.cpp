@@ -92,8 +92,14 @@ Move Dominoist::analyze(const std::string& player, const TileNames& hand, int fi
     switch (wholeG->strategyLevel) {
         case 1:
             return level1(hand);
-        case 2:
+        case 2: {
+            holdPieces();
+            struct Release {
+                Dominoist* d;
+                ~Release() { d->releasePieces(); }
+            } release{this};
             return level2(player, hand);
+        }
         default:
             return {-1, "left"};
     }

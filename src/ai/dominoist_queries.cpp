@@ -13,9 +13,25 @@ Dominoist::Dominoist(TableView& table, UniformIndex random)
 
 template <typename Fn>
 void Dominoist::forEachPiece(Fn&& fn) const {
+    if (piecesHeld_) {
+        for (const PieceCopy& p : pieces_) fn(p.view);
+        return;
+    }
     if (!wholeG || !GScript) return;
     for (const std::string& name : wholeG->dominoes)
         if (auto piece = GScript->findPiece(name)) fn(*piece);
+}
+
+void Dominoist::holdPieces() {
+    piecesHeld_ = false;
+    pieces_.clear();
+    if (!wholeG || !GScript) return;
+    for (const std::string& name : wholeG->dominoes)
+        if (auto piece = GScript->findPiece(name))
+            pieces_.push_back({*piece, std::string(piece->owner)});
+    // The views point at the copies' own owner texts.
+    for (PieceCopy& p : pieces_) p.view.owner = p.owner;
+    piecesHeld_ = true;
 }
 
 namespace {

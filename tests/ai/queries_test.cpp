@@ -106,3 +106,18 @@ TEST_F(QueriesTest, ResetLeavesAPlayerThatAlwaysPasses) {
     D.SetRoundControl(&table.G);
     EXPECT_EQ(D.analyze("Ana", {"1:2"}, -1).position, 0);
 }
+
+TEST_F(QueriesTest, EveryMoveSeesTheTableAsItIsNow) {
+    // Five 4s down: 6:2 is the heaviest tile and goes. Once 3:4 is down too,
+    // 2:4 is the last 4 out and 6:2 would show its 2 on the far end.
+    table.markPlaced(0, {"0:4", "1:4", "4:4", "4:5", "4:6"});
+    table.setEnds(4, 6, 6);
+    table.G.FirstTile = "4:4";
+    const TileNames hand = {"6:2", "6:1", "0:0"};
+    EXPECT_EQ(D.analyze("Bo", hand, -1).position, 0);
+    EXPECT_EQ(D.how_much_placed_for_value(4), 5);
+    table.markPlaced(2, {"3:4"});
+    EXPECT_EQ(D.how_much_placed_for_value(4), 6);
+    EXPECT_EQ(D.how_many_tiles_left_for_player(2), 6);
+    EXPECT_EQ(D.analyze("Bo", hand, -1).position, 1);
+}
