@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/assets.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "profile/client_config.h"
 #include "profile/corvalix_config_data.h"
 #include "profile/das_controller.h"
@@ -111,55 +112,79 @@ void useProfileLanguage(const ClientConfig& profile, LangController& lang) {
         lang.LoadCurrentDictionary(*profile.language);
 }
 
+LangController::TextSource LangController::filesBelow(std::filesystem::path assets) {
+    return [assets = std::move(assets)](const std::string& name) {
+        const std::filesystem::path file = assets / (name + ".json");
+        TextResource resource{std::nullopt, file.string()};
+        std::ifstream in(file, std::ios::binary);
+        if (in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            resource.text = text.str();
+        }
+        return resource;
+    };
+}
+
+LangController::TextSource LangController::resourcesOf(engine::Resources& resources) {
+    return [resources = &resources](const std::string& name) {
+        return TextResource{resources->text(name), "text resource " + name};
+    };
+}
+
 LangController& LangController::Instance() {
-    static LangController instance(assetsDir());
+    static LangController instance = [] {
+        if (engine::Engine* live = engine::Engine::current())
+            return LangController(resourcesOf(live->resources()));
+        return LangController(assetsDir());
+    }();
     return instance;
 }
 
-LangController::LangController(const std::filesystem::path& assets, LogSink log)
-    : log_(std::move(log)) {
-    loadAll(assets);
+LangController::LangController(TextSource source, LogSink log) : log_(std::move(log)) {
+    loadAll(source);
     LoadCurrentDictionary("en");
 }
+
+LangController::LangController(const std::filesystem::path& assets, LogSink log)
+    : LangController(filesBelow(assets), std::move(log)) {}
 
 void LangController::log(const std::string& line) const {
     if (log_)
         log_(line);
     else
-        std::cerr << "LangController:: " << line << '\n';
+        engine::logError("LangController:: " + line);
 }
 
-void LangController::loadAll(const std::filesystem::path& assets) {
+void LangController::loadAll(const TextSource& source) {
     for (std::string_view code : kLanguages) {
         std::string name(code);
-        // Every language gets a map, an empty one when its file fails, so a
-        // lookup in it reads "-" rather than failing.
+        // Every language gets a map, an empty one when its resource fails, so
+        // a lookup in it reads "-" rather than failing.
         allDictionaries[name];
-        loadOne(assets / "i18n" / (name + ".json"), name);
+        loadOne(source("i18n/" + name), name);
     }
 }
 
-void LangController::loadOne(const std::filesystem::path& file, const std::string& code) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        log("cannot read dictionary " + file.string());
+void LangController::loadOne(const TextResource& resource, const std::string& code) {
+    const std::string& origin = resource.origin;
+    if (!resource.text) {
+        log("cannot read dictionary " + origin);
         return;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     LocalizationData data;
     std::string error;
     std::vector<std::string> skipped;
-    if (!parseLocalizationData(text.str(), data, error, skipped)) {
-        log("dictionary " + file.string() + " failed to load: " + error);
+    if (!parseLocalizationData(*resource.text, data, error, skipped)) {
+        log("dictionary " + origin + " failed to load: " + error);
         return;
     }
-    for (const auto& line : skipped) log("dictionary " + file.string() + ": " + line);
+    for (const auto& line : skipped) log("dictionary " + origin + ": " + line);
     auto& dict = allDictionaries[code];
     for (auto& item : data.items) {
         // Keys are unique within a file; should one repeat, the first stays.
         if (!dict.emplace(item.key, std::move(item.value)).second) {
-            log("dictionary " + file.string() + ": key \"" + item.key + "\" repeated");
+            log("dictionary " + origin + ": key \"" + item.key + "\" repeated");
         }
     }
 }

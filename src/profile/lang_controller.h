@@ -8,11 +8,16 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace domino {
+
+namespace engine {
+class Resources;
+}
 
 // One entry of a dictionary file.
 struct LocalizationItem {
@@ -100,20 +105,46 @@ class LangController {
   public:
     using Dictionary = std::map<std::string, std::string, std::less<>>;
     // Receives one diagnostic line (a file that failed, a skipped entry).
+    // Without one, lines go to the engine's log as errors.
     using LogSink = std::function<void(const std::string&)>;
+
+    // A text resource as read: its text (none when it could not be read) and
+    // where it came from, for the log.
+    struct TextResource {
+        std::optional<std::string> text;
+        std::string origin;
+    };
+    // Reads the text resource of a name such as "i18n/es".
+    using TextSource = std::function<TextResource(const std::string& name)>;
+
+    // The text resources "i18n/<code>" as the files assets/i18n/<code>.json.
+    static TextSource filesBelow(std::filesystem::path assets);
+    // The text resources of an engine's resources (registered texts, then
+    // the assets folder's files).
+    static TextSource resourcesOf(engine::Resources& resources);
 
     // The text returned for a key that is not found.
     static const std::string missingTextString;
 
-    // The one process-wide controller. Built on first use from the dictionaries
-    // under domino::assetsDir() ("i18n/en", "i18n/es", "i18n/pt"), with
-    // English current.
+    // The one process-wide controller. Built on first use from the text
+    // resources "i18n/en", "i18n/es", "i18n/pt": those of the live engine's
+    // resources when an engine runs, else the files below domino::assetsDir().
+    // English is current until the profile's language is applied.
     static LangController& Instance();
 
-    // A controller over the dictionaries below `assets` (assets/i18n/<code>.json).
-    // Loads them at once; a file that is missing or malformed leaves that
-    // language empty and logs which file failed. English is made current.
+    // A controller over the dictionaries `source` reads. Loads them at once; a
+    // resource that is missing or malformed leaves that language empty and
+    // logs which one failed. English is made current.
+    explicit LangController(TextSource source, LogSink log = {});
+    // The same over the files below `assets` (assets/i18n/<code>.json).
     explicit LangController(const std::filesystem::path& assets, LogSink log = {});
+
+    // currentDictionary points into allDictionaries: moving keeps it valid,
+    // a copy would not.
+    LangController(LangController&&) = default;
+    LangController& operator=(LangController&&) = default;
+    LangController(const LangController&) = delete;
+    LangController& operator=(const LangController&) = delete;
 
     // Makes the dictionary of `language` current. Anything other than the
     // three codes is refused (logged) and the current language stays.
@@ -145,8 +176,8 @@ class LangController {
     const Dictionary* currentDictionary = nullptr;
 
   private:
-    void loadAll(const std::filesystem::path& assets);
-    void loadOne(const std::filesystem::path& file, const std::string& code);
+    void loadAll(const TextSource& source);
+    void loadOne(const TextResource& resource, const std::string& code);
     void log(const std::string& line) const;
 
     std::string current_;

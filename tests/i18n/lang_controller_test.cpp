@@ -1,5 +1,8 @@
 #include "profile/lang_controller.h"
 
+#include "platform/engine/log.h"
+#include "platform/engine/resources.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -303,6 +306,38 @@ TEST(TabLabels, EachTabHasItsKey) {
     }
     for (std::string_view tab : domino::kRelabelledTabs)
         EXPECT_NE(domino::tabLabelKey(tab), "") << tab;
+}
+
+}  // namespace
+
+namespace {
+
+// Through the engine's resources: a registered text wins over the file, a
+// broken one is named by its resource name, the others come from the files.
+TEST(EngineTextResources, DictionariesComeFromTheEnginesResources) {
+    DictionaryFolder folder;
+    folder.write("en", dictionary({{"start", "New game"}}));
+    folder.write("es", dictionary({{"start", "Nueva partida"}}));
+    domino::engine::Resources resources(folder.root());
+    resources.registerText("i18n/pt", dictionary({{"start", "Novo jogo"}}));
+    resources.registerText("i18n/es", "{broken");
+    Logged logged;
+    LangController lang(LangController::resourcesOf(resources), logged.sink());
+    EXPECT_EQ(lang.Find("start", "en"), "New game");
+    EXPECT_EQ(lang.Find("start", "pt"), "Novo jogo");
+    EXPECT_EQ(lang.Find("start", "es"), "-");
+    EXPECT_TRUE(logged.mentions("i18n/es"));
+    EXPECT_FALSE(logged.mentions("i18n/pt"));
+}
+
+// Without a sink of its own the controller logs to the engine's log.
+TEST(EngineTextResources, FailuresReachTheEngineLog) {
+    DictionaryFolder folder;
+    folder.write("en", "not json");
+    domino::engine::LogCapture capture;
+    LangController lang(folder.root());
+    EXPECT_TRUE(capture.contains("en.json"));
+    EXPECT_TRUE(capture.contains("es.json"));
 }
 
 }  // namespace
