@@ -33,9 +33,10 @@ bool isIdentChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The literal keys of Translate("key") and Find("key", ...) calls in a source
-// text. A call whose first argument is not a single plain literal is not a
-// fixed key and is left out.
+// The literal keys of Translate("key"), T("key") (the interface's shorthand),
+// ShowGameButton("key") (which translates its label key) and
+// Find("key", ...) calls in a source text. A call whose first argument is not
+// a single plain literal is not a fixed key and is left out.
 std::vector<std::string> lookedUpKeys(const std::string& text) {
     std::vector<std::string> keys;
     auto scan = [&](const std::string& name, char after) {
@@ -61,6 +62,8 @@ std::vector<std::string> lookedUpKeys(const std::string& text) {
         }
     };
     scan("Translate", ')');
+    scan("T", ')');
+    scan("ShowGameButton", ')');
     scan("Find", ',');
     return keys;
 }
@@ -121,6 +124,10 @@ TEST(KeyScanner, FindsOnlyPlainLiteralKeys) {
              {R"(myTranslate("x"))", {}},
              {R"(Find("Canvas/X"))", {}},  // a one-argument find is not a lookup
              {R"(Translate("x") + Translate("y"))", {"x", "y"}},
+             {R"(t->text = T("pass") + "!";)", {"pass"}},
+             {R"(ShowGameButton("gameBtnImage_restart"))", {"gameBtnImage_restart"}},
+             {R"(std::vector<T>("x"))", {}},  // a template argument, not a lookup
+             {R"(UT("x"))", {}},
          }) {
         EXPECT_EQ(lookedUpKeys(c.source), c.keys) << c.source;
     }
