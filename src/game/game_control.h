@@ -44,7 +44,7 @@ struct GameControl {
     std::vector<std::string> players;
     std::vector<std::string> playersOrder;
     std::vector<std::string> teams;
-    std::map<std::string, std::vector<std::string>> onlineTeams;
+    TeamMembers onlineTeams;
     std::map<std::string, Stats> onlineStats;
     std::map<std::string, std::string> pictures;
     std::map<std::string, PictureHandle> textures;
@@ -61,7 +61,7 @@ struct GameControl {
     std::vector<std::vector<std::string>> global_winners;
     std::vector<std::string> global_rules;
     std::vector<GlobalScoreEntry> global_score;
-    std::vector<std::map<std::string, std::vector<int32_t>>> global_points;
+    std::vector<TeamPoints> global_points;
     // Filled by the connection's thread, emptied by the round driver.
     MessageQueue<std::string> recvQueue;
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/ordered_map.h"
 #include "platform/nullable.h"
 
 namespace domino {
@@ -99,8 +100,10 @@ struct GlobalScoreEntry {
 };
 
 using TileList = std::vector<Tile>;
-using TeamMembers = std::map<std::string, std::vector<std::string>>;
-using TeamPoints = std::map<std::string, std::vector<int32_t>>;
+// Team maps keep the order in which the teams arrived: the server's order
+// names the first team.
+using TeamMembers = OrderedMap<std::string, std::vector<std::string>>;
+using TeamPoints = OrderedMap<std::string, std::vector<int32_t>>;
 using PassRecord = std::map<std::string, std::vector<int32_t>>;
 using PlayerRecords = std::map<std::string, Player>;
 

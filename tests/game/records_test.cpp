@@ -421,3 +421,41 @@ TEST(MessageQueue, KeepsArrivalOrderAcrossThreads) {
     producer.join();
     EXPECT_FALSE(q.tryPop().has_value());
 }
+
+TEST(RecordsJson, TeamsKeepTheOrderTheyArrivedIn) {
+    const auto wire =
+        nlohmann::ordered_json::parse(R"({"Zafiro":["Ana","Cy"],"Azul":["Bo","Di"]})");
+    RoundControl g(dominoTileNames());
+    *g.teams = wire.get<TeamMembers>();
+    ASSERT_EQ(g.teams->size(), 2u);
+    EXPECT_EQ(g.teams->begin()->first, "Zafiro");
+    (*g.points)["Zafiro"] = {10};
+    (*g.points)["Azul"] = {20};
+    EXPECT_EQ(g.points->begin()->first, "Zafiro");
+    EXPECT_EQ(nlohmann::ordered_json(*g.teams).dump(), wire.dump());
+    GameControl gc;
+    gc.onlineTeams = *g.teams;
+    gc.global_points.push_back(*g.points);
+    EXPECT_EQ(gc.onlineTeams.begin()->first, "Zafiro");
+    // A value of the wrong kind is refused as any other JSON type mismatch.
+    EXPECT_THROW(nlohmann::json::parse("[1]").get<TeamMembers>(), nlohmann::json::type_error);
+    EXPECT_THROW(nlohmann::json::parse(R"({"a":[1]})").get<TeamMembers>(),
+                 nlohmann::json::type_error);
+}
+
+TEST(OrderedMap, KeepsFirstInsertionOrder) {
+    OrderedMap<std::string, int> m;
+    m["b"] = 1;
+    m["a"] = 2;
+    m["b"] = 3;
+    EXPECT_FALSE(m.emplace("a", 9).second);
+    EXPECT_TRUE(m.emplace("c", 4).second);
+    std::vector<std::pair<std::string, int>> seen(m.begin(), m.end());
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"b", 3}, {"a", 2}, {"c", 4}}));
+    EXPECT_EQ(m.erase("a"), 1u);
+    EXPECT_EQ(m.erase("a"), 0u);
+    EXPECT_THROW(m.at("a"), std::out_of_range);
+    OrderedMap<std::string, int> copy;
+    copy = m;
+    EXPECT_EQ(copy, m);
+}
