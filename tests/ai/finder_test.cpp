@@ -258,3 +258,24 @@ TEST_F(FinderTest, SideWhenBlockingSuits) {
     table.G.TileCount = 3;  // before the fourth turn blocking is not weighed
     EXPECT_EQ(D.find_side("Bo", hand, 0, -1, true), "left");
 }
+
+TEST_F(FinderTest, LeadingSeatBuildsOnItsOwnValues) {
+    table.setEnds(3, 5, 6);
+    table.hands[1].playing_at[1] = {3};
+    struct Case {
+        ValueList most, second;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {{1}, {}, 0},
+        {{6}, {1}, 1},
+        {{4}, {1, 6}, 0},  // the second values in their order
+        {{4}, {2}, 1},     // nothing of its own: the heaviest goes
+    };
+    for (const auto& c : cases) {
+        TileNames possible = {"3:1", "3:6", "5:0"};
+        EXPECT_EQ(D.tile_finder(&possible, "Bo", c.most, c.second, true, -1, false, false),
+                  c.expected)
+            << ::testing::PrintToString(c.most) << ::testing::PrintToString(c.second);
+    }
+}

@@ -282,3 +282,52 @@ TEST(BadInput, NamesThatAreNotTilesNeverMatch) {
     table.G.FirstTile = "3:5";
     EXPECT_EQ(D.analyze("Bo", {"x", "3:", ":5", "3:1"}, -1), (Move{3, "left"}));
 }
+
+TEST(GeneralCase, RowsChooseTheListAndTheSide) {
+    // Bo holds 2:0 for the left end (2) and 5:1 for the right end (5); left
+    // alone, the finder would shed the heavier 5:1 on the left.
+    struct Case {
+        const char* what;
+        bool mano;
+        int me, partner, tapar;
+        std::vector<std::string> placed;
+        Move expected;
+    };
+    const std::vector<Case> cases = {
+        {"1: leading, own value on the left", true, 2, -1, -1, {}, {1, "right"}},
+        {"2: leading, own value on the right", true, 5, -1, -1, {}, {0, "left"}},
+        {"3: leading, no own value", true, -1, -1, -1, {}, {1, "left"}},
+        {"4: partner's value on the left", false, -1, 2, -1, {}, {1, "right"}},
+        {"5: partner's value on the right", false, -1, 5, -1, {}, {0, "left"}},
+        {"6: cover the left end", false, -1, -1, 2, {}, {0, "left"}},
+        {"7: cover the right end", false, -1, -1, 5, {}, {1, "left"}},
+        {"8: one 2 left out of the hand",
+         false,
+         -1,
+         -1,
+         -1,
+         {"1:2", "2:2", "2:3", "2:4", "2:6"},
+         {1, "right"}},
+        {"9: one 5 left out of the hand",
+         false,
+         -1,
+         -1,
+         -1,
+         {"0:5", "2:5", "3:5", "4:5", "5:5"},
+         {0, "left"}},
+        {"10: nothing known", false, -1, -1, -1, {}, {1, "left"}},
+    };
+    for (const auto& c : cases) {
+        FakeTable table;
+        Dominoist D(table, nullptr);
+        table.markPlaced(0, {"3:4"});
+        table.markPlaced(2, c.placed);
+        table.setEnds(2, 5, 6);
+        table.G.FirstTile = "3:4";
+        table.hands[1].mano = c.mano;
+        if (c.me >= 0) table.hands[1].playing_at[1] = {c.me};
+        if (c.partner >= 0) table.hands[1].playing_at[3] = {c.partner};
+        if (c.tapar >= 0) table.hands[1].playing_at[2] = {c.tapar};  // Cy plays after Bo
+        EXPECT_EQ(D.analyze("Bo", {"2:0", "5:1", "3:3"}, -1), c.expected) << c.what;
+    }
+}
