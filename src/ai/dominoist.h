@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/table_view.h"
+#include "platform/engine/random.h"
 
 namespace domino {
 
@@ -35,6 +36,8 @@ class Dominoist {
     static constexpr int kWildcard = -2;
 
     Dominoist(TableView& table, UniformIndex random);
+    // Draws from the engine's seedable source, which must outlive the player.
+    Dominoist(TableView& table, engine::Random& random);
     Dominoist(const Dominoist&) = delete;
     Dominoist& operator=(const Dominoist&) = delete;
 
@@ -108,6 +111,7 @@ class Dominoist {
     template <typename Fn>
     void forEachPiece(Fn&& fn) const;
     Move openEmptyLine(Move choice, const TileNames& hand) const;
+    void trace(const std::string& line) const;
 
     // While one move is being chosen nothing on the table changes, so the
     // pieces are read once for the whole choice; outside a move every query

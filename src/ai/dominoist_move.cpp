@@ -89,20 +89,34 @@ Move Dominoist::openEmptyLine(Move choice, const TileNames& hand) const {
 Move Dominoist::analyze(const std::string& player, const TileNames& hand, int fixed_inicia) {
     if (!G || !wholeG || !GScript) return {-1, "left"};
     if (G->TileCount == 0) GScript->chooseLeader(player, hand, fixed_inicia);
+    Move move{-1, "left"};
     switch (wholeG->strategyLevel) {
         case 1:
-            return level1(hand);
+            move = level1(hand);
+            break;
         case 2: {
             holdPieces();
             struct Release {
                 Dominoist* d;
                 ~Release() { d->releasePieces(); }
             } release{this};
-            return level2(player, hand);
+            move = level2(player, hand);
+            break;
         }
         default:
-            return {-1, "left"};
+            break;
     }
+    if (debug) {
+        std::string names;
+        for (const auto& name : hand) names += (names.empty() ? "" : " ") + name;
+        trace(player + " level " + std::to_string(wholeG->strategyLevel) + " turn " +
+              std::to_string(G->TileCount) + " ends " + std::to_string(G->LValue) + "," +
+              std::to_string(G->RValue) + " hand [" + names + "] -> " +
+              (move.position >= 0 && move.position < static_cast<int>(hand.size())
+                   ? hand[move.position] + " " + move.side
+                   : std::string("pass")));
+    }
+    return move;
 }
 
 Move Dominoist::level1(const TileNames& hand) {

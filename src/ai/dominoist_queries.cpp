@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "ai/dominoist.h"
+#include "platform/engine/log.h"
 
 namespace domino {
 
@@ -10,6 +11,13 @@ Dominoist::Dominoist(TableView& table, UniformIndex random)
       wholeG(&table.gameControl()),
       G(&table.roundControl()),
       random_(std::move(random)) {}
+
+Dominoist::Dominoist(TableView& table, engine::Random& random)
+    : Dominoist(table, [&random](int count) { return random.range(0, count); }) {}
+
+void Dominoist::trace(const std::string& line) const {
+    if (debug) engine::logDebug("Dominoist:: " + line);
+}
 
 template <typename Fn>
 void Dominoist::forEachPiece(Fn&& fn) const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_table.h"
+#include "platform/engine/log.h"
 
 using namespace domino;
 using domino::testing::FakeTable;
@@ -120,4 +121,37 @@ TEST_F(QueriesTest, EveryMoveSeesTheTableAsItIsNow) {
     EXPECT_EQ(D.how_much_placed_for_value(4), 6);
     EXPECT_EQ(D.how_many_tiles_left_for_player(2), 6);
     EXPECT_EQ(D.analyze("Bo", hand, -1).position, 1);
+}
+
+TEST_F(QueriesTest, DebugTracesTheMoveAndChangesNothingElse) {
+    table.markPlaced(0, {"3:5"});
+    table.setEnds(3, 5, 5);
+    table.G.FirstTile = "3:5";
+    engine::LogCapture log;
+    const Move quiet = D.analyze("Bo", {"1:3", "0:0"}, -1);
+    EXPECT_TRUE(log.lines().empty());
+    D.debug = true;
+    EXPECT_EQ(D.analyze("Bo", {"1:3", "0:0"}, -1), quiet);
+    EXPECT_TRUE(log.contains("Bo level 2 turn 5 ends 3,5 hand [1:3 0:0] -> 1:3 left"));
+    D.analyze("Bo", {"0:0"}, -1);
+    EXPECT_TRUE(log.contains("-> pass"));
+}
+
+TEST(EngineRandom, SameSeedSameOpenings) {
+    auto openings = [](std::uint64_t seed) {
+        FakeTable table;
+        table.wholeG.strategyLevel = 1;
+        engine::Random random(seed);
+        Dominoist D(table, random);
+        std::vector<int> out;
+        for (int i = 0; i < 40; ++i) {
+            const int p = D.analyze("Ana", {"0:1", "2:3", "4:5", "6:6", "1:1"}, -1).position;
+            EXPECT_GE(p, 0);
+            EXPECT_LT(p, 5);
+            out.push_back(p);
+        }
+        return out;
+    };
+    EXPECT_EQ(openings(7), openings(7));
+    EXPECT_NE(openings(7), openings(8));
 }
