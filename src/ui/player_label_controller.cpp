@@ -1,0 +1,44 @@
+#include "ui/player_label_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+namespace domino {
+
+void PlayerLabelController::awake() {
+    destination = transform().localPosition();
+    rotation = transform().localRotation();
+}
+
+void PlayerLabelController::configure(const nlohmann::json& properties) {
+    Behaviour::configure(properties);
+    if (auto it = properties.find("speed"); it != properties.end() && it->is_number())
+        speed = it->get<float>();
+}
+
+void PlayerLabelController::moveTo(engine::Vec3 where, engine::Quat turn) {
+    destination = where;
+    rotation = turn;
+    moving_ = true;
+}
+
+void PlayerLabelController::update() {
+    if (!moving_) return;
+    engine::Transform& t = transform();
+    engine::Vec3 here = t.localPosition();
+    engine::Vec3 gap = destination - here;
+    float distance = std::sqrt(gap.x * gap.x + gap.y * gap.y + gap.z * gap.z);
+    if (distance > 0.8f) {
+        float fraction = std::clamp(speed * static_cast<float>(engine().deltaTime()), 0.0f, 1.0f);
+        t.setLocalPosition(here + gap * fraction);
+        t.setLocalRotation(engine::slerp(t.localRotation(), rotation, fraction));
+    } else {
+        t.setLocalPosition(destination);
+        t.setLocalRotation(rotation);
+        moving_ = false;
+    }
+}
+
+}  // namespace domino

@@ -1,0 +1,258 @@
+#pragma once
+// The table scene's interface: the behaviour on the object tagged "UI Canvas".
+//
+// One class, members defined by concern:
+//   ui_controller.cpp      start-up, reset, finding the objects, wiring the buttons
+//   ui_settings.cpp        settings menu, language, sound, music, mat colour, rules, light
+//   ui_notifications.cpp   the one notification dialog
+//   ui_game_button.cpp     game button, arrows, banner, tabs panel, table per mode
+//   rank_bar.cpp           rank bar entries, wallet, score entry, lobby/solo buttons
+//   seat_labels.cpp        seat labels, halos, bottom bar
+//   presentation/score_panels.cpp  the score tabs
+//
+// The round driver (GameController) and the online flow call these members;
+// what needs a server connection is marked where it is left for later.
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/nullable.h"
+#include "ui/ui_palette.h"
+
+namespace domino {
+
+class GameController;
+class LangController;
+struct ClientConfig;
+struct GameControl;
+struct RoundControl;
+
+// An interface colour as the engine draws it.
+inline engine::Color toColor(ui::Rgba c) {
+    return engine::Color::rgba8(c.r, c.g, c.b, c.a);
+}
+
+class UIController : public engine::Behaviour {
+  public:
+    using Callback = std::function<void()>;
+
+    UIController();
+    ~UIController() override;
+
+    std::string_view typeName() const override { return "UIController"; }
+    void start() override;
+    void update() override;
+
+    // --- holders and the round driver (taken at start) ---
+    ClientConfig* das = nullptr;
+    LangController* Lang = nullptr;
+    GameController* GScript = nullptr;
+    // The last values the rank bar has seen (language, sound, wallets, ...).
+    std::unique_ptr<ClientConfig> oldDas;
+
+    // --- colour tables ---
+    // Colour name -> colour, filled in the order of ui::teamColours().
+    std::map<std::string, engine::Color> TeamColors;
+    std::vector<std::string> color_names;
+    // Language -> the nine team colour names in that language.
+    std::map<std::string, std::vector<std::string>> TeamColorsTranslation;
+    void LoadAllTeamColorsTranslations();
+    // The colour of a team name: its own when it is a colour name, else
+    // TEAM0_COLOR for team 0 and TEAM1_COLOR for any other.
+    engine::Color teamColorOf(const std::string& team, int teamIndex) const;
+
+    // --- objects found at start ---
+    engine::GameObject* GameButton = nullptr;
+    engine::GameObject* LeftArrow = nullptr;
+    engine::GameObject* RightArrow = nullptr;
+    engine::GameObject* NotificationPanel = nullptr;
+    engine::GameObject* NotificationButton1 = nullptr;
+    engine::GameObject* NotificationButton2 = nullptr;
+    engine::GameObject* TabsPanel = nullptr;
+    engine::GameObject* ActualTable = nullptr;
+    engine::GameObject* TableMat = nullptr;
+    engine::GameObject* SettingsMenu = nullptr;  // the object tagged "Settings"
+    engine::Dropdown* RulesDropDown = nullptr;
+    engine::Image* gameButtonHalo = nullptr;
+
+    engine::GameObject* rkAvatarButton = nullptr;
+    engine::GameObject* rkRulesButton = nullptr;
+    engine::GameObject* rkScoreButton = nullptr;
+    engine::GameObject* rkAchievementButton = nullptr;
+    engine::GameObject* rkWalletButton = nullptr;
+    engine::GameObject* rkExperienceButton = nullptr;
+    engine::GameObject* rkSettingsButton = nullptr;
+    engine::GameObject* rkWatchersButton = nullptr;
+    engine::GameObject* rkTablesButton = nullptr;
+    engine::GameObject* rkMyTableButton = nullptr;
+    engine::GameObject* rkInvitationButton = nullptr;
+    engine::GameObject* rkSoloButton = nullptr;
+    engine::GameObject* rkLobbyButton = nullptr;
+
+    // Per seat (0 localP, 1 eP, 2 nP, 3 wP).
+    std::array<engine::GameObject*, 4> AvatarLabel{};
+    std::array<engine::GameObject*, 4> Avatar{};
+    std::array<engine::Image*, 4> HaloImages{};
+    std::array<engine::Text*, 4> AvatarText{};
+
+    // --- state ---
+    bool IsTabsPanelActive = false;
+    bool IsNotificationDialogActive = false;
+    bool IsTableScrollActive = false;
+    bool IsTableScrollClosing = false;
+    bool IsDoInviteDialogActive = false;
+    bool IsInvitationDialogActive = false;
+    std::string selectedTab;
+    std::string BannerText;
+    static constexpr int MAX_TABLES = 100;
+    std::vector<std::string> scrollPanel2TableID;
+
+    // --- start-up and reset ---
+    // The interface's initial state: language, sound, music, wallet, game
+    // button and arrows hidden, score tab and dialog closed, lobby rank bar,
+    // rules, light "offline".
+    void reset();
+
+    // --- settings menu ---
+    void toggleSettings();
+    void showSettings(bool enabled);
+    void updateSettingsButton();
+    void toggleLanguage();
+    engine::Routine setLanguage(std::string CurrentLanguage);
+    void updatePanelTabLanguage(const std::string& panel);
+    void toggleSound();
+    void setSound(bool CurrentSound);
+    void toggleMusic();
+    void setMusic(bool CurrentMusic);
+    void stopMusic();
+    void toggleColor();
+    void setMatColor(const std::string& CurrentColor, bool save);
+
+    // --- rules drop-down and connection light ---
+    void setRules();
+    void changeGameRules(engine::Dropdown* dropDown);
+    void enableRulesChange();
+    void disableRulesChange();
+    void setLED(const std::string& type);
+
+    // --- notification dialog ---
+    // Texts are shown as given (callers translate their keys); a missing
+    // title shows the translation of "notification_title", a missing message
+    // keeps the dialog's text, a missing answer hides its button.
+    void showNotificationDialog(bool Open, NullableString title = std::nullopt,
+                                NullableString message = std::nullopt,
+                                NullableString answer1 = std::nullopt,
+                                NullableString answer2 = std::nullopt, Callback callback1 = {},
+                                Callback callback2 = {});
+    void toggleNotificationDialog();
+    engine::Routine playNotification();
+
+    // --- game button and arrows ---
+    // A routine: after WAIT1 the button shows the translation of `text`.
+    engine::Routine ShowGameButton(std::string text);
+    void HideGameButton();
+    void GameButtonBehaviour();
+    void ShowArrows();
+    void HideArrows();
+
+    // --- tabs panel ---
+    void toggleTabsPanel(const std::string& tabName);
+    void toggleTabsPanelSelected();
+    void toggleTabsPanelProfile();
+    void closeTabsPanel();
+    void toggleMyTable();
+    void closeMyTable();
+
+    // --- table per mode and banner ---
+    void switchTable(const std::string& mode);
+    void writeBannerText(const std::string& message);
+    void setBannerText(const std::string& value) { BannerText = value; }
+    const std::string& getBannerText() const { return BannerText; }
+
+    // --- rank bar ---
+    void setRankBar(const std::string& mode);
+    // Shows or hides one entry ("Rules", "Score", ...); false for a name
+    // that is not an entry.
+    bool switchRankBarButton(const std::string& btnName, bool enable);
+    void updateRankBar(const std::string& btnName);
+    void updateWallet(bool init);
+    // Shows "$0"; the balances themselves are kept.
+    void resetWallet();
+    void updateScoreButton();
+    // The rank bar's "Solo Button" and "Lobby Button".
+    void toggleSoloMode();
+    void toggleLobbyMode();
+    // The rank bar's "Tables Button" (the table list comes with the lobby).
+    void toggleTableScroll();
+
+    // --- seat labels, halos, bottom bar ---
+    void setHaloPlayer(int NP, bool enabled, const std::string& color);
+    engine::Routine togglePlayerLabel(int p, bool active, std::string posTag, float wait);
+    void togglePlayerLabelText(int p, bool active, const std::string& position);
+    void toggleBottomBarData(bool passed, bool local);
+    void clearBottomBarData();
+    // The picture shown for a seated player (the round driver's textures).
+    engine::PicturePtr seatPicture(const std::string& playerName) const;
+
+    // --- score tabs ---
+    void addScoreHeader();
+    void addGlobalScoreHeader();
+    void addRowToScore(const std::string& textString, const std::string& rowID);
+    void addRowToGlobalScore(const std::string& textString, const std::string& rowID);
+    void delRowToScore(const std::string& rowID);
+    void delRowToGlobalScore(const std::string& rowID);
+    void toggleScore();
+    void toggleGlobalScore();
+    void openScore();
+    void openGlobalScore();
+    void closeScore();
+    void closeGlobalScore();
+
+    // --- helpers for the members above ---
+    std::string T(std::string_view key) const;
+    engine::GameObject* canvasFind(std::string_view relativePath) const;
+    // The first text below an object (itself included), inactive ones too.
+    static engine::Text* firstText(engine::GameObject* o);
+    static engine::Text* textAt(engine::GameObject* root, std::string_view relativePath);
+    void setText(engine::GameObject* root, std::string_view relativePath, const std::string& value);
+    void saveProfile();
+    // The round driver's records; nullptr before the driver has made them.
+    GameControl* game() const;
+    RoundControl* round() const;
+    // The round driver's waits (0.5 s and 0 without a driver).
+    double wait1() const;
+    double wait0() const;
+
+  private:
+    void findObjects();
+    void wireButtons();
+    void wire(std::string_view path, Callback action);
+    void wire(engine::GameObject* object, Callback action);
+    engine::GameObject* rankBarEntry(const std::string& btnName) const;
+    void writeScoreRecord(bool global, const std::string& textString, const std::string& rowID);
+    void clearFixedRow(engine::GameObject* root, std::string_view row);
+    engine::GameObject* scoreRoot(bool global) const;
+    std::string tableType() const;
+
+    std::string shownRankValue_;
+};
+
+// The behaviour on each tab panel under "/Canvas/TabsPanel/": brings its tab
+// to the front when its "PanelTab" is pressed.
+class TabsPanelController : public engine::Behaviour {
+  public:
+    std::string_view typeName() const override { return "TabsPanelController"; }
+    void start() override;
+    void DoSelect();
+};
+
+// Makes the interface behaviours known to scene descriptions ("UIController",
+// "TabsPanelController"). Safe to call more than once.
+void registerInterfaceBehaviours();
+
+}  // namespace domino
