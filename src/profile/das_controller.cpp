@@ -6,6 +6,8 @@
 #include <memory>
 #include <random>
 
+#include "platform/engine/engine.h"
+#include "platform/picture_image.h"
 #include "profile/corvalix_config_data.h"
 #include "profile/default_avatar.h"
 
@@ -154,6 +156,26 @@ void DasController::makeGuestProfile() {
     } catch (const std::exception& e) {
         corvalixConfigData::log(std::string("Exception: ") + e.what());
     }
+}
+
+void DasController::awake() {
+    engine::Engine& e = engine();
+    engine::GameObject* object = &gameObject();
+    // The holder's object lives across scene loads; a duplicate's is destroyed.
+    e.dontDestroyOnLoad(object);
+    destroyObject = [&e, object] { e.destroy(object); };
+    randomRange = [&e](int min, int max) { return e.random().range(min, max); };
+    loadDefaultAvatar = [&e] {
+        if (auto picture = e.resources().picture(kGenericLocalAvatarPath);
+            picture && !picture->empty())
+            return toImage(*picture);
+        return drawGenericLocalAvatar();
+    };
+    Awake();
+}
+
+void registerProfileBehaviours() {
+    engine::registerComponentType<DasController>("DasController");
 }
 
 void DasController::saveProfile() const {

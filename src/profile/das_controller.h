@@ -3,15 +3,22 @@
 // becomes DasController::Instance and keeps its record for the life of the
 // process; a later holder still reads the profile (and so may write or
 // delete the file) but is dropped at once.
+//
+// In a scene it is the behaviour "DasController" (registerProfileBehaviours);
+// its awake() keeps its object across scene loads, destroys the object of a
+// duplicate, draws the guest letters from the engine's random source and
+// takes the default avatar from the engine's resources. Programs without a
+// scene use ensureInstance().
 #include <functional>
 #include <string>
 
+#include "platform/engine/object.h"
 #include "platform/image.h"
 #include "profile/client_config.h"
 
 namespace domino {
 
-class DasController {
+class DasController : public engine::Behaviour {
   public:
     // The holder every behaviour takes the record from; set by the first
     // holder that runs Awake.
@@ -29,7 +36,7 @@ class DasController {
     using Destroy = std::function<void()>;
 
     DasController();
-    ~DasController();
+    ~DasController() override;
     DasController(const DasController&) = delete;
     DasController& operator=(const DasController&) = delete;
 
@@ -40,6 +47,11 @@ class DasController {
     // Creating the holder: claims Instance (or has this duplicate destroyed),
     // then restores the profile, or makes, stores and writes a guest profile.
     void Awake();
+
+    // The engine's hook when the behaviour is added to an object: wires the
+    // engine's object, random source and resources, then runs Awake.
+    void awake() override;
+    std::string_view typeName() const override { return "DasController"; }
 
     // True when this holder is Instance.
     bool isInstance() const { return Instance == this; }
@@ -61,5 +73,9 @@ class DasController {
     void restore(const struct corvalixConfig& profile);
     void makeGuestProfile();
 };
+
+// Registers the behaviours of this folder with the engine's component
+// registry ("DasController"); call before loading a scene.
+void registerProfileBehaviours();
 
 }  // namespace domino
