@@ -1,9 +1,9 @@
 #include "profile/corvalix_config_data.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "platform/data_dir.h"
+#include "platform/engine/log.h"
 
 namespace domino {
 
@@ -110,7 +110,7 @@ void corvalixConfigData::log(const std::string& line) {
     if (sink) {
         sink(line);
     } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        engine::logWarning(line);
     }
 }
 

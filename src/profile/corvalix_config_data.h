@@ -62,7 +62,7 @@ class corvalixConfigData {
     // Replaces the store (tests inject one); nullptr goes back to the default.
     static void setCredentialStore(std::shared_ptr<CredentialStore> store);
 
-    // Where log lines go (default: stderr).
+    // Where log lines go (default: the engine's log, as warnings).
     using LogSink = std::function<void(const std::string&)>;
     static void setLogSink(LogSink sink);
     static void log(const std::string& line);
