@@ -49,14 +49,20 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
     // Stop every routine first: their frames may refer to objects.
     scheduler_.stopAll();
-    for (const auto& o : objects_)
-        for (const auto& c : o->components())
-            if (c->awoken_ && !c->destroyed_) {
-                c->destroyed_ = true;
-                c->onDestroy();
-            }
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
+        o->destroyed_ = true;
+        for (std::size_t k = 0; k < o->components().size(); ++k) {
+            Component* c = o->components()[k].get();
+            bool tell = c->awoken_;
+            c->destroyed_ = true;
+            c->awoken_ = false;
+            if (tell) c->onDestroy();
+        }
+    }
+    scheduler_.stopAll();  // in case a last word started one
     pointers_.clear();
-    focusedField_ = nullptr;
+    focusedField_ = {};
     behaviours_.clear();
     audioSources_.clear();
     roots_.clear();
@@ -162,6 +168,13 @@ void Engine::guiPass() {
         Behaviour* b = behaviours_[i];
         if (b->started_ && !b->destroyed() && b->isActiveAndEnabled()) b->onGUI();
     }
+}
+
+void Engine::setFocusedField(InputField* field) {
+    InputField* was = focusedField();
+    if (was == field) return;
+    focusedField_ = field;
+    if (was) was->deactivate();
 }
 
 // --- objects ------------------------------------------------------------------
@@ -296,30 +309,25 @@ void Engine::dontDestroyOnLoad(GameObject* object) {
 void Engine::collectGarbage() {
     if (!garbage_) return;
     garbage_ = false;
-    // Last words first, while everything is still in memory.
-    std::vector<Component*> dying;
-    for (const auto& o : objects_)
-        for (const auto& c : o->components())
-            if (c->destroyed_ && c->awoken_) dying.push_back(c.get());
-    for (Component* c : dying) {
-        c->awoken_ = false;
-        c->onDestroy();
+    // Last words first, while everything is still in memory; an onDestroy
+    // may destroy (or make) more, so go round until nothing is left to tell.
+    for (;;) {
+        // Nothing is freed inside this loop, so plain pointers stay good.
+        std::vector<Component*> dying;
+        for (std::size_t i = 0; i < objects_.size(); ++i)
+            for (const auto& c : objects_[i]->components())
+                if (c->destroyed_ && c->awoken_) dying.push_back(c.get());
+        if (dying.empty()) break;
+        for (Component* c : dying) {
+            c->awoken_ = false;
+            c->onDestroy();
+        }
     }
-    if (garbage_) {
-        // onDestroy destroyed more: mark those too before freeing.
-        garbage_ = false;
-        for (const auto& o : objects_)
-            for (const auto& c : o->components())
-                if (c->destroyed_ && c->awoken_) {
-                    c->awoken_ = false;
-                    c->onDestroy();
-                }
-    }
+    garbage_ = false;
 
     // Forget every reference the engine holds to what goes.
     std::erase_if(behaviours_, [](Behaviour* b) { return b->destroyed(); });
     std::erase_if(audioSources_, [](AudioSource* a) { return a->destroyed(); });
-    if (focusedField_ && focusedField_->destroyed()) focusedField_ = nullptr;
     for (auto& [id, p] : pointers_) {
         if (p.hover && p.hover->destroyed()) p.hover = nullptr;
         if (p.pressed && p.pressed->destroyed()) p.pressed = nullptr;
@@ -451,6 +459,10 @@ GameObject* Engine::interfaceObjectAt(Vec2 screen) const {
                 if (g->enabled() && g->raycastTarget) hittable = true;
             for (auto* s : o->getComponents<Selectable>())
                 if (s->enabled()) hittable = true;
+            for (auto* s : o->getComponents<ScrollRect>())
+                if (s->enabled()) hittable = true;
+            for (auto* s : o->getComponents<SnapScrollView>())
+                if (s->enabled()) hittable = true;
             if (hittable && rt->screenRect(size).contains(screen) &&
                 (!best || order >= bestOrder)) {
                 best = o;  // later in drawing order is on top
@@ -521,11 +533,7 @@ void Engine::deliverInput() {
             for (auto& [id, p] : pointers_) touches += p.down ? 1 : 0;
             inputState_.touchCount = touches;
             InputField* field = target ? target->getComponent<InputField>() : nullptr;
-            if (focusedField_ && focusedField_ != field) {
-                InputField* was = focusedField_;
-                focusedField_ = nullptr;
-                was->deactivate();
-            }
+            if (InputField* was = focusedField(); was && was != field) was->deactivate();
             notify(target, [](Behaviour* b) { b->onPointerDown(); });
         } else if (auto* u = std::get_if<PointerUp>(&e)) {
             inputState_.pointerPosition = u->position;
@@ -542,9 +550,6 @@ void Engine::deliverInput() {
             notify(pressed, [](Behaviour* b) { b->onPointerUp(); });
             if (pressed && pressed == over && !pressed->destroyed())
                 notify(pressed, [](Behaviour* b) { b->onPointerClick(); });
-            if (pressed && !pressed->destroyed())
-                if (auto* f = pressed->getComponent<InputField>(); f && f->focused())
-                    focusedField_ = f;
         } else if (auto* w = std::get_if<Wheel>(&e)) {
             inputState_.wheelDelta += w->delta;
             if (GameObject* o = interfaceObjectAt(w->position))
@@ -554,18 +559,15 @@ void Engine::deliverInput() {
             inputState_.pinchDelta += p->scaleDelta;
         } else if (auto* k = std::get_if<KeyDown>(&e)) {
             inputState_.keysDown.push_back(k->key);
-            if (focusedField_ && !focusedField_->destroyed()) {
+            if (InputField* f = focusedField()) {
                 if (k->key == Key::Backspace)
-                    focusedField_->backspace();
-                else if (k->key == Key::Return) {
-                    InputField* f = focusedField_;
-                    focusedField_ = nullptr;
+                    f->backspace();
+                else if (k->key == Key::Return)
                     f->deactivate();
-                }
             }
         } else if (auto* t = std::get_if<TextInput>(&e)) {
             inputState_.textTyped += t->text;
-            if (focusedField_ && !focusedField_->destroyed()) focusedField_->typeText(t->text);
+            if (InputField* f = focusedField()) f->typeText(t->text);
         } else if (std::holds_alternative<QuitRequest>(e)) {
             quitRequested_ = true;
         }

@@ -92,6 +92,11 @@ class Engine {
     InputQueue& input() { return inputQueue_; }
     const InputState& inputState() const { return inputState_; }
 
+    // The input field that takes typed text, if any. Focusing another ends
+    // editing in the one that had it.
+    InputField* focusedField() const { return focusedField_.get(); }
+    void setFocusedField(InputField* field);
+
     // --- objects ---
     GameObject* createObject(std::string name, GameObject* parent = nullptr);
     // A copy of a template by resource path, under `parent` (nullptr: a
@@ -130,7 +135,7 @@ class Engine {
     std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance = 1e6f,
                                       bool hitTriggers = true) const;
     // The topmost interface object under a screen point (one with a
-    // Graphic that takes hits or a Selectable), nullptr if none.
+    // Graphic that takes hits, a control or a list), nullptr if none.
     GameObject* interfaceObjectAt(Vec2 screen) const;
     // What the pointer would hit at a screen point: the interface first,
     // then the colliders by the main camera's ray.
@@ -230,7 +235,7 @@ class Engine {
         bool down = false;
     };
     std::map<int, PointerTrack> pointers_;
-    InputField* focusedField_ = nullptr;
+    Ref<InputField> focusedField_;
 };
 
 template <class T>

@@ -86,6 +86,26 @@ void Picture::blit(const Picture& src, int x, int y) {
         }
 }
 
+Picture Picture::fromImage(const domino::Image& image) {
+    if (image.empty() ||
+        image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4)
+        return {};
+    Picture p;
+    p.width_ = image.width;
+    p.height_ = image.height;
+    p.bytes_ = image.rgba;
+    return p;
+}
+
+domino::Image Picture::toImage() const {
+    domino::Image out;
+    if (empty()) return out;
+    out.width = width_;
+    out.height = height_;
+    out.rgba = bytes_;
+    return out;
+}
+
 Picture Picture::decode(const std::vector<std::uint8_t>& encoded) {
     if (encoded.empty() || encoded.size() > static_cast<std::size_t>(INT32_MAX)) return {};
     int w = 0, h = 0, n = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/image.h"
 
 namespace domino::engine {
 
@@ -39,6 +40,10 @@ class Picture {
 
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+    // The same pixels as the decoders' and web client's domino::Image.
+    static Picture fromImage(const domino::Image& image);
+    domino::Image toImage() const;
 
     // PNG / JPEG in memory; an empty picture when the data is not an image.
     static Picture decode(const std::vector<std::uint8_t>& encoded);

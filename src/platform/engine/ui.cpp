@@ -158,8 +158,8 @@ void InputField::awake() {
 }
 
 void InputField::show() {
-    if (textComponent && !textComponent->destroyed()) textComponent->text = text_;
-    if (placeholder && !placeholder->destroyed()) placeholder->setEnabled(text_.empty());
+    if (textComponent) textComponent->text = text_;
+    if (placeholder) placeholder->setEnabled(text_.empty());
 }
 
 void InputField::setText(std::string text) {
@@ -176,13 +176,15 @@ void InputField::setTextWithoutNotify(std::string text) {
 }
 
 void InputField::activate() {
-    if (!usable()) return;
+    if (!usable() || focused_) return;
     focused_ = true;
+    engine().setFocusedField(this);
 }
 
 void InputField::deactivate() {
     if (!focused_) return;
     focused_ = false;
+    if (engine().focusedField() == this) engine().setFocusedField(nullptr);
     onEndEdit.invoke(text_);
 }
 
@@ -263,8 +265,8 @@ void Dropdown::setValueWithoutNotify(int v) {
 void Dropdown::refreshShownValue() {
     if (options_.empty() || value_ >= static_cast<int>(options_.size())) return;
     const Option& o = options_[static_cast<std::size_t>(value_)];
-    if (captionText && !captionText->destroyed()) captionText->text = o.text;
-    if (captionImage && !captionImage->destroyed()) captionImage->sprite = o.image;
+    if (captionText) captionText->text = o.text;
+    if (captionImage) captionImage->sprite = o.image;
 }
 
 bool Dropdown::click() {
@@ -337,7 +339,7 @@ void SnapScrollView::awake() {
 }
 
 GameObject* SnapScrollView::holder() const {
-    return content && !content->destroyed() ? content : &gameObject();
+    return content ? content.get() : &gameObject();
 }
 
 GameObject* SnapScrollView::addPanel(const std::string& templatePath) {

@@ -137,8 +137,8 @@ class InputField : public Selectable {
     Event<const std::string&> onEndEdit;
     // The child texts that show the typed text and the placeholder; found
     // by the names "Text" and "Placeholder" when the field awakes.
-    Text* textComponent = nullptr;
-    Text* placeholder = nullptr;
+    Ref<Text> textComponent;
+    Ref<Text> placeholder;
     // 0: no limit (in bytes of UTF-8).
     std::size_t characterLimit = 0;
 
@@ -147,8 +147,10 @@ class InputField : public Selectable {
     void setText(std::string text);
     void setTextWithoutNotify(std::string text);
     bool focused() const { return focused_; }
-    // Takes the keyboard (what a tap does, when usable).
+    // Takes the keyboard (what a tap does, when usable); the field that had it
+    // ends editing.
     void activate();
+    void select() { activate(); }
     // Ends editing: loses the keyboard and fires onEndEdit.
     void deactivate();
     // Typed text while focused (appends, honours the limit).
@@ -176,8 +178,8 @@ class Dropdown : public Selectable {
     Event<int> onValueChanged;
     // The children that show the chosen option ("Label" and an image named
     // "Flag" or "Image"), found when the drop-down awakes.
-    Text* captionText = nullptr;
-    Image* captionImage = nullptr;
+    Ref<Text> captionText;
+    Ref<Image> captionImage;
 
     const std::vector<Option>& options() const { return options_; }
     void addOption(std::string text, const std::string& imagePath = {});
@@ -211,7 +213,7 @@ class ScrollRect : public Behaviour {
   public:
     bool horizontal = false;
     bool vertical = true;
-    GameObject* content = nullptr;  // the moving child ("Content" by default)
+    Ref<GameObject> content;  // the moving child ("Viewport/Content" or "Content" by default)
     Event<Vec2> onValueChanged;
     // Fraction of the whole list one wheel notch moves.
     float wheelStep = 0.1f;
@@ -236,7 +238,7 @@ class ScrollRect : public Behaviour {
 // A horizontal list of panels that snaps to one panel (page) at a time.
 class SnapScrollView : public Behaviour {
   public:
-    GameObject* content = nullptr;  // holds the panels; the object itself by default
+    Ref<GameObject> content;  // holds the panels: "Content", else the object itself
     Event<int> onPageChanged;
 
     // Adds a panel at the back from a template; nullptr when there is none.
