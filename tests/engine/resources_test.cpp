@@ -143,7 +143,9 @@ TEST(Picture, DrawingAndCodecs) {
 
 TEST(Audio, SourcesMasterVolumeAndMute) {
     Engine engine;
-    engine.resources().registerSound("Sounds/Place", SoundClip{.path = "", .duration = 0.3});
+    SoundClip clip;
+    clip.duration = 0.3;
+    engine.resources().registerSound("Sounds/Place", clip);
     auto& audio = static_cast<HeadlessBackend&>(engine.backend()).headlessAudio();
     auto* src = engine.createObject("Speaker")->addComponent<AudioSource>();
     EXPECT_TRUE(src->setClip("Sounds/Place"));
