@@ -1,0 +1,265 @@
+#pragma once
+// The table driver: the one behaviour that runs the "Table" scene. It sits on
+// the object tagged "GameController", which is also the board: placed pieces
+// are attached to it, and moving it slides the whole line of play.
+//
+// The class is declared here once; its members are defined in files grouped
+// by concern:
+//   game_controller.cpp          records, accessors, seats and teams
+//   game_controller_deal.cpp     making the pieces, dealing, hands, the leader
+//   game_controller_place.cpp    placing, the arrows, exchanging substitutes
+//   game_controller_board.cpp    keeping the line on the table, board motion
+// and the round driver's, online and presentation files for the rest. Add
+// members in a block of your own below.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ai/table_view.h"
+#include "game/game_control.h"
+#include "game/records.h"
+#include "platform/engine/math.h"
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+#include "platform/nullable.h"
+
+namespace domino {
+
+namespace engine {
+class AudioSource;
+class GameObject;
+}  // namespace engine
+
+class Dominoist;
+class UIController;
+class PanZoom;
+class LangController;
+class TileController;
+struct ClientConfig;
+
+// Sends a command to the game server. The connection implements it; a test
+// can make it fail. A failure comes back with its error text.
+class MessageSender {
+  public:
+    struct Result {
+        bool ok = true;
+        std::string error;
+    };
+    virtual ~MessageSender() = default;
+    virtual Result Do_send(const std::string& cmd, const nlohmann::json& param) = 0;
+};
+
+class GameController : public engine::Behaviour, public TableView {
+  public:
+    GameController();
+    ~GameController() override;
+
+    // --- fields, in declared order --------------------------------------------
+    ClientConfig* das = nullptr;     // configuration and session state (the holder's)
+    LangController* Lang = nullptr;  // translations (the holder's)
+    // Made with the driver, replaced by a new game. The computer player keeps
+    // pointers to both: make it again after replacing them.
+    std::unique_ptr<GameControl> wholeG;  // whole-game record
+    std::unique_ptr<RoundControl> G;      // round record
+    std::unique_ptr<RoundControl> oldG;   // watch-mode copy
+    std::unique_ptr<Dominoist> D;         // the computer player
+    Hand localP, eP, nP, wP;              // seats 0 to 3
+    bool Continue = false;                // turns may proceed
+    bool EndOfGame = false;               // the game has ended
+    bool lobbyMode = true;
+    bool soloMode = false;
+    bool doAbandon = false, NewTable = false;
+    int32_t MAX_PLAYERS = 10;
+    bool OnLineAutoPlayOnce = true;
+    std::string SelectedTile;  // identifier of the piece last chosen by the local player
+    int32_t reconnectCounter = 0;
+    std::string targetMode;
+    bool tocayo = false;  // the local player holds a seat at the online table
+    bool waiting = false;
+    bool applyFine = false, lowBalance = false;
+    bool watchingAnimation = false, watchingBehaviour = false;  // watch mode
+    bool wait4GCancelled = false;
+    int32_t watchers = 0;
+    std::string nextCmd;
+    UIController* UIPanel = nullptr;  // table user interface
+    PanZoom* camctrl = nullptr;       // camera
+    NullableString encodedShot;
+    MessageSender* Net = nullptr;  // server connection
+    int32_t subState = -1;
+    float oneSecondElapsed = 0;
+    std::vector<std::string> seats;
+    std::vector<int32_t> timers;
+    int32_t playersElapsedTimer = 0;
+    // The sounds on the table driver's object, in this order.
+    engine::AudioSource* startSound = nullptr;  // the deal sound
+    engine::AudioSource* passSound = nullptr;
+    engine::AudioSource* endingSound = nullptr;
+    engine::AudioSource* buttonSound = nullptr;
+    engine::AudioSource* winnerSound = nullptr;
+    engine::AudioSource* musicSound = nullptr;
+    engine::AudioSource* PlayerLabelSound = nullptr;
+    engine::AudioSource* cancelSound = nullptr;
+    engine::AudioSource* openTablePanelSound = nullptr;
+    engine::AudioSource* closeTablePanelSound = nullptr;
+    int32_t animCounter = 0;
+    float speed = 2.5f;          // board speed
+    engine::Vec3 destination{};  // the board's target
+    engine::Quat rotation{};     // the board's target turn
+    bool boardMoving = false;    // the board is on its way to `destination`
+    std::vector<std::string> PlayerLabels;
+    float WAIT1 = 0.5f;  // base delay in seconds, a table-scene setting
+    float WAIT2 = 1.0f, WAIT3 = 1.5f, WAIT0 = 0.0f;
+    std::string uri;
+    bool screenShotUploaded = false, playersElapsedTimerEnabled = false;
+
+    // Scene properties: "WAIT1", "speed", "debug".
+    void configure(const nlohmann::json& properties) override;
+    // Takes the ten sound sources on the object, in the order above.
+    void awake() override;
+    std::string_view typeName() const override { return "GameController"; }
+
+    // --- round record accessors -------------------------------------------------
+    int GetLValue() const { return G->LValue; }
+    void SetLValue(int v) { G->LValue = v; }
+    int GetRValue() const { return G->RValue; }
+    void SetRValue(int v) { G->RValue = v; }
+    const std::string& GetLTile() const { return G->LTile; }
+    void SetLTile(const std::string& v) { G->LTile = v; }
+    const std::string& GetRTile() const { return G->RTile; }
+    void SetRTile(const std::string& v) { G->RTile = v; }
+    const std::string& GetFirstTile() const { return G->FirstTile; }
+    void SetFirstTile(const std::string& v) { G->FirstTile = v; }
+    const std::string& GetLastTile() const { return G->LastTile; }
+    void SetLastTile(const std::string& v) { G->LastTile = v; }
+    int GetTileCount() const { return G->TileCount; }
+    void SetTileCount(int v) { G->TileCount = v; }
+    void IncrementTileCount() { ++G->TileCount; }
+    int GetLTurns() const { return G->LTurns; }
+    void SetLTurns(int v) { G->LTurns = v; }
+    int GetRTurns() const { return G->RTurns; }
+    void SetRTurns(int v) { G->RTurns = v; }
+    // After WAIT1, one more bend on that arm.
+    void IncrementLTurns();
+    void IncrementRTurns();
+    bool GetVerticalGame() const { return G->VerticalGame; }
+    void SetVerticalGame(bool v) { G->VerticalGame = v; }
+    bool GetIsHighLighted() const { return G->IsHighLighted; }
+    void SetIsHighLighted(bool v) { G->IsHighLighted = v; }
+    const std::string& GetNextPlayer() const { return G->NextPlayer; }
+    const NullableString& GetPrevPlayer() const { return G->PrevPlayer; }
+    // PrevPlayer takes the old NextPlayer.
+    void SetNextPlayer(const std::string& v);
+    int GetWinner() const { return G->Winner; }
+
+    // --- whole-game record operations ---------------------------------------------
+    int GetRoundsCount() const { return wholeG->RoundsCount; }
+    // The key of the rule set in force ("FID" without a configuration).
+    std::string GetGameRules() const;
+    // The rule set in force (the "FID" set when the key is unknown).
+    const Rule& currentRule() const;
+    int GetMaxPoints() const { return currentRule().maxPoints; }
+    const std::vector<std::string>& GetTeams() const { return wholeG->teams; }
+    bool GetLocalAutoPlay() const { return wholeG->localAutoPlay; }
+    void SetLocalAutoPlay(bool v) { wholeG->localAutoPlay = v; }
+    bool GetContinue() const { return Continue; }
+    void SetContinue(bool v) { Continue = v; }
+
+    // --- seats, teams and turn order --------------------------------------------
+    // Seat number of a player name in `players`, -1 when absent.
+    int GetPlayerNum(const std::string& player) const;
+    // The name at a seat number ("" for a seat that has none).
+    std::string GetPlayer(int player) const;
+    // "localPlayer", "ePlayer", "nPlayer", "wPlayer" for seats 0 to 3, else "".
+    std::string GetPlayerGameObjectName(int player) const;
+    // Online: the index in `teams` of the team listing the player (-1 for
+    // none); solo: the seat's lowest bit.
+    int GetTeam(const std::string& player) const;
+    // The player after `current` in turn order; "" when `current` is not in it.
+    std::string calculateNextPlayer(const std::string& current) const;
+    // The Hand record of seat 0 to 3; nullptr otherwise.
+    Hand* handOfSeat(int seat);
+    // The scene object holding a seat's hand; nullptr when missing.
+    engine::GameObject* handObject(int seat) const;
+    // The solo seat pictures under each player name in `textures`.
+    void setSoloSeatPictures();
+    // Seat 0's player name.
+    std::string localPlayerName() const;
+    bool isOnline() const;
+
+    // --- the pieces ---------------------------------------------------------------
+    // The piece of a tile identifier; nullptr when there is none.
+    TileController* findTile(const std::string& id) const;
+    // The piece of a tile index (0 .. 27); nullptr when there is none.
+    TileController* findTileByIndex(int index) const;
+    // The index of a tile identifier in `dominoes`; -1 when absent.
+    int tileIndex(const std::string& id) const;
+    // The pieces attached to a seat's hand object, in attachment order.
+    std::vector<TileController*> handPieces(int seat) const;
+
+    // --- dealing ----------------------------------------------------------------
+    // Makes the 28 pieces scattered over the table (nothing when any exists).
+    engine::Routine newTiles(bool watchMode);
+    // Seven indexes drawn from `tileAssignment`.
+    std::vector<int32_t> Deal();
+    // Deals seat `pl`, lays its pieces out and, in solo play, lets the
+    // computer player analyse the hand.
+    void newHand(int pl, bool watchMode);
+    // Moves a piece into a seat's hand at slot position N.
+    void addTile2Player(TileController* Tile, int plIndx, int N, bool watchMode);
+    // Lays a seat's remaining pieces out again.
+    void packTiles(const std::string& player);
+
+    // --- who leads ----------------------------------------------------------------
+    void chooseLeader(const std::string& player, const std::vector<std::string>& hand,
+                      int fixed_inicia) override;
+
+    // --- placing ------------------------------------------------------------------
+    // Automatic and replayed moves: "local" means seat 0.
+    void playTile(const std::string& tile, const std::string& player, const std::string& side);
+    void playLeft(const std::string& player);
+    void playRight(const std::string& player);
+    // Brings the piece `tile` into `player`'s hand at an online or watched
+    // table, exchanging it with one of that hand's substitutes.
+    bool swapTiles(const std::string& player, const std::string& tile, bool endOfGame);
+    void ShowArrows();
+    void HideArrows();
+    void disableRulesChange();
+
+    // --- the board ----------------------------------------------------------------
+    // Where the board should be so that the line stays on the table.
+    engine::Vec3 AdjustGamePosition();
+    engine::Vec3 getGamePosition() const;
+    // After a placement (the turn-end routine calls it): when the board is
+    // close to where it should be, opens the next turn at once
+    // (highlightNextPlayer) and answers true; otherwise sends the board there,
+    // pauses play (Continue cleared) and answers false, and the board opens
+    // the next turn when it arrives.
+    bool RecentreBoard();
+    // One frame of the board's motion toward its destination (the per-frame
+    // update calls it with the frame time).
+    void MoveBoard(float frameTime);
+
+    // --- computer player's view of the table --------------------------------------
+    Hand* findHand(int seat) override { return handOfSeat(seat); }
+    RoundControl& roundControl() override { return *G; }
+    GameControl& gameControl() override { return *wholeG; }
+    std::optional<PieceView> findPiece(const std::string& name) const override;
+    std::string rulesKey() const override { return GetGameRules(); }
+    bool online() const override { return isOnline(); }
+
+    // --- members of the round driver the table calls ----------------------------
+    void StopChrono();
+    bool CheckEndOfRound();
+    engine::Routine showEndOfRound();
+    engine::Routine tileTurnOffPrevPlayer();
+    engine::Routine highlightNextPlayer();
+    void playersChrono(const std::string& what);
+
+  private:
+    engine::Routine raiseTurns(bool left);
+};
+
+}  // namespace domino

@@ -1,0 +1,127 @@
+#pragma once
+// A tile's piece on the table. Each of the 28 pieces is a scene object tagged
+// with its tile identifier ("3:5") and carries this behaviour. In solo play
+// the pieces hold the placement state of the round (which tiles lie on the
+// line, who placed them, in which turn, next to which tiles); online they
+// mirror the round record's tile records.
+//
+// This file declares the whole class. Its members are defined by concern:
+// the record and its accessors in tile_controller.cpp, placing in
+// game_controller_place.cpp, pointer input, motion and halos with the round
+// driver's files.
+#include <string>
+#include <string_view>
+
+#include "platform/engine/math.h"
+#include "platform/engine/object.h"
+#include "platform/nullable.h"
+
+namespace domino {
+
+namespace engine {
+class AudioSource;
+class Renderer;
+class GameObject;
+}  // namespace engine
+
+class GameController;
+class UIController;
+struct ClientConfig;
+struct Tile;
+
+class TileController : public engine::Behaviour {
+  public:
+    // --- the record, in its declared order ---------------------------------
+    float speed = 5.0f;                  // motion speed (the round-end display sets 8 or 3)
+    float closeEnough = 0.01f;           // distance at which the piece counts as arrived
+    engine::Vec3 destination{};          // where the piece moves to (world)
+    engine::Quat rotation{};             // how it turns (world)
+    engine::Vec3 OriginalDestination{};  // the hand slot it was dealt to
+    engine::Quat OriginalRotation{};
+    GameController* GScript = nullptr;   // the table driver
+    UIController* UIPanel = nullptr;     // table user interface
+    engine::GameObject* Game = nullptr;  // the board placed pieces are attached to
+    ClientConfig* das = nullptr;
+    float distance = 0;                    // camera distance kept while dragging
+    engine::Renderer* trail = nullptr;     // child "Trail"
+    engine::Renderer* halo = nullptr;      // child "Tile Halo"
+    engine::Renderer* Handhalo = nullptr;  // child "Hand Halo"
+    // The piece's four sound sources, in this order.
+    engine::AudioSource* tileSound = nullptr;    // placing
+    engine::AudioSource* wrongSound = nullptr;   // refused move
+    engine::AudioSource* dropemSound = nullptr;  // round-end drop
+    engine::AudioSource* popSound = nullptr;     // appearance
+    int LValue = 0;
+    int RValue = 0;
+    std::string LTile = "-1";  // neighbour on the left side, "-1" for none
+    std::string RTile = "-1";  // neighbour on the right side
+    bool placed = false;
+    std::string owner;   // player name of the holding seat
+    int GameOrder = -1;  // turn number when placed
+    bool glowing = true;
+    bool swapping = false;
+    bool swapped = false;
+    bool given = false;   // the placed piece has arrived and stays still
+    bool passive = true;  // ignores the pointer
+    bool dragging = false, clicking = false, dclicking = false;
+    float downTime = 0, upTime = 0, lastClick = 0;
+    double GlowEndTime = 0;  // engine time the placement glow ends; 0 for none
+    bool vertical = false;   // placed in an arm along the table's depth
+    std::string currentToolTipText;
+
+    // --- accessors -----------------------------------------------------------
+    void SetGiven(bool v) { given = v; }
+    bool GetGiven() const { return given; }
+    void SetPassive(bool v) { passive = v; }
+    void SetSpeed(float v) { speed = v; }
+    void SetPlaced(bool v) { placed = v; }
+    bool GetPlaced() const { return placed; }
+    void SetOwner(const std::string& v) { owner = v; }
+    const std::string& GetOwner() const { return owner; }
+    void SetLValue(int v) { LValue = v; }
+    int GetLValue() const { return LValue; }
+    void SetRValue(int v) { RValue = v; }
+    int GetRValue() const { return RValue; }
+    void SetLTile(const std::string& v) { LTile = v; }
+    const std::string& GetLTile() const { return LTile; }
+    void SetRTile(const std::string& v) { RTile = v; }
+    const std::string& GetRTile() const { return RTile; }
+    void SetGameOrder(int v) { GameOrder = v; }
+    int GetGameOrder() const { return GameOrder; }
+    void ResetGlowing(bool v) { glowing = v; }
+    void SetDestination(engine::Vec3 pValue, engine::Quat rValue) {
+        destination = pValue;
+        rotation = rValue;
+    }
+    void SetOriginalDestination(engine::Vec3 pValue, engine::Quat rValue) {
+        OriginalDestination = pValue;
+        OriginalRotation = rValue;
+    }
+
+    // The tile identifier (the piece's tag).
+    const std::string& id() const;
+    bool isDouble() const { return LValue == RValue; }
+
+    // Shows a half's picture ("Images/Die" + digit) on the left (k = 0) or
+    // right (k = 1) half marker.
+    void showHalf(int k, int digit);
+
+    // --- placing (game_controller_place.cpp) ------------------------------------
+    // Places this piece at an end of the line: "left" or "right", the placing
+    // player's name, whether the table is online, whether a watched table is
+    // being replayed (with the tile's record). False, with nothing changed,
+    // when the move is refused.
+    bool place_tile(const std::string& side, const std::string& player, bool Online, bool WATCHING,
+                    const Tile* thisTile = nullptr);
+    // The local player's tap: tries the preferred side, then the other one;
+    // shows the arrows and places nothing when either end would take it.
+    bool play_tile(const std::string& side);
+
+    // --- the round driver's part (pointer input, motion, halos, tooltip) ------
+    // declared by the round driver below this line.
+
+    void awake() override;
+    std::string_view typeName() const override { return "TileController"; }
+};
+
+}  // namespace domino
