@@ -30,10 +30,9 @@ std::unique_ptr<CredentialStore> makeMemoryCredentialStore();
 // to; nullptr when no session bus or no service answers.
 std::unique_ptr<CredentialStore> makeSecretServiceStore(const std::filesystem::path& dataDir);
 
-// The store for a data folder. $DOMINO_CREDENTIAL_STORE chooses: "file"
-// (tests use it so they never touch a keyring), "secret-service", or unset
-// for the Secret Service when one answers, else the file
-// dataDir/"credentials.json".
+// The store for a data folder: the Secret Service when one answers, else
+// the file dataDir/"credentials.json". DOMINO_CREDENTIAL_STORE=file skips
+// the Secret Service (the tests set it so they never touch a keyring).
 std::unique_ptr<CredentialStore> openCredentialStore(const std::filesystem::path& dataDir);
 
 }  // namespace domino
