@@ -250,6 +250,39 @@ class GameController : public engine::Behaviour, public TableView {
     std::string rulesKey() const override { return GetGameRules(); }
     bool online() const override { return isOnline(); }
 
+    // ---- mode switch, leaving a table, the score tabs' routines ----------------
+    // Defined in game_controller_mode.cpp and presentation/score_panels_driver.cpp.
+    // Switches the table scene to "lobby" or "solo" ("online" and "watch"
+    // come with the server connection).
+    void toggleMode(const std::string& mode);
+    // Asks before leaving a running game, then leaves to `mode`.
+    engine::Routine toggleConnectDialog(std::string mode);
+    void CancelGame();
+    engine::Routine doCancelGame();
+    void GoOffLine();
+    // After a round's table is cleared: new pieces, then the next solo round.
+    engine::Routine setupNextRound();
+    // The score tabs: empty the rounds or the games list, rebuild them from
+    // the round record's per-round lists or from the finished games.
+    engine::Routine ResetScore();
+    engine::Routine ResetGlobalScore();
+    engine::Routine PopulateScore();
+    engine::Routine PopulateGlobalScore();
+
+    // ---- round driver members the interface and the mode switch call ----------
+    // Defined with the round driver (interim forms in game_controller_round_pending.cpp).
+    void doGameReset();
+    void GoSolo();
+    engine::Routine startNewRound(bool newGame);
+    void ContinueGame();
+    void SetGameRules(const std::string& Value);
+    engine::Routine UpdateScore(NullableString winner);
+    void rotatePlacedTiles();
+    engine::Routine deleteAllTiles(bool justDelete);
+    void setHandHalo(int player, bool enabled, const std::string& color);
+    void turnPointsTextOff();
+    bool piecesOnTable() const;
+
     // --- members of the round driver the table calls ----------------------------
     void StopChrono();
     bool CheckEndOfRound();

@@ -106,8 +106,8 @@ TotalColours totalColours(int64_t total0, int64_t total1, bool useNegativePoints
     return {ui::TOTAL_WINNER, ui::TOTAL_LOSER};
 }
 
-Loosers roundEntryFromPoints(const std::map<std::string, std::vector<int32_t>>& points,
-                             std::size_t r, bool useNegativePoints, std::string elapsed) {
+Loosers roundEntryFromPoints(const TeamPoints& points, std::size_t r, bool useNegativePoints,
+                             std::string elapsed) {
     std::string team;
     int32_t roundPoints = 0;
     for (const auto& [name, values] : points) {

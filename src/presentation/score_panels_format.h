@@ -4,7 +4,6 @@
 // total rows; the title, heading and game rows are composed here, and the
 // panels split any of them back into fields.
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,8 +64,8 @@ std::optional<int64_t> parseWhole(std::string_view text);
 // is the last team whose value is below 1, with it the last whose value is 1
 // or more ("" when none); the points are the last value of 1 or more (0 when
 // none).
-Loosers roundEntryFromPoints(const std::map<std::string, std::vector<int32_t>>& points,
-                             std::size_t r, bool useNegativePoints, std::string elapsed);
+Loosers roundEntryFromPoints(const TeamPoints& points, std::size_t r, bool useNegativePoints,
+                             std::string elapsed);
 
 }  // namespace score
 }  // namespace domino

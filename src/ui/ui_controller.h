@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/image.h"
 #include "platform/nullable.h"
 #include "ui/ui_palette.h"
 
@@ -239,7 +240,8 @@ class UIController : public engine::Behaviour {
     engine::GameObject* scoreRoot(bool global) const;
     std::string tableType() const;
 
-    std::string shownRankValue_;
+    // Seat images already turned into pictures.
+    mutable std::map<std::shared_ptr<Image>, engine::PicturePtr> seatPictures_;
 };
 
 // The behaviour on each tab panel under "/Canvas/TabsPanel/": brings its tab

@@ -77,7 +77,7 @@ TEST(ScoreRows, TitleAndHeadingsInTheCurrentLanguage) {
 }
 
 TEST(ScoreRows, RoundEntriesFromServerPoints) {
-    std::map<std::string, std::vector<int32_t>> points = {{"Red", {0, 15}}, {"Blue", {30, 0}}};
+    TeamPoints points = {{"Red", {0, 15}}, {"Blue", {30, 0}}};
     auto r0 = roundEntryFromPoints(points, 0, false, "01:00");
     EXPECT_EQ(r0.team, "Red");
     EXPECT_EQ(r0.points, 30);

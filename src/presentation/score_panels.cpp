@@ -1,0 +1,269 @@
+// The two score tabs: the rounds of the current game ("Score") and the
+// finished games ("GlobalScore"). Records arrive as "|"-joined texts and are
+// written into the fixed rows and the scrolling lists of each tab.
+#include "game/game_controller.h"
+#include "presentation/score_panels_format.h"
+#include "profile/client_config.h"
+#include "profile/lang_controller.h"
+#include "ui/ui_controller.h"
+
+namespace domino {
+
+namespace {
+
+constexpr std::string_view kScoreRoot = "/Canvas/TabsPanel/ScorePanel/PanelContent";
+constexpr std::string_view kGlobalScoreRoot = "/Canvas/TabsPanel/GlobalScorePanel/PanelContent";
+
+struct Placement {
+    std::size_t field;
+    const char* element;
+};
+
+// Where the fields of each record go, per tab.
+constexpr Placement kTitle[] = {{0, "Title/TableID"}, {8, "Title/TableType"}};
+constexpr Placement kRoundsSubtitle[] = {{0, "Subtitle/Round"},
+                                         {2, "Subtitle/Team0"},
+                                         {5, "Subtitle/Team1"},
+                                         {7, "Subtitle/Winner"},
+                                         {8, "Subtitle/Time"}};
+constexpr Placement kRoundRow[] = {{0, "Round"},       {1, "Team0Points"}, {3, "Team0Acum"},
+                                   {4, "Team1Points"}, {6, "Team1Acum"},   {7, "Winner"},
+                                   {8, "Time"}};
+constexpr Placement kTotal[] = {{0, "Total/Round"},
+                                {3, "Total/Team0"},
+                                {6, "Total/Team1"},
+                                {7, "Total/Winner"},
+                                {8, "Total/Time"}};
+constexpr Placement kGamesSubtitle[] = {{0, "Subtitle/Game"},      {1, "Subtitle/Rounds"},
+                                        {2, "Subtitle/Points"},    {3, "Subtitle/Winner"},
+                                        {4, "Subtitle/Team0Acum"}, {5, "Subtitle/Team1Acum"},
+                                        {6, "Subtitle/Time"}};
+constexpr Placement kGameRow[] = {{0, "Game"},      {1, "Rounds"},    {2, "Points"}, {3, "Winner"},
+                                  {4, "Team0Acum"}, {5, "Team1Acum"}, {6, "Time"}};
+
+template <std::size_t N>
+void place(engine::GameObject* root, const std::vector<std::string>& fields,
+           const Placement (&placements)[N]) {
+    for (const auto& p : placements)
+        if (auto* t = UIController::textAt(root, p.element))
+            t->text = score::field(fields, p.field);
+}
+
+void colour(engine::GameObject* root, std::string_view element, engine::Color c) {
+    if (auto* t = UIController::textAt(root, element)) t->color = c;
+}
+
+engine::GameObject* listContent(engine::GameObject* root) {
+    return root ? root->find("Scroll View/Viewport/Content") : nullptr;
+}
+
+void scrollTo(engine::GameObject* root, float position) {
+    if (!root) return;
+    if (auto* view = root->find("Scroll View"))
+        if (auto* scroll = view->getComponent<engine::ScrollRect>())
+            scroll->setVerticalNormalizedPosition(position);
+}
+
+}  // namespace
+
+engine::GameObject* UIController::scoreRoot(bool global) const {
+    return engine().find(global ? kGlobalScoreRoot : kScoreRoot);
+}
+
+void UIController::clearFixedRow(engine::GameObject* root, std::string_view row) {
+    if (!root) return;
+    if (auto* o = root->find(row))
+        for (auto* t : o->getComponentsInChildren<engine::Text>(true)) t->text = "";
+}
+
+std::string UIController::tableType() const {
+    // Only online tables have a type (public or private), read from the
+    // lobby's board data, which comes with the online work.
+    return "";
+}
+
+void UIController::addScoreHeader() {
+    if (!game() || game()->teams.size() != 2 || !GScript || !Lang) return;
+    const std::string table = das && das->table ? *das->table : std::string();
+    engine::GameObject* root = scoreRoot(false);
+    clearFixedRow(root, "Title");
+    addRowToScore(score::titleRecord(*Lang, table, GScript->GetGameRules(), GScript->GetMaxPoints(),
+                                     tableType()),
+                  "Title");
+    clearFixedRow(root, "Subtitle");
+    addRowToScore(score::roundsHeading(*Lang, game()->teams[0], game()->teams[1]), "Subtitle");
+}
+
+void UIController::addGlobalScoreHeader() {
+    if (!game() || game()->teams.size() != 2 || !GScript || !Lang) return;
+    const std::string table = das && das->table ? *das->table : std::string();
+    engine::GameObject* root = scoreRoot(true);
+    clearFixedRow(root, "Title");
+    addRowToGlobalScore(score::titleRecord(*Lang, table, GScript->GetGameRules(),
+                                           GScript->GetMaxPoints(), tableType()),
+                        "Title");
+    clearFixedRow(root, "Subtitle");
+    addRowToGlobalScore(score::gamesHeading(*Lang, game()->teams[0], game()->teams[1]), "Subtitle");
+}
+
+void UIController::addRowToScore(const std::string& textString, const std::string& rowID) {
+    writeScoreRecord(false, textString, rowID);
+}
+
+void UIController::addRowToGlobalScore(const std::string& textString, const std::string& rowID) {
+    writeScoreRecord(true, textString, rowID);
+}
+
+void UIController::writeScoreRecord(bool global, const std::string& textString,
+                                    const std::string& rowID) {
+    engine::GameObject* root = scoreRoot(global);
+    if (!root) return;
+    const std::vector<std::string> f = score::splitRow(textString);
+
+    if (rowID == "Title") {
+        place(root, f, kTitle);
+        setText(root, "Title/TableRules",
+                score::field(f, 3) + " " + score::field(f, 5) + " " + score::field(f, 6));
+        return;
+    }
+    if (rowID == "Subtitle") {
+        if (!global) {
+            place(root, f, kRoundsSubtitle);
+            colour(root, "Subtitle/Team0", toColor(ui::teamColourOr(score::field(f, 2), 0)));
+            colour(root, "Subtitle/Team1", toColor(ui::teamColourOr(score::field(f, 5), 1)));
+        } else {
+            place(root, f, kGamesSubtitle);
+            colour(root, "Subtitle/Team0Acum", toColor(ui::teamColourOr(score::field(f, 4), 0)));
+            colour(root, "Subtitle/Team1Acum", toColor(ui::teamColourOr(score::field(f, 5), 1)));
+        }
+        return;
+    }
+    if (rowID == "Score") {
+        auto n = score::rowNumber(score::field(f, 0));
+        engine::GameObject* content = listContent(root);
+        if (!n || !content) {
+            debugLog("score row without a number: " + textString);
+            return;
+        }
+        const std::string name = (global ? "GlobalScoreRow" : "ScoreRow") + std::to_string(*n);
+        // Writing a row again replaces it rather than listing it twice.
+        if (auto* old = content->find(name)) engine().destroy(old);
+        engine::GameObject* row =
+            engine().instantiate(global ? "Prefabs/GlobalScoreRow" : "Prefabs/ScoreRow", content);
+        if (!row) {
+            debugLog("no score row template");
+            return;
+        }
+        row->setName(name);
+        const std::string& winner = score::field(f, global ? 3 : 7);
+        if (!global) {
+            place(row, f, kRoundRow);
+            if (winner != "closed" && GScript && game()) {
+                int team = GScript->GetTeam(winner);
+                // Off-line a name that holds no seat ("----" for no winner)
+                // counts as an odd seat: the second team.
+                if (team < 0 && !GScript->isOnline()) team = 1;
+                if (team >= 0) {
+                    const auto& teams = game()->teams;
+                    std::string teamName =
+                        team < static_cast<int>(teams.size()) ? teams[team] : std::string();
+                    colour(row, "Winner", teamColorOf(teamName, team));
+                }
+            }
+            updateScoreButton();
+        } else {
+            place(row, f, kGameRow);
+            engine::Color c;
+            if (auto own = ui::teamColour(winner))
+                c = toColor(*own);
+            else
+                c = toColor(das && das->team && *das->team == winner ? ui::TEAM0_COLOR
+                                                                     : ui::TEAM1_COLOR);
+            colour(row, "Winner", c);
+        }
+        scrollTo(root, score::scrollPositionAfterRow(*n));
+        return;
+    }
+    if (rowID == "Total" && !global) {
+        place(root, f, kTotal);
+        const bool negative = game() && game()->useNegativePoints;
+        auto colours =
+            score::totalColours(score::parseWhole(score::field(f, 3)).value_or(0),
+                                score::parseWhole(score::field(f, 6)).value_or(0), negative);
+        colour(root, "Total/Team0", toColor(colours.team0));
+        colour(root, "Total/Team1", toColor(colours.team1));
+        colour(root, "Total/Winner", toColor(ui::TOTAL_WINNER));
+        return;
+    }
+    // Any other kind of record is not written.
+}
+
+void UIController::delRowToScore(const std::string& rowID) {
+    engine::GameObject* root = scoreRoot(false);
+    if (rowID == "Title" || rowID == "Subtitle" || rowID == "Total") {
+        clearFixedRow(root, rowID);
+        return;
+    }
+    if (auto* content = listContent(root))
+        if (auto* row = content->find(rowID)) engine().destroy(row);
+}
+
+void UIController::delRowToGlobalScore(const std::string& rowID) {
+    engine::GameObject* root = scoreRoot(true);
+    if (rowID == "Title" || rowID == "Subtitle" || rowID == "Total") {
+        clearFixedRow(root, rowID);
+        return;
+    }
+    if (auto* content = listContent(root))
+        if (auto* row = content->find(rowID)) engine().destroy(row);
+}
+
+void UIController::toggleScore() {
+    toggleTabsPanel("Score");
+}
+void UIController::toggleGlobalScore() {
+    toggleTabsPanel("GlobalScore");
+}
+
+void UIController::openScore() {
+    IsTabsPanelActive = false;
+    toggleTabsPanel("Score");
+}
+
+void UIController::openGlobalScore() {
+    IsTabsPanelActive = false;
+    toggleTabsPanel("GlobalScore");
+}
+
+void UIController::closeScore() {
+    IsTabsPanelActive = true;
+    toggleTabsPanel("Score");
+}
+
+void UIController::closeGlobalScore() {
+    IsTabsPanelActive = true;
+    toggleTabsPanel("GlobalScore");
+}
+
+// --- tab selection -----------------------------------------------------------
+
+void TabsPanelController::start() {
+    if (auto* tab = gameObject().find("PanelTab"))
+        if (auto* button = tab->getComponent<engine::Button>())
+            button->onClick.addListener([this] { DoSelect(); });
+}
+
+void TabsPanelController::DoSelect() {
+    engine::GameObject& panel = gameObject();
+    panel.setAsLastSibling();
+    if (engine::GameObject* parent = panel.parent()) {
+        for (auto* t : parent->getComponentsInChildren<engine::Text>(true))
+            if (t->gameObject().name() == "TabText") t->color = toColor(ui::TAB_BACK);
+        if (auto* own = UIController::textAt(&panel, "PanelTab/TabText"))
+            own->color = toColor(ui::WHITE);
+        if (engine::GameObject* canvas = parent->parent())
+            if (auto* ui = canvas->getComponent<UIController>()) ui->selectedTab = panel.name();
+    }
+}
+
+}  // namespace domino

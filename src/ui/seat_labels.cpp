@@ -1,0 +1,179 @@
+// The seat labels with their halos, and the bottom bar that tells whose turn
+// it is, what just happened and who plays next.
+#include "game/game_controller.h"
+#include "profile/client_config.h"
+#include "ui/player_label_controller.h"
+#include "ui/ui_controller.h"
+
+namespace domino {
+
+namespace {
+
+engine::Text* taggedText(engine::Engine& e, std::string_view tag) {
+    auto* o = e.findWithTag(tag);
+    return o ? o->getComponent<engine::Text>() : nullptr;
+}
+
+}  // namespace
+
+engine::PicturePtr UIController::seatPicture(const std::string& playerName) const {
+    if (!game()) return nullptr;
+    auto it = game()->textures.find(playerName);
+    if (it == game()->textures.end() || !it->second || it->second->empty()) return nullptr;
+    // The round driver keeps decoded images; the engine draws pictures. Each
+    // image is turned into a picture once.
+    auto& cached = seatPictures_[it->second];
+    if (!cached) {
+        auto picture = std::make_shared<engine::Picture>(it->second->width, it->second->height);
+        picture->bytes() = it->second->rgba;
+        cached = std::move(picture);
+    }
+    return cached;
+}
+
+void UIController::setHaloPlayer(int NP, bool enabled, const std::string& color) {
+    if (NP < 0 || NP >= static_cast<int>(HaloImages.size())) return;
+    engine::Image* halo = HaloImages[NP];
+    if (!halo) return;
+    if (!enabled) {
+        halo->setEnabled(false);
+        return;
+    }
+    halo->setEnabled(true);
+    if (color == "green")
+        halo->color = toColor(ui::GREEN_HALO);
+    else if (color == "red")
+        halo->color = toColor(ui::RED_HALO);
+    else if (color == "gold")
+        halo->color = toColor(ui::GOLD_HALO);
+}
+
+// The colour of a player's name: gold at the label's start position, else
+// the team's colour; none when the player has no team.
+static std::optional<engine::Color> nameColour(const UIController& ui, const std::string& player,
+                                               const std::string& position) {
+    if (position == "ini") return toColor(ui::GOLD_HALO);
+    if (!ui.GScript || !ui.game()) return std::nullopt;
+    int team = ui.GScript->GetTeam(player);
+    if (team < 0) return std::nullopt;
+    const auto& teams = ui.game()->teams;
+    std::string name = team < static_cast<int>(teams.size()) ? teams[team] : std::string();
+    return ui.teamColorOf(name, team);
+}
+
+engine::Routine UIController::togglePlayerLabel(int p, bool active, std::string posTag,
+                                                float wait) {
+    if (p < 0 || p >= 4) co_return;
+    if (!AvatarLabel[p] || !Avatar[p]) co_await engine::nextFrame();
+    engine::Ref<engine::GameObject> label = AvatarLabel[p];
+    engine::Ref<engine::GameObject> avatar = Avatar[p];
+    if (!active) {
+        if (label) label->setActive(false);
+        if (avatar) avatar->setActive(false);
+        co_await engine::nextFrame();
+    }
+    co_await engine::wait(wait);
+
+    std::string player;
+    if (game() && p < static_cast<int>(game()->players.size())) player = game()->players[p];
+    if (player.empty() || player == "none") co_await engine::nextFrame();
+
+    const bool watching = GScript && GScript->watchingBehaviour;
+    ui::Point3 where = ui::labelDestination(posTag, p, watching);
+
+    if (posTag == "ini" && GScript && GScript->PlayerLabelSound) GScript->PlayerLabelSound->play();
+
+    if (label) label->setActive(active);
+    if (avatar) {
+        avatar->setActive(active);
+        // Off-line every seat shows the picture the round driver keeps for
+        // it; a remote player's board picture comes with the online work.
+        if (auto* image = avatar->getComponent<engine::Image>())
+            if (auto picture = seatPicture(player)) image->setPicture(picture);
+    }
+
+    if (AvatarText[p]) {
+        if (auto colour = nameColour(*this, player, posTag)) AvatarText[p]->color = *colour;
+        AvatarText[p]->text = " " + player;
+    }
+
+    if (label)
+        if (auto* mover = label->getComponent<PlayerLabelController>())
+            mover->moveTo({where.x, where.y, where.z}, label->transform().localRotation());
+}
+
+void UIController::togglePlayerLabelText(int p, bool active, const std::string& position) {
+    if (p < 0 || p >= 4 || !AvatarText[p]) return;
+    std::string player;
+    if (game() && p < static_cast<int>(game()->players.size())) player = game()->players[p];
+    if (auto colour = nameColour(*this, player, position)) AvatarText[p]->color = *colour;
+    AvatarText[p]->text = active ? " " + player : std::string();
+}
+
+void UIController::toggleBottomBarData(bool passed, bool local) {
+    if (!GScript || !game() || !round()) return;
+    const RoundControl& g = *round();
+    const GameControl& whole = *game();
+    const bool online = das && das->online;
+    const bool hasWinner = g.Winner >= 0 || g.GameBlocked;
+
+    NullableString subject = g.NextPlayer;
+    if (online && !local && (hasWinner || passed)) subject = g.PrevPlayer;
+    if (!subject || subject->empty() || *subject == "none") return;
+    const int team = GScript->GetTeam(*subject);
+    if (team < 0) return;
+    const std::string teamName =
+        team < static_cast<int>(whole.teams.size()) ? whole.teams[team] : std::string();
+    const int otherTeam = team == 0 ? 1 : 0;
+    const std::string otherName =
+        otherTeam < static_cast<int>(whole.teams.size()) ? whole.teams[otherTeam] : std::string();
+
+    auto& e = engine();
+    if (auto* o = e.findWithTag("Current Player Avatar"))
+        if (auto* image = o->getComponent<engine::Image>())
+            if (auto picture = seatPicture(*subject)) image->setPicture(picture);
+
+    std::string shownName = *subject;
+    if (g.Winner >= 0 && g.Winner < static_cast<int>(whole.players.size()))
+        shownName = whole.players[g.Winner];
+    if (auto* t = taggedText(e, "Current Player")) {
+        t->text = shownName + " ( " + teamName + " )";
+        t->color = teamColorOf(teamName, team);
+    }
+
+    engine::Text* action = taggedText(e, "Current Action");
+    engine::Text* nextLabel = taggedText(e, "Next Label");
+    engine::Text* nextPlayer = taggedText(e, "Next Player");
+    if (action) {
+        if (passed) {
+            action->text = T("pass") + "!";
+            action->color = toColor(ui::RED_HALO);
+        } else if (hasWinner) {
+            action->text = T(g.GameBlocked ? "closed" : "wins") + "!";
+            action->color = toColor(ui::GOLD_HALO);
+        } else {
+            action->text = das && das->table ? *das->table : std::string();
+            action->color = toColor(ui::WHITE);
+        }
+    }
+    if (hasWinner) {
+        if (nextLabel) nextLabel->text = "";
+        if (nextPlayer) nextPlayer->text = "";
+        return;
+    }
+    if (nextLabel) nextLabel->text = T("nextP") + ": ";
+    if (nextPlayer) {
+        nextPlayer->text = GScript->calculateNextPlayer(*subject);
+        nextPlayer->color = teamColorOf(otherName, otherTeam);
+    }
+}
+
+void UIController::clearBottomBarData() {
+    auto& e = engine();
+    if (auto* o = e.findWithTag("Current Player Avatar"))
+        if (auto* image = o->getComponent<engine::Image>()) image->setSprite("Images/logo/logo");
+    for (std::string_view tag : {"Current Player", "Current Action", "Next Label", "Next Player"})
+        if (auto* t = taggedText(e, tag)) t->text = "";
+}
+
+}  // namespace domino

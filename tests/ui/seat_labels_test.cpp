@@ -1,0 +1,131 @@
+// Seat labels with their halos and the bottom bar.
+#include "table_ui_fixture.h"
+#include "ui/player_label_controller.h"
+
+namespace domino::testing {
+namespace {
+
+class SeatLabelsTest : public TableUiTest {
+  protected:
+    engine::Image* halo(int seat) { return ui->HaloImages[seat]; }
+    std::string bar(const char* tag) {
+        auto* o = e->findWithTag(tag);
+        return o ? o->getComponent<engine::Text>()->text : "<missing>";
+    }
+    engine::Color barColour(const char* tag) {
+        return e->findWithTag(tag)->getComponent<engine::Text>()->color;
+    }
+};
+
+TEST_F(SeatLabelsTest, SceneStartsWithHalosOffAndLabelsHidden) {
+    for (int seat = 0; seat < 4; ++seat) {
+        ASSERT_NE(ui->AvatarLabel[seat], nullptr) << seat;
+        ASSERT_NE(halo(seat), nullptr) << seat;
+        EXPECT_FALSE(ui->AvatarLabel[seat]->activeSelf());
+        EXPECT_FALSE(halo(seat)->enabled());
+    }
+}
+
+TEST_F(SeatLabelsTest, HaloColoursAndAnUnknownColourKeepsTheTint) {
+    ui->setHaloPlayer(1, true, "red");
+    EXPECT_TRUE(halo(1)->enabled());
+    EXPECT_TRUE(sameColour(halo(1)->color, ui::RED_HALO));
+    ui->setHaloPlayer(1, true, "blue");
+    EXPECT_TRUE(halo(1)->enabled());
+    EXPECT_TRUE(sameColour(halo(1)->color, ui::RED_HALO));
+    ui->setHaloPlayer(1, true, "gold");
+    EXPECT_TRUE(sameColour(halo(1)->color, ui::GOLD_HALO));
+    ui->setHaloPlayer(1, false, "green");
+    EXPECT_FALSE(halo(1)->enabled());
+    // Seats that do not exist are ignored.
+    ui->setHaloPlayer(-1, true, "green");
+    ui->setHaloPlayer(7, true, "green");
+}
+
+TEST_F(SeatLabelsTest, LabelsGoToTheirSeatPlayingOrWatching) {
+    struct Case {
+        bool watching;
+        engine::Vec3 where;
+    };
+    for (const Case c : {Case{false, {34.5f, 0, -26.2f}}, Case{true, {45, 1, 6.2f}}}) {
+        driver->watchingBehaviour = c.watching;
+        ui->startRoutine(ui->togglePlayerLabel(1, true, "fin", 0));
+        e->runFor(10);
+        auto* label = ui->AvatarLabel[1];
+        EXPECT_TRUE(label->activeSelf());
+        engine::Vec3 at = label->transform().localPosition();
+        EXPECT_NEAR(at.x, c.where.x, 1e-3) << c.watching;
+        EXPECT_NEAR(at.y, c.where.y, 1e-3) << c.watching;
+        EXPECT_NEAR(at.z, c.where.z, 1e-3) << c.watching;
+        // The second team's name in its colour.
+        EXPECT_EQ(ui->AvatarText[1]->text, " East");
+        EXPECT_TRUE(sameColour(ui->AvatarText[1]->color, ui::TEAM1_COLOR));
+    }
+}
+
+TEST_F(SeatLabelsTest, StartPositionIsGoldAndHidingHidesAtOnce) {
+    ui->startRoutine(ui->togglePlayerLabel(2, true, "ini", 0));
+    e->runFor(10);
+    EXPECT_TRUE(sameColour(ui->AvatarText[2]->color, ui::GOLD_HALO));
+    EXPECT_EQ(ui->AvatarText[2]->text, " North");
+
+    ui->startRoutine(ui->togglePlayerLabel(2, false, "fin", 3));
+    EXPECT_FALSE(ui->AvatarLabel[2]->activeSelf());
+    EXPECT_FALSE(ui->Avatar[2]->activeSelf());
+
+    ui->togglePlayerLabelText(2, false, "fin");
+    EXPECT_EQ(ui->AvatarText[2]->text, "");
+    ui->togglePlayerLabelText(0, true, "fin");
+    EXPECT_EQ(ui->AvatarText[0]->text, " " + *das().player);
+    EXPECT_TRUE(sameColour(ui->AvatarText[0]->color, ui::TEAM4_COLOR));
+}
+
+TEST_F(SeatLabelsTest, BottomBarAfterAMoveAPassAndABlockedGame) {
+    das().table = "Corvalix";
+    driver->wholeG->playersOrder = driver->wholeG->players;
+    driver->G->NextPlayer = "East";
+    driver->G->PrevPlayer = *das().player;
+
+    ui->toggleBottomBarData(false, true);
+    EXPECT_EQ(bar("Current Player"), "East ( Blue )");
+    EXPECT_TRUE(sameColour(barColour("Current Player"), ui::TEAM1_COLOR));
+    EXPECT_EQ(bar("Current Action"), "Corvalix");
+    EXPECT_EQ(bar("Next Label"), T("nextP") + ": ");
+    EXPECT_EQ(bar("Next Player"), "North");
+    EXPECT_TRUE(sameColour(barColour("Next Player"), ui::TEAM4_COLOR));
+
+    ui->toggleBottomBarData(true, true);
+    EXPECT_EQ(bar("Current Action"), T("pass") + "!");
+    EXPECT_TRUE(sameColour(barColour("Current Action"), ui::RED_HALO));
+
+    // A remote player's pass online shows that (previous) player.
+    das().online = true;
+    driver->wholeG->onlineTeams["Gold"] = {*das().player, "North"};
+    driver->wholeG->onlineTeams["Blue"] = {"East", "West"};
+    driver->G->PrevPlayer = "West";
+    ui->toggleBottomBarData(true, false);
+    EXPECT_EQ(bar("Current Player"), "West ( Blue )");
+    das().online = false;
+
+    driver->G->GameBlocked = true;
+    ui->toggleBottomBarData(false, true);
+    EXPECT_EQ(bar("Current Action"), T("closed") + "!");
+    EXPECT_TRUE(sameColour(barColour("Current Action"), ui::GOLD_HALO));
+    EXPECT_EQ(bar("Next Label"), "");
+    EXPECT_EQ(bar("Next Player"), "");
+
+    ui->clearBottomBarData();
+    EXPECT_EQ(bar("Current Player"), "");
+    EXPECT_EQ(bar("Current Action"), "");
+    EXPECT_EQ(e->findWithTag("Current Player Avatar")->getComponent<engine::Image>()->sprite.path,
+              "Images/logo/logo");
+
+    // Nobody to move: nothing changes.
+    driver->G->NextPlayer = "none";
+    driver->G->GameBlocked = false;
+    ui->toggleBottomBarData(false, true);
+    EXPECT_EQ(bar("Current Player"), "");
+}
+
+}  // namespace
+}  // namespace domino::testing

@@ -1,0 +1,130 @@
+#pragma once
+// The "Table" scene loaded headless with a throwaway profile. The round
+// driver's object is there with its records, but its own start is held back,
+// so each test sets the table up exactly as it needs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "game/game_controller.h"
+#include "platform/credential_store.h"
+#include "platform/data_dir.h"
+#include "platform/engine.h"
+#include "profile/corvalix_config_data.h"
+#include "profile/das_controller.h"
+#include "profile/lang_controller.h"
+#include "scenes/table_objects.h"
+#include "ui/ui_controller.h"
+
+namespace domino::testing {
+
+class TableUiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir = std::filesystem::temp_directory_path() /
+              ("domino-ui-test-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(dir);
+        setDataDirOverride(dir);
+        corvalixConfigData::setCredentialStore(
+            std::shared_ptr<CredentialStore>(makeMemoryCredentialStore()));
+        corvalixConfigData::setLogSink([](const std::string&) {});
+        DasController::Instance = nullptr;
+        holder = std::make_unique<DasController>();
+        holder->Awake();
+        das().language = "en";
+        LangController::Instance().LoadCurrentDictionary("en");
+
+        registerTableBehaviours();
+        registerInterfaceBehaviours();
+        e = std::make_unique<engine::Engine>();
+        registerTableTemplates(e->resources());
+        // Every picture and sound the interface names exists (a plain square,
+        // a one-second clip), so the tests can read which one is shown.
+        for (const char* prefix : {"ColorfulButtons/", "Images/", "IMages/"})
+            e->resources().registerPictureMaker(prefix, [](const std::string&) {
+                return engine::Picture(2, 2, {255, 255, 255, 255});
+            });
+        for (const char* sound : {"Sounds/dialog", "Sounds/button", "Sounds/arrow", "Sounds/music",
+                                  "Sounds/playerLabel", "Sounds/cancel"}) {
+            engine::SoundClip clip;
+            clip.duration = 1.0;
+            e->resources().registerSound(sound, clip);
+        }
+        ASSERT_TRUE(e->loadScene("Table"));
+        engine::GameObject* driverObject = e->findWithTag("GameController");
+        ASSERT_NE(driverObject, nullptr);
+        driver = driverObject->getComponent<GameController>();
+        ASSERT_NE(driver, nullptr);
+        if (holdDriver()) {
+            driver->setEnabled(false);
+            driver->das = &das();
+            driver->Lang = &LangController::Instance();
+            driver->wholeG = std::make_unique<GameControl>();
+            driver->G = std::make_unique<RoundControl>(dominoTileNames());
+            driver->wholeG->players = {*das().player, "East", "North", "West"};
+            driver->wholeG->teams = {"Gold", "Blue"};
+        }
+        ui = e->findWithTag("UI Canvas")->getComponent<UIController>();
+        ASSERT_NE(ui, nullptr);
+        if (holdDriver()) driver->UIPanel = ui;
+        e->runFrames(2);
+    }
+
+    void TearDown() override {
+        e.reset();
+        DasController::Instance = nullptr;
+        holder.reset();
+        corvalixConfigData::setLogSink({});
+        corvalixConfigData::setCredentialStore(nullptr);
+        setDataDirOverride({});
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // Whether the round driver's start is held back (the default).
+    virtual bool holdDriver() const { return true; }
+
+    ClientConfig& das() { return holder->das; }
+    std::string T(std::string_view key) { return LangController::Instance().Translate(key); }
+
+    std::string textOf(const std::string& path) {
+        auto t = e->textAt(path);
+        return t ? *t : std::string("<missing " + path + ">");
+    }
+    engine::Text* textComponent(const std::string& path) {
+        auto* o = e->find(path);
+        return o ? o->getComponent<engine::Text>() : nullptr;
+    }
+    engine::Color colourOf(const std::string& path) {
+        auto* t = textComponent(path);
+        return t ? t->color : engine::Color::clear();
+    }
+    bool shown(const std::string& path) {
+        auto* o = e->find(path);
+        return o && o->activeInHierarchy();
+    }
+    // An object hidden or shown, found from its parent (hidden objects are
+    // not found by path).
+    engine::GameObject* child(const std::string& parentPath, const std::string& name) {
+        auto* p = e->find(parentPath);
+        return p ? p->find(name) : nullptr;
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<DasController> holder;
+    std::unique_ptr<engine::Engine> e;
+    GameController* driver = nullptr;
+    UIController* ui = nullptr;
+};
+
+inline bool sameColour(engine::Color a, ui::Rgba b) {
+    engine::Color c = toColor(b);
+    auto near = [](float x, float y) { return std::abs(x - y) < 1e-3f; };
+    return near(a.r, c.r) && near(a.g, c.g) && near(a.b, c.b) && near(a.a, c.a);
+}
+
+}  // namespace domino::testing
