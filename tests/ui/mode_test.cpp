@@ -1,0 +1,158 @@
+// Switching the table between the lobby and solo play through the rank bar's
+// buttons, leaving a running game through its dialog, and the next round's
+// set-up.
+#include "game/tile_controller.h"
+#include "table_ui_fixture.h"
+
+namespace domino::testing {
+namespace {
+
+constexpr const char* kBar = "/Canvas/RankBar";
+
+class ModeTest : public TableUiTest {
+  protected:
+    bool entryShown(const std::string& name) {
+        auto* o = child(kBar, name + " Button");
+        return o && o->activeSelf();
+    }
+    bool dialogOpen() { return ui->IsNotificationDialogActive; }
+    void putPiecesOnTable() {
+        auto h = driver->startRoutine(driver->newTiles(false));
+        e->runUntil([&] { return !h.running(); }, 10);
+        ASSERT_TRUE(driver->piecesOnTable());
+    }
+};
+
+TEST_F(ModeTest, SoloButtonSeatsTheComputerPlayersAndOffersAGame) {
+    ASSERT_TRUE(entryShown("Solo"));
+    ASSERT_TRUE(e->press("/Canvas/RankBar/Solo Button"));
+    e->runFor(driver->WAIT1 * 4);
+
+    EXPECT_TRUE(driver->soloMode);
+    EXPECT_FALSE(driver->lobbyMode);
+    EXPECT_EQ(das().table, "Corvalix");
+    EXPECT_EQ(das().team, T("Gold"));
+    const std::vector<std::string> players = {*das().player, T("eP"), T("nP"), T("wP")};
+    EXPECT_EQ(driver->wholeG->players, players);
+    const std::vector<std::string> teams = {T("Gold"), T("Blue")};
+    EXPECT_EQ(driver->wholeG->teams, teams);
+
+    // The solo rank bar, and the game button offering the first game.
+    for (const char* name : {"Rules", "Score", "Wallet", "Lobby"})
+        EXPECT_TRUE(entryShown(name)) << name;
+    for (const char* name : {"Solo", "Tables", "MyTable", "Invitation", "Watchers"})
+        EXPECT_FALSE(entryShown(name)) << name;
+    EXPECT_EQ(textOf("/Canvas/RankBar/Lobby Button/Text"), T("goToLobby"));
+    EXPECT_TRUE(shown("/Canvas/GameButton"));
+    EXPECT_EQ(textOf("/Canvas/GameButton/Text"), T("start"));
+}
+
+TEST_F(ModeTest, SoloButtonIsIgnoredWhileAModeChangeIsUnderWay) {
+    driver->waiting = true;
+    ASSERT_TRUE(e->press("/Canvas/RankBar/Solo Button"));
+    e->runFor(driver->WAIT1 * 4);
+    EXPECT_TRUE(driver->lobbyMode);
+    EXPECT_FALSE(driver->soloMode);
+    EXPECT_TRUE(entryShown("Solo"));
+    EXPECT_FALSE(shown("/Canvas/GameButton"));
+}
+
+TEST_F(ModeTest, LobbyButtonWithoutPiecesLeavesAtOnceAndGivesTheOwnRulesBack) {
+    das().oldRules = "MX";
+    driver->toggleMode("solo");
+    das().rules = "VE";  // as a table with rules of its own would leave them
+    ASSERT_TRUE(e->press("/Canvas/RankBar/Lobby Button"));
+    e->runFor(driver->WAIT1 * 2);
+
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_TRUE(driver->lobbyMode);
+    EXPECT_FALSE(driver->soloMode);
+    EXPECT_TRUE(driver->EndOfGame);
+    EXPECT_EQ(das().rules, "MX");
+    EXPECT_EQ(das().team, T("Gold"));
+    EXPECT_EQ(das().entry_bet, 0);
+    EXPECT_TRUE(entryShown("Solo"));
+    EXPECT_FALSE(entryShown("Wallet"));
+    // The rules drop-down shows the restored set and may be changed again.
+    EXPECT_EQ(ui->RulesDropDown->value(), 1);
+    EXPECT_TRUE(ui->RulesDropDown->interactable);
+}
+
+TEST_F(ModeTest, LeavingARunningGameAsksFirstAndContinuingResumes) {
+    driver->toggleMode("solo");
+    putPiecesOnTable();
+    driver->Continue = true;
+    ASSERT_TRUE(e->press("/Canvas/RankBar/Lobby Button"));
+    e->runFor(driver->WAIT1 * 5);
+
+    ASSERT_TRUE(dialogOpen());
+    EXPECT_EQ(textOf("/Canvas/NotificationDialog/Title"), T("cancel_answer3"));
+    EXPECT_EQ(textOf("/Canvas/NotificationDialog/Message"), T("cancel_question"));
+    EXPECT_EQ(textOf("/Canvas/NotificationDialog/Answer1/Text"), T("cancel_answer1"));
+    EXPECT_EQ(textOf("/Canvas/NotificationDialog/Answer2/Text"), T("cancel_answer2"));
+    // Play is held while the question is open, and a tap beside it does nothing.
+    EXPECT_FALSE(driver->Continue);
+    ASSERT_TRUE(e->press("/Canvas/NotificationDialog"));
+    EXPECT_TRUE(dialogOpen());
+
+    ASSERT_TRUE(e->press("/Canvas/NotificationDialog/Answer2"));
+    e->runFor(driver->WAIT1);
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_TRUE(driver->soloMode);
+    EXPECT_FALSE(driver->lobbyMode);
+}
+
+TEST_F(ModeTest, ConfirmingTheLeaveClearsTheTableAndReturnsToTheLobby) {
+    driver->toggleMode("solo");
+    putPiecesOnTable();
+    for (int seat = 0; seat < 4; ++seat)
+        ui->startRoutine(ui->togglePlayerLabel(seat, true, "fin", 0));
+    ui->setHaloPlayer(2, true, "green");
+    ASSERT_TRUE(e->press("/Canvas/RankBar/Lobby Button"));
+    e->runFor(driver->WAIT1 * 5);
+    ASSERT_TRUE(e->press("/Canvas/NotificationDialog/Answer1"));
+    e->runFor(driver->WAIT1);
+    EXPECT_EQ(textOf("/Canvas/Banner/Winner Text"), T("cancel"));
+    e->runFor(driver->WAIT3 + driver->WAIT1 * 2);
+
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_TRUE(driver->lobbyMode);
+    EXPECT_EQ(driver->G->NextPlayer, "none");
+    for (int seat = 0; seat < 4; ++seat) {
+        EXPECT_FALSE(ui->AvatarLabel[seat]->activeSelf()) << seat;
+        EXPECT_FALSE(ui->HaloImages[seat]->enabled()) << seat;
+    }
+    EXPECT_EQ(e->findWithTag("Current Player")->getComponent<engine::Text>()->text, "");
+    EXPECT_TRUE(entryShown("Solo"));
+}
+
+TEST_F(ModeTest, NextRoundSetUpMakesThePiecesAndHidesTheLabels) {
+    driver->toggleMode("solo");
+    driver->EndOfGame = false;
+    driver->waiting = true;
+    ui->setHaloPlayer(1, true, "gold");
+    ui->startRoutine(ui->togglePlayerLabel(1, true, "fin", 0));
+    e->runFor(1);
+    ASSERT_FALSE(driver->piecesOnTable());
+
+    auto h = driver->startRoutine(driver->setupNextRound());
+    e->runUntil([&] { return !h.running(); }, 30);
+    EXPECT_TRUE(driver->piecesOnTable());
+    for (const auto& id : driver->wholeG->dominoes) EXPECT_NE(driver->findTile(id), nullptr) << id;
+    EXPECT_FALSE(ui->HaloImages[1]->enabled());
+    EXPECT_FALSE(ui->AvatarLabel[1]->activeSelf());
+    EXPECT_FALSE(driver->waiting);
+}
+
+TEST_F(ModeTest, NoNextRoundOnceTheGameHasEnded) {
+    driver->toggleMode("solo");
+    driver->EndOfGame = true;
+    driver->waiting = true;
+    auto h = driver->startRoutine(driver->setupNextRound());
+    e->runUntil([&] { return !h.running(); }, 30);
+    EXPECT_FALSE(driver->piecesOnTable());
+    EXPECT_FALSE(driver->waiting);
+}
+
+}  // namespace
+}  // namespace domino::testing
