@@ -235,6 +235,15 @@ TEST_F(DealTest, SeatsTeamsAndTurnOrder) {
     EXPECT_EQ(gc->calculateNextPlayer("Este"), "Norte");  // wraps within the first four
     EXPECT_EQ(gc->calculateNextPlayer("Pedro"), "");
     EXPECT_EQ(gc->calculateNextPlayer("none"), "");
+
+    // The previous player is whoever was to move before; naming the same
+    // player twice makes both the same.
+    gc->SetNextPlayer("Oeste");
+    gc->SetNextPlayer("Ana");
+    EXPECT_EQ(gc->G->PrevPlayer, "Oeste");
+    gc->SetNextPlayer("Ana");
+    EXPECT_EQ(gc->G->PrevPlayer, "Ana");
+    EXPECT_EQ(gc->G->NextPlayer, "Ana");
 }
 
 // The leader as the deal fixes it: the computer player analyses each solo

@@ -510,6 +510,70 @@ TEST_F(OnlinePlaceTest, EndOfGameShowsEachHandsRealTiles) {
     EXPECT_EQ(gc->handPieces(1).size(), 7u);
 }
 
+// A watched table's moves: the round record already holds the server's state,
+// so the replay neither checks nor changes it; the neighbour comes from the
+// tile's record and the orientation from which half touches it.
+TEST_F(PlaceTest, WatchReplayTakesTheNeighbourFromTheTilesRecord) {
+    newRound(false);
+    RoundControl& G = *gc->G;
+    const int i35 = gc->tileIndex("3:5");
+    auto record = [&](const char* id, int left, int right, int order) {
+        Tile r((*G.tiles)[gc->tileIndex(id)]);
+        r.left_tile = left;
+        r.right_tile = right;
+        r.place_position = order;
+        return r;
+    };
+    // East opened with 3:5 (made 3 | 5): east keeps a piece whose left value is smaller.
+    gc->SetNextPlayer(names[1]);
+    gc->SetNextPlayer(names[2]);
+    Tile first = record("3:5", -1, -1, 1);
+    ASSERT_TRUE(piece("3:5")->place_tile("left", names[1], false, true, &first));
+    afterPlacement();
+    EXPECT_EQ(piece("3:5")->destination, (engine::Vec3{0, 0.1f, 0}));
+    EXPECT_LT(angleDiff(turnOf("3:5"), 180), 0.01f);
+    EXPECT_EQ(piece("3:5")->LValue, 3);
+    EXPECT_EQ(G.TileCount, 0);  // the record is the server's, left as it is
+    EXPECT_EQ(G.LTile, "-1");
+    EXPECT_EQ(piece("3:5")->GameOrder, -1);
+    // What the mapping takes in from the server after that move.
+    G.LTile = G.RTile = G.FirstTile = G.LastTile = "3:5";
+    G.LValue = 3;
+    G.RValue = 5;
+    G.TileCount = 1;
+
+    struct Case {
+        const char* id;
+        const char* side;
+        int left, right;  // the record's neighbour indexes
+        float x, turn;
+    } cases[] = {
+        {"5:6", "right", i35, -1, 3.1f, 180},                 // its left half (5) touches 3:5
+        {"1:3", "left", -1, i35, -3.1f, 180},                 // its right half (3) touches 3:5
+        {"2:6", "right", -1, gc->tileIndex("5:6"), 6.2f, 0},  // 6 touches 5:6: kept as made
+    };
+    int order = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Tile rec = record(c.id, c.left, c.right, order++);
+        ASSERT_TRUE(piece(c.id)->place_tile(c.side, names[order % 4], false, true, &rec));
+        afterPlacement();
+        EXPECT_NEAR(at(c.id).x, c.x, 1e-4);
+        EXPECT_NEAR(at(c.id).z, 0, 1e-5);
+        EXPECT_LT(angleDiff(turnOf(c.id), c.turn), 0.01f);
+        EXPECT_TRUE(piece(c.id)->placed);
+        EXPECT_EQ(G.TileCount, 1);
+        EXPECT_EQ(G.LastTile, "3:5");
+    }
+    // A record that names no neighbour places nothing.
+    Tile lost = record("4:4", -1, -1, 9);
+    EXPECT_FALSE(piece("4:4")->place_tile("right", names[0], false, true, &lost));
+    EXPECT_FALSE(piece("4:4")->placed);
+    EXPECT_NE(piece("4:4")->gameObject().parent(), board);
+    // Without its record a watched move cannot be placed.
+    EXPECT_FALSE(piece("4:6")->place_tile("right", names[0], false, true, nullptr));
+}
+
 class BoardTest : public PlaceTest {};
 
 TEST_F(BoardTest, BoardSlidesBackOnceTheLinePassesTheEdge) {
