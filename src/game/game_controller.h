@@ -268,6 +268,11 @@ class GameController : public engine::Behaviour, public TableView {
     engine::Routine ResetGlobalScore();
     engine::Routine PopulateScore();
     engine::Routine PopulateGlobalScore();
+    // A coded alert of the game server ("m01 Ana") shown as a notification
+    // (definitions: ui/game_controller_alerts.cpp).
+    void showNotification(const std::string& notification);
+    // Signs the player out and quits; a guest stays.
+    void LogOut();
 
     // ---- round driver members the interface and the mode switch call ----------
     // Defined with the round driver (interim forms in game_controller_round_pending.cpp).
@@ -275,6 +280,7 @@ class GameController : public engine::Behaviour, public TableView {
     void GoSolo();
     engine::Routine startNewRound(bool newGame);
     void ContinueGame();
+    engine::Routine PauseAll(int wait);
     void SetGameRules(const std::string& Value);
     engine::Routine UpdateScore(NullableString winner);
     void rotatePlacedTiles();

@@ -65,6 +65,12 @@ void GameController::ContinueGame() {
     startRoutine(highlightNextPlayer());
 }
 
+engine::Routine GameController::PauseAll(int) {
+    StopChrono();
+    Continue = false;
+    co_return;
+}
+
 void GameController::SetGameRules(const std::string& Value) {
     if (!das) return;
     das->rules = Value;
