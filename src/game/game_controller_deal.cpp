@@ -8,6 +8,7 @@
 #include "game/table_layout.h"
 #include "game/tile_controller.h"
 #include "platform/engine/engine.h"
+#include "platform/picture_image.h"
 #include "profile/client_config.h"
 
 namespace domino {
@@ -142,9 +143,7 @@ void GameController::setSoloSeatPictures() {
     auto resource = [this](const std::string& path) -> PictureHandle {
         engine::PicturePtr p = engine().resources().picture(path);
         if (!p || p->empty()) return nullptr;
-        auto image = std::make_shared<Image>(p->width(), p->height());
-        image->rgba = p->bytes();
-        return image;
+        return std::make_shared<Image>(toImage(*p));
     };
     PictureHandle local;
     if (das && das->local_picture && !das->local_picture->empty()) {

@@ -246,6 +246,40 @@ TEST_F(DealTest, SeatsTeamsAndTurnOrder) {
     EXPECT_EQ(gc->G->NextPlayer, "Ana");
 }
 
+// Solo seat pictures: the player's own avatar when the profile holds one, the
+// drawn stand-ins otherwise, each stored under the seat's player name.
+TEST_F(DealTest, SoloSeatPicturesComeFromTheProfileOrTheStandIns) {
+    auto& res = eng.resources();
+    res.registerPicture("Images/Avatars/genericlocalP", engine::Picture(6, 6));
+    res.registerPicture("Images/Avatars/genericeP", engine::Picture(7, 7));
+    res.registerPicture("Images/Avatars/genericnP", engine::Picture(8, 8));
+    res.registerPicture("Images/Avatars/genericwP", engine::Picture(9, 9));
+    struct Case {
+        const char* what;
+        NullableString local_picture;
+        int localWidth;
+    } cases[] = {
+        {"own avatar", ClientConfig::textureEncode(Image(5, 4)), 5},
+        {"none", std::nullopt, 6},
+        {"empty", std::string(), 6},
+        {"not a picture", std::string("%%%not base64%%%"), 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gc->wholeG->textures.clear();
+        das.local_picture = c.local_picture;
+        gc->setSoloSeatPictures();
+        const auto& t = gc->wholeG->textures;
+        ASSERT_EQ(t.size(), 4u);
+        ASSERT_TRUE(t.at("Ana"));
+        EXPECT_EQ(t.at("Ana")->width, c.localWidth);
+        ASSERT_TRUE(t.at("Este") && t.at("Norte") && t.at("Oeste"));
+        EXPECT_EQ(t.at("Este")->width, 7);
+        EXPECT_EQ(t.at("Norte")->width, 8);
+        EXPECT_EQ(t.at("Oeste")->width, 9);
+    }
+}
+
 // The leader as the deal fixes it: the computer player analyses each solo
 // hand in seat order and the first seat for which a leader is found fixes it.
 class LeaderTest : public TableTest {
