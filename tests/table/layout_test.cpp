@@ -186,6 +186,52 @@ TEST(LineGeometry, ArmBendsAtTheEdgeButNotNextToADouble) {
     EXPECT_NEAR(p.at.x, 9.3f + 2.3f - 1.6f - 0.7f, 1e-5);  // X -= 1.6 S, X -= 0.7 S
 }
 
+// Later legs of an arm, worked out by hand from the bend rules: after the
+// first bend the arm runs along the other axis, its second bend brings it
+// back toward the centre, and a third leg keeps the direction of the first.
+TEST(LineGeometry, LaterLegsOfAnArm) {
+    struct Case {
+        const char* name;
+        LineEnd end;
+        bool verticalGame;
+        int turns;
+        TablePoint neighbour;
+        bool neighbourDouble, adjusted;
+        bool bends, vertical;  // vertical: the leg the piece lies in runs along the depth
+        TablePoint at;
+    } cases[] = {
+        // clang-format off
+        // Second leg, across game: runs along the depth, bends again at 8.0.
+        {"second leg, before the edge", LineEnd::Right, false, 1, {11.7f, 0.76f}, false, false, false, true, {11.7f, 3.86f}},
+        {"second leg bends, within 9.6", LineEnd::Right, false, 1, {11.7f, 5.0f}, false, false, true, true, {10.94f, 7.4f}},
+        {"second leg bends, past 9.6", LineEnd::Left, false, 1, {-10.2f, -6.96f}, false, false, true, true, {-7.84f, -7.76f}},
+        // Third leg: back toward the centre, the edge is on the far side.
+        {"third leg runs back", LineEnd::Left, false, 2, {-7.84f, -7.76f}, false, false, false, false, {-4.74f, -7.76f}},
+        {"third leg bends past the far edge", LineEnd::Left, false, 2, {7.66f, -7.76f}, false, false, true, false, {8.46f, -10.12f}},
+        // Fourth leg: its limit is negated, so it runs on outward without bending.
+        {"fourth leg", LineEnd::Left, false, 3, {8.46f, -10.12f}, false, false, false, true, {8.46f, -13.22f}},
+        // An end that made the board slide bends with the wider offsets.
+        {"slid end, second leg", LineEnd::Right, false, 1, {13.3f, 7.8f}, false, true, true, true, {10.94f, 8.6f}},
+        {"slid end, second leg after a double", LineEnd::Right, false, 1, {13.3f, 7.8f}, true, true, true, true, {10.24f, 7.8f}},
+        // Along the depth the second leg runs across, with its edge at 9.6.
+        {"along, second leg bends", LineEnd::Right, true, 1, {6.96f, 8.6f}, false, false, true, false, {7.76f, 6.24f}},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArmMove m = straightMove(c.end, c.neighbour, 2, 4);
+        m.verticalGame = c.verticalGame;
+        m.turns = c.turns;
+        m.neighbourDouble = c.neighbourDouble;
+        m.adjustedThisEnd = c.adjusted;
+        const ArmPlacement p = placeOnArm(m);
+        EXPECT_EQ(p.bends, c.bends);
+        EXPECT_EQ(p.vertical, c.vertical);
+        EXPECT_NEAR(p.at.x, c.at.x, 1e-4);
+        EXPECT_NEAR(p.at.z, c.at.z, 1e-4);
+    }
+}
+
 TEST(LineGeometry, NeighbourDoubleSpreadsTheAdjustedFlag) {
     ArmMove m = straightMove(LineEnd::Left, {-3.1f, 0}, 2, 4);
     m.neighbourDouble = true;
