@@ -21,6 +21,7 @@
 #include "ai/table_view.h"
 #include "game/game_control.h"
 #include "game/records.h"
+#include "game/round_scoring.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
@@ -38,7 +39,11 @@ class UIController;
 class PanZoom;
 class LangController;
 class TileController;
+class TableObserver;
 struct ClientConfig;
+namespace engine {
+class Text;
+}
 
 // Sends a command to the game server. The connection implements it; a test
 // can make it fail. A failure comes back with its error text.
@@ -275,7 +280,7 @@ class GameController : public engine::Behaviour, public TableView {
     void LogOut();
 
     // ---- round driver members the interface and the mode switch call ----------
-    // Defined with the round driver (interim forms in game_controller_round_pending.cpp).
+    // Defined with the round driver (game_controller_round.cpp and the files below).
     void doGameReset();
     void GoSolo();
     engine::Routine startNewRound(bool newGame);
@@ -296,6 +301,145 @@ class GameController : public engine::Behaviour, public TableView {
     engine::Routine tileTurnOffPrevPlayer();
     engine::Routine highlightNextPlayer();
     void playersChrono(const std::string& what);
+
+    // ---- round driver, round end and scoring ----
+    // (definitions: game_controller_round.cpp, game_controller_turn.cpp,
+    //  game_controller_score.cpp, presentation/round_end*.cpp,
+    //  rewards/solo_rewards_driver.cpp)
+  public:
+    // Receives what happens at the table (the simulator's transcript); may be null.
+    TableObserver* observer = nullptr;
+    // The game-over panel shown last, or null.
+    engine::Ref<engine::GameObject> vegasPanel;
+    // The level the player had when the table scene opened.
+    int32_t rememberedLevel = 0;
+    // The game button offers a game ("start" or "gameBtnImage_restart").
+    bool nextGameOffered = false;
+
+    // Solo play chosen from the lobby, and the game button pressed: what the
+    // player does, for a table driven without a person (the simulator).
+    void enterSoloMode();
+    void pressGameButton();
+
+    void start() override;
+    void update() override;
+
+    engine::Routine startNewGame();
+    engine::Routine auto_play(float wait);
+    engine::Routine SetLocalHighLigthed();
+    void highlightPlayerPass(bool local);
+    engine::Routine updatePassAnimation(bool local);
+    void turnOffPrevPlayer();
+    void turnOffPrevPrevPlayer();
+    void StartChrono();
+    engine::Routine UpdateChrono();
+    engine::Routine PauseAll(int wait);
+    void SetNextCmd(const std::string& Value) { nextCmd = Value; }
+    void toggleAutoPlayOnce() { OnLineAutoPlayOnce = !OnLineAutoPlayOnce; }
+    engine::Routine SendNextCmd(std::string cmd);
+    void continueToNextGame();
+
+    // Round end and score (CheckEndOfRound and showEndOfRound are declared above).
+    bool IsGameBlocked() const { return G->GameBlocked; }
+    engine::Routine UpdateFinalScore(bool zapato);
+
+    // Round-end presentation.
+    engine::Routine dropTiles();
+    engine::Routine dropTilesPlayer(int p, bool isTheLastPlayer, bool justdrop, int seconds);
+    engine::Routine ShowTileCenter(engine::Ref<engine::GameObject> tile, bool isTheLastTile,
+                                   int seconds);
+    engine::Routine ALV(engine::Ref<engine::GameObject> tile, bool isTheLastTile);
+    engine::Routine EmulateGameButton();
+    void turnOnWinnerHalo();
+    engine::Routine ShowPlayersLabels(std::string position);
+    void writeBannerText(const std::string& message);
+    void turnBannerTextOff();
+    void turnPartialPointsTextOn();
+    engine::Routine turnPartialPointsTextOff();
+    engine::Routine toggleVegasPanel(bool zapato, std::string title, std::string message,
+                                     std::string winnerTeam);
+    engine::Routine destroyVegasPanel(engine::Ref<engine::GameObject> panel, double wait,
+                                      bool toggleMusic);
+
+    // Coins of the solo wallet.
+    engine::Routine RewardRoundWinner();
+    engine::Routine RewardGameWinner(bool zapato);
+    // The double reward, paid by a placed piece when its glow ends.
+    void payDoubleReward(int value);
+
+    // Helpers of the round driver.
+    // The unplaced pieces of a seat's hand, in attachment order.
+    std::vector<TileController*> heldPieces(int seat) const;
+    std::vector<std::string> handIdentifiers(int seat) const;
+    std::string translate(std::string_view key) const;
+    void setTaggedText(std::string_view tag, const std::string& text);
+    std::string taggedText(std::string_view tag) const;
+    double now() const;
+
+    std::string localTeamName() const;
+    std::string teamNameOfSeat(int seat) const;
+    int ownerSeatOf(const std::string& tileId) const;
+    void showTagged(std::string_view tag, bool shown);
+    engine::Text* taggedTextElement(std::string_view tag) const;
+    // The colour of a halo by name ("red", "green", "gold").
+    engine::Color haloColour(const std::string& name) const;
+    void setCameraZoom(bool enabled);
+
+    // Settles the round once its last tile is counted, then the game's score.
+    engine::Routine settleRoundRoutine();
+    void turnPartialPointsTextOffNow();
+
+  private:
+    engine::Routine coinBursts(int count, int maxParticles);
+    void emitPlay(int seat, const std::string& tile, const std::vector<std::string>& hand);
+    void emitGameOver(bool zapato);
+    void setPieceTrigger(TileController* piece, bool trigger);
+    void sleepPiece(TileController* piece);
+    void makeComputerPlayer();
+
+    // Calls into the table interface; each tolerates a table without one.
+    void findInterface();
+    bool hasInterface() const;
+    void resetInterface();
+    void enterLobby();
+    void closeScorePanel();
+    void openScorePanel();
+    void resetScorePanel();
+    void addRowToScore(const std::string& list, const std::string& row);
+    void populateGlobalScore();
+    void updateScoreButton();
+    void showGameButton(const std::string& key);
+    void enableRulesChange();
+    void toggleBottomBarData(bool shown, bool local);
+    void clearBottomBar();
+    void setPlayerHalo(int seat, bool enabled, const std::string& color);
+    void togglePlayerLabel(int seat, const std::string& position);
+    void setPlayerLabelShown(int seat, bool shown);
+    void setPlayerLabelTextShown(int seat, bool shown);
+    engine::Color teamColour(int team) const;
+    void forgetBannerText();
+    void closeSettingsPanel();
+    void hideNotificationDialog();
+    void refreshProfilePanel();
+    void setMusic(bool on);
+    void tintBackground(LevelTint tint);
+    void takeScreenShot();
+    void resetCamera();
+    // False when no advertisement could be shown.
+    bool offerVideoAd(bool zapato);
+    void startCoinBurst(engine::GameObject& burst, int maxParticles);
+
+    // The online and watch-mode steps; the online flow fills these in.
+    void watchIntake();
+    void onlineIntake();
+    void onlineHousekeeping();
+    void onlineNextRound();
+    void watchNextRound();
+    void sendPass();
+    void sendCommand(const std::string& cmd);
+    void applyOnlineRoundReward();
+    int32_t applyOnlineGameReward();
+    engine::Routine playOutEntryBets();
 
   private:
     engine::Routine raiseTurns(bool left);

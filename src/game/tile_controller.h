@@ -117,8 +117,27 @@ class TileController : public engine::Behaviour {
     // shows the arrows and places nothing when either end would take it.
     bool play_tile(const std::string& side);
 
-    // --- the round driver's part (pointer input, motion, halos, tooltip) ------
-    // declared by the round driver below this line.
+    // --- pointer input, motion, glow, halos, tooltip (tile_controller_input.cpp)
+    void start() override;
+    void update() override;
+    void onGUI() override;
+    void onPointerEnter() override;
+    void onPointerExit() override;
+    void onPointerDown() override;
+    void onPointerUp() override;
+    void setHandHalo(const std::string& color, bool enabled);
+    // The effect a placed double shows, by its value.
+    static const char* doubleEffect(int value);
+    // Seconds that make a press a tap, a long press, and the pause between
+    // two presses before a drag may start.
+    static constexpr float kTapSeconds = 0.3f;
+    static constexpr float kLongPressSeconds = 2.0f;
+    static constexpr float kDragGuardSeconds = 1.0f;
+    // What a press of `held` seconds was.
+    enum class PressKind { Tap, Neither, LongPress };
+    static PressKind pressKind(float held);
+    // The new place of a dragged piece among `count` pieces of its hand.
+    static int dragIndex(int index, float x, int count);
 
     void awake() override;
     std::string_view typeName() const override { return "TileController"; }

@@ -1,0 +1,197 @@
+// The end of a round and of a game: the end check, settling a counted round,
+// the running score, the score rows and the game's end.
+#include <cmath>
+
+#include "game/game_controller.h"
+#include "game/round_scoring.h"
+#include "game/table_observer.h"
+#include "game/tile_controller.h"
+#include "platform/engine/engine.h"
+#include "profile/client_config.h"
+#include "profile/das_controller.h"
+#include "rewards/solo_rewards.h"
+
+namespace domino {
+
+using engine::wait;
+
+std::string GameController::teamNameOfSeat(int seat) const {
+    if (seat < 0 || seat >= static_cast<int>(wholeG->players.size())) return {};
+    const int k = GetTeam(wholeG->players[seat]);
+    return k >= 0 && k < static_cast<int>(wholeG->teams.size()) ? wholeG->teams[k] : std::string();
+}
+
+int GameController::ownerSeatOf(const std::string& tileId) const {
+    TileController* piece = findTile(tileId);
+    return piece ? GetPlayerNum(piece->GetOwner()) : -1;
+}
+
+bool GameController::CheckEndOfRound() {
+    int placedBy[4] = {0, 0, 0, 0};
+    bool openValueShown = false;
+    for (const auto& id : wholeG->dominoes) {
+        TileController* piece = findTile(id);
+        if (!piece) continue;
+        if (piece->GetPlaced()) {
+            const int s = GetPlayerNum(piece->GetOwner());
+            if (s >= 0 && s < 4) placedBy[s] += 1;
+        } else if (piece->GetLValue() == G->LValue || piece->GetRValue() == G->LValue) {
+            openValueShown = true;
+        }
+    }
+    for (int s = 0; s < 4; ++s) {
+        if (7 - placedBy[s] == 0) {
+            G->Winner = s;
+            G->WinnerIsUs = teamNameOfSeat(s) == localTeamName();
+            break;
+        }
+    }
+    if (G->Winner == -1 && G->LValue >= 0 && G->LValue == G->RValue && !openValueShown) {
+        G->GameBlocked = true;
+        G->Winner = GetPlayerNum(G->NextPlayer);
+    }
+    if (G->Winner < 0) return false;
+    G->LastWinner = GetPlayer(G->Winner);
+    wholeG->RoundsCount += 1;
+    Continue = false;
+    return true;
+}
+
+engine::Routine GameController::showEndOfRound() {
+    co_await wait(WAIT1);
+    writeBannerText(translate(G->GameBlocked ? "closed" : "winner") + ": " + GetPlayer(G->Winner));
+    if (endingSound) endingSound->play();
+    toggleBottomBarData(false, false);
+    for (int s = 0; s < 4; ++s) setPlayerHalo(s, false, "green");
+    SetNextPlayer("none");
+    turnOffPrevPlayer();
+    turnOnWinnerHalo();
+    for (const auto& id : wholeG->dominoes) {
+        TileController* piece = findTile(id);
+        if (piece && !piece->GetPlaced()) setPieceTrigger(piece, false);
+    }
+    startRoutine(dropTiles());
+}
+
+engine::Routine GameController::settleRoundRoutine() {
+    startRoutine(turnPartialPointsTextOff());
+    RoundTally tally;
+    tally.blocked = G->GameBlocked;
+    tally.winnerSeat = G->Winner;
+    tally.points = G->Points;
+    tally.ourPoints = G->OurPoints;
+    tally.theirPoints = G->TheirPoints;
+    tally.firstTileSeat = ownerSeatOf(G->FirstTile);
+    tally.lastTileSeat = ownerSeatOf(G->LastTile);
+    ScoringTable table{currentRule(), wholeG->players, wholeG->teams, localTeamName()};
+    const RoundOutcome out = resolveRound(tally, table, *G->LostRounds,
+                                          [this](std::string_view k) { return translate(k); });
+    G->Winner = out.winner;
+    G->WinnerIsUs = out.winnerIsUs;
+    G->LastWinner = out.lastWinner;
+    G->Points = out.points;
+    writeBannerText(out.message);
+    setTaggedText("Sum Text", std::to_string(G->Points));
+
+    std::string duration;
+    if (online()) {
+        duration = G->elapsed_time->empty() ? std::string() : G->elapsed_time->back();
+    } else {
+        duration = formatTimer(static_cast<int64_t>(std::floor(now() - G->StartTime)));
+    }
+    G->LostRounds->emplace_back(out.winningTeam, out.creditedPoints, duration);
+
+    if (out.hasWinner) {
+        if (G->GameBlocked) {
+            const int first = G->WinnerIsUs ? 0 : 1;
+            setPlayerHalo(first, true, "gold");
+            setPlayerHalo(first + 2, true, "gold");
+        } else {
+            setPlayerHalo(G->Winner, true, "gold");
+        }
+        if (out.winningTeam == localTeamName() && tally.lastTileSeat == 0) {
+            startRoutine(RewardRoundWinner());
+            co_await wait(WAIT3);
+        }
+    }
+
+    // The game's score and its end.
+    if (das->ads_enabled > 1) offerVideoAd(false);
+    startRoutine(UpdateScore(G->LastWinner));
+    const std::string local = localTeamName();
+    const int p0 = pointsOf(*G->LostRounds, local);
+    const int p1 = pointsOfOthers(*G->LostRounds, local);
+    if (observer) {
+        const FinalTotals t = finalTotals(*G->LostRounds, wholeG->teams);
+        observer->onRound(G->Winner, G->LastWinner.value_or("----"), G->GameBlocked, G->Points,
+                          out.winningTeam, t.team0, t.team1);
+    }
+    if (!gameIsOver(p0, p1, GetMaxPoints())) {
+        startRoutine(EmulateGameButton());
+        co_await wait(WAIT1);
+        openScorePanel();
+        co_return;
+    }
+    EndOfGame = true;
+    const std::string other = otherTeam(table);
+    if (!online() && !watchingBehaviour) {
+        wholeG->global_score.emplace_back(GetGameRules(), GetMaxPoints(), wholeG->RoundsCount,
+                                          out.winnerIsUs ? local : other, local, other, p0, p1,
+                                          duration);
+    }
+    const bool zapato = isZapato(p0, p1, G->WinnerIsUs);
+    if (G->WinnerIsUs) {
+        startRoutine(RewardGameWinner(zapato));
+        co_await wait(WAIT1);
+    } else {
+        if (zapato && soloMode)
+            das->offline_coins_balance += soloZapatoLoss(wholeG->rewardSystem, true);
+        emitGameOver(zapato);
+    }
+    startRoutine(UpdateFinalScore(zapato));
+    populateGlobalScore();
+    co_await wait(WAIT1);
+    openScorePanel();
+}
+
+void GameController::emitGameOver(bool zapato) {
+    if (!observer) return;
+    const FinalTotals t = finalTotals(*G->LostRounds, wholeG->teams);
+    observer->onGameOver(t.winningTeam, zapato, t.team0, t.team1);
+}
+
+engine::Routine GameController::UpdateScore(NullableString winner) {
+    co_await wait(WAIT1);
+    addRowToScore("Score", roundScoreRow(*G->LostRounds, wholeG->teams, winner));
+}
+
+engine::Routine GameController::UpdateFinalScore(bool zapato) {
+    const FinalTotals totals = finalTotals(*G->LostRounds, wholeG->teams);
+    if (!watchingBehaviour) takeScreenShot();
+    co_await wait(WAIT1);
+    turnBannerTextOff();
+    const std::string local = localTeamName();
+    const bool localWon = totals.winningTeam == local;
+    FinalTexts texts = finalTexts(zapato, totals.winningTeam, local,
+                                  [this](std::string_view k) { return translate(k); });
+    if (localWon && das->current_level > rememberedLevel) {
+        rememberedLevel = das->current_level;
+        if (DasController::Instance) DasController::Instance->saveProfile();
+        texts.message +=
+            newLevelLine(das->current_level, [this](std::string_view k) { return translate(k); });
+        tintBackground(levelTint(das->current_level));
+    }
+    startRoutine(toggleVegasPanel(zapato, texts.title, texts.message, totals.winningTeam));
+    if (!zapato && winnerSound) winnerSound->play();
+    const auto gameSeconds = static_cast<int64_t>(std::floor(now() - wholeG->GlobalStartTime));
+    addRowToScore("Total", finalScoreRow(totals, formatTimer(gameSeconds)));
+    if (das->ads_enabled == 1 || (das->ads_enabled > 1 && online() && !watchingBehaviour)) {
+        // The video advertisement continues to the next game when it closes;
+        // without an advertising package the offer goes straight on.
+        if (!offerVideoAd(zapato)) continueToNextGame();
+    } else {
+        continueToNextGame();
+    }
+}
+
+}  // namespace domino

@@ -1,0 +1,34 @@
+#pragma once
+// A coin particle effect ("Prefabs/Reward", "Prefabs/EntryBet"). Spawned by a
+// table reward it takes its particle count from the caller; it removes itself
+// five seconds after its particles have died out.
+#include <string_view>
+
+#include "platform/engine/object.h"
+
+namespace domino {
+
+namespace engine {
+class ParticleEffect;
+}
+
+class RewardController : public engine::Behaviour {
+  public:
+    engine::ParticleEffect* ps = nullptr;
+    bool fromTable = false;  // spawned by a table reward: `maxParticles` holds
+    int maxParticles = 0;
+    // The particle maximum in force (what a renderer draws at most).
+    int particleLimit = 0;
+
+    // Spawned by a table reward: `count` particles, started at once.
+    void playFromTable(int count);
+
+    void awake() override;
+    void update() override;
+    std::string_view typeName() const override { return "RewardController"; }
+
+  private:
+    double deadSince_ = -1;
+};
+
+}  // namespace domino

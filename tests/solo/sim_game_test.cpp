@@ -1,0 +1,254 @@
+// Whole solo games through the real table driver, checked against an
+// independent referee that replays the transcript: every move fits the end
+// it was put on, every pass is forced, the round is won by the seat that
+// emptied its hand or is truly blocked, and the points, totals and the game's
+// end follow the rule set.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "game/sim_options.h"
+#include "game/solo_sim.h"
+
+namespace domino {
+namespace {
+
+using nlohmann::json;
+
+std::pair<int, int> halves(const std::string& id) {
+    return {id[0] - '0', id[2] - '0'};
+}
+
+int pips(const std::vector<std::string>& hand) {
+    int n = 0;
+    for (const auto& t : hand) n += halves(t).first + halves(t).second;
+    return n;
+}
+
+// Replays a transcript and returns what it found wrong ("" for nothing).
+struct Referee {
+    std::vector<std::string> faults;
+    int games = 0, rounds = 0, blocked = 0;
+
+    void fault(const std::string& what, const json& e) { faults.push_back(what + ": " + e.dump()); }
+
+    void replay(std::istream& in) {
+        json rule;
+        std::vector<std::string> teams;
+        int totals[2] = {0, 0};
+        std::vector<std::string> hands[4];
+        int L = -1, R = -1, turn = -1, firstSeat = -1, lastSeat = -1;
+        bool started = false;
+        std::string line;
+        while (std::getline(in, line)) {
+            const json e = json::parse(line);
+            const std::string kind = e["event"];
+            if (kind == "game") {
+                ++games;
+                rule = e["rule"];
+                teams = e["teams"].get<std::vector<std::string>>();
+                totals[0] = totals[1] = 0;
+            } else if (kind == "deal") {
+                std::multiset<std::string> all;
+                for (int s = 0; s < 4; ++s) {
+                    hands[s] = e["hands"][s].get<std::vector<std::string>>();
+                    if (hands[s].size() != 7)
+                        fault("a hand of " + std::to_string(hands[s].size()), e);
+                    all.insert(hands[s].begin(), hands[s].end());
+                }
+                if (std::set<std::string>(all.begin(), all.end()).size() != 28)
+                    fault("the deal is not the 28 tiles", e);
+                started = false;
+            } else if (kind == "lead") {
+                turn = e["seat"];
+            } else if (kind == "play" || kind == "pass") {
+                const int s = e["seat"];
+                if (s != turn) fault("out of turn", e);
+                auto held = e["hand"].get<std::vector<std::string>>();
+                auto mine = hands[s];
+                std::sort(held.begin(), held.end());
+                std::sort(mine.begin(), mine.end());
+                if (held != mine) fault("the hand given is not the seat's", e);
+                if (kind == "play") {
+                    const std::string tile = e["tile"];
+                    const auto [a, b] = halves(tile);
+                    const auto ends = e["ends"].get<std::vector<int>>();
+                    if (!started) {
+                        if (!((ends[0] == a && ends[1] == b) || (ends[0] == b && ends[1] == a)))
+                            fault("first tile's ends", e);
+                        L = ends[0];
+                        R = ends[1];
+                        started = true;
+                        firstSeat = s;
+                    } else {
+                        int& end = e["end"] == "left" ? L : R;
+                        if (a == end)
+                            end = b;
+                        else if (b == end)
+                            end = a;
+                        else
+                            fault("the tile does not fit its end", e);
+                        if (ends != std::vector<int>{L, R}) fault("the ends after the move", e);
+                    }
+                    auto it = std::find(hands[s].begin(), hands[s].end(), tile);
+                    if (it == hands[s].end())
+                        fault("a tile the seat does not hold", e);
+                    else
+                        hands[s].erase(it);
+                    lastSeat = s;
+                } else {
+                    for (const auto& t : hands[s]) {
+                        const auto [a, b] = halves(t);
+                        if (a == L || b == L || a == R || b == R) fault("a pass holding " + t, e);
+                    }
+                }
+                turn = (turn + 1) % 4;
+            } else if (kind == "round") {
+                ++rounds;
+                int emptied = -1;
+                for (int s = 0; s < 4; ++s)
+                    if (hands[s].empty()) emptied = s;
+                const bool isBlocked = emptied < 0;
+                if (e["blocked"] != isBlocked) fault("blocked flag", e);
+                int winTeam = -1, points = 0;
+                const bool acc = rule["accOwnPoints"];
+                if (!isBlocked) {
+                    winTeam = emptied & 1;
+                    for (int s = 0; s < 4; ++s)
+                        if (acc || (s & 1) != winTeam) points += pips(hands[s]);
+                } else {
+                    ++blocked;
+                    bool anyFits = false;
+                    for (auto& h : hands)
+                        for (const auto& t : h)
+                            if (halves(t).first == L || halves(t).second == L) anyFits = true;
+                    if (L != R || anyFits) fault("a round ended that was not blocked", e);
+                    const int ours = pips(hands[0]) + pips(hands[2]);
+                    const int theirs = pips(hands[1]) + pips(hands[3]);
+                    if (ours != theirs)
+                        winTeam = ours < theirs ? 0 : 1;
+                    else if (rule["winOnTie"])
+                        winTeam = (rule["firstTeamWins"] ? firstSeat : lastSeat) & 1;
+                    if (winTeam >= 0) points = acc ? ours + theirs : (winTeam == 0 ? theirs : ours);
+                }
+                const std::string credited = winTeam >= 0 ? teams[winTeam] : teams[0];
+                if (e["team"] != credited) fault("team credited", e);
+                if (winTeam >= 0) {
+                    if (e["points"] != points) fault("points " + std::to_string(points), e);
+                    totals[winTeam] += points;
+                } else if (e["last_winner"] != "----" || e["winner"] != -1) {
+                    fault("a tie nobody wins has a winner", e);
+                }
+                if (e["totals"] != json::array({totals[0], totals[1]})) fault("round totals", e);
+            } else if (kind == "gameover") {
+                const int target = rule["maxPoints"];
+                if (std::max(totals[0], totals[1]) <= target)
+                    fault("game over below the target", e);
+                if (e["totals"] != json::array({totals[0], totals[1]})) fault("game totals", e);
+                const std::string winner = teams[totals[0] > totals[1] ? 0 : 1];
+                if (e["winner_team"] != winner) fault("game winner", e);
+                if (e["zapato"] != (std::min(totals[0], totals[1]) == 0)) fault("zapato flag", e);
+            }
+        }
+    }
+};
+
+struct RuleCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class WholeGames : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(WholeGames, EveryGameEndsAboveTheTargetUnderTheRules) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("domino-sim-test-" + std::string(GetParam().name));
+    fs::create_directories(dir);
+    const fs::path transcript = dir / "t.jsonl";
+
+    std::vector<std::string> args = {"--games",      "20",
+                                     "--seed",       "3",
+                                     "--transcript", transcript.string(),
+                                     "--data-dir",   (dir / "data").string()};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    SimOptions options;
+    std::string error;
+    ASSERT_TRUE(parseSimOptions(args, options, error)) << error;
+    SimSummary summary;
+    std::ostringstream progress;
+    ASSERT_TRUE(runSoloSimulation(options, progress, summary, error)) << error;
+
+    ASSERT_EQ(summary.games, 20);
+    ASSERT_EQ(summary.results.size(), 20u);
+    for (const SimGameResult& r : summary.results)
+        EXPECT_GT(std::max(r.total0, r.total1), r.maxPoints);
+    EXPECT_EQ(summary.winsTeam0 + summary.winsTeam1, 20);
+    // One progress line per game.
+    const std::string lines = progress.str();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 20);
+
+    std::ifstream in(transcript);
+    Referee ref;
+    ref.replay(in);
+    EXPECT_EQ(ref.games, 20);
+    EXPECT_EQ(ref.rounds, summary.rounds);
+    EXPECT_EQ(ref.blocked, summary.blockedRounds);
+    for (const auto& f : ref.faults) ADD_FAILURE() << f;
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RuleSets, WholeGames,
+    ::testing::Values(RuleCase{"FID", {"--rules", "FID"}}, RuleCase{"MX", {"--rules", "MX"}},
+                      RuleCase{"VE", {"--rules", "VE"}}, RuleCase{"CO", {"--rules", "CO"}},
+                      RuleCase{"UN", {"--rules", "UN", "--level", "1"}},
+                      RuleCase{
+                          "CUSTOM",
+                          {"--rules", "CUSTOM", "--custom",
+                           R"({"maxPoints":60,"accOwnPoints":false,"force66OnFirstMatch":true,)"
+                           R"("winOnTie":true,"firstTeamWins":true,"RoundRobinStart":false})"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WholeGames, SameSeedSameTranscript) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "domino-sim-test-seed";
+    fs::create_directories(dir);
+    std::string texts[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path t = dir / ("t" + std::to_string(i) + ".jsonl");
+        SimOptions options;
+        std::string error;
+        ASSERT_TRUE(parseSimOptions({"--games", "2", "--seed", "11", "--transcript", t.string()},
+                                    options, error));
+        SimSummary summary;
+        std::ostringstream progress;
+        ASSERT_TRUE(runSoloSimulation(options, progress, summary, error)) << error;
+        std::ifstream in(t);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        texts[i] = ss.str();
+    }
+    EXPECT_FALSE(texts[0].empty());
+    // The solo wallet carries over between runs in one process; the moves do not.
+    auto moves = [](const std::string& s) {
+        std::string out;
+        std::istringstream in(s);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find("\"event\":\"play\"") != std::string::npos) out += line + "\n";
+        return out;
+    };
+    EXPECT_EQ(moves(texts[0]), moves(texts[1]));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace domino
