@@ -333,7 +333,6 @@ class GameController : public engine::Behaviour, public TableView {
     void turnOffPrevPrevPlayer();
     void StartChrono();
     engine::Routine UpdateChrono();
-    engine::Routine PauseAll(int wait);
     void SetNextCmd(const std::string& Value) { nextCmd = Value; }
     void toggleAutoPlayOnce() { OnLineAutoPlayOnce = !OnLineAutoPlayOnce; }
     engine::Routine SendNextCmd(std::string cmd);

@@ -113,7 +113,9 @@ TEST_F(ModeTest, ConfirmingTheLeaveClearsTheTableAndReturnsToTheLobby) {
     ASSERT_TRUE(e->press("/Canvas/NotificationDialog/Answer1"));
     e->runFor(driver->WAIT1);
     EXPECT_EQ(textOf("/Canvas/Banner/Winner Text"), T("cancel"));
-    e->runFor(driver->WAIT3 + driver->WAIT1 * 2);
+    // The pieces go one by one, then the table returns to the lobby.
+    e->runUntil([&] { return driver->lobbyMode; }, 10);
+    e->runFor(driver->WAIT1);
 
     EXPECT_FALSE(dialogOpen());
     EXPECT_TRUE(driver->lobbyMode);
