@@ -40,7 +40,9 @@ class TableUiTest : public ::testing::Test {
 
         registerTableBehaviours();
         registerInterfaceBehaviours();
-        e = std::make_unique<engine::Engine>();
+        engine::EngineOptions options;
+        if (frameStep() > 0) options.clock = engine::makeSimulatedClock(frameStep());
+        e = std::make_unique<engine::Engine>(std::move(options));
         registerTableTemplates(e->resources());
         // Every picture and sound the interface names exists (a plain square,
         // a one-second clip), so the tests can read which one is shown.
@@ -87,6 +89,8 @@ class TableUiTest : public ::testing::Test {
 
     // Whether the round driver's start is held back (the default).
     virtual bool holdDriver() const { return true; }
+    // The simulated frame in seconds; 0 for the engine's own.
+    virtual double frameStep() const { return 0; }
 
     ClientConfig& das() { return holder->das; }
     std::string T(std::string_view key) { return LangController::Instance().Translate(key); }
