@@ -209,6 +209,32 @@ TEST_F(MoveTest, FirmSeatClosesWithTheJoiningTileOnTheFarEnd) {
     EXPECT_EQ(D.analyze("Bo", hand, -1), (Move{0, "left"}));
 }
 
+TEST_F(MoveTest, FirmSeatThatShouldNotCloseLeadsFromTheOtherEndWithoutTheJoiningTile) {
+    // Bo holds the last two 2s (2:2 and the joining tile 2:5) but blocking
+    // now would cost it: 31 pips would stay out against the 40 it keeps. It
+    // plays from the 5 end instead, the joining tile taken out of that list;
+    // the answer is the hand position of the tile chosen from the shortened
+    // list (5:6, by the shedding step on the second value 6).
+    table.markPlaced(0, {"0:2", "0:3", "0:4", "0:5", "0:6"});
+    table.markPlaced(1, {"1:2"});
+    table.markPlaced(2, {"1:3", "1:4", "1:6", "2:3", "2:4"});
+    table.markPlaced(3, {"2:6", "3:3", "3:4", "3:6", "4:4", "4:6"});
+    table.setEnds(2, 5, 17);
+    const TileNames hand = {"2:5", "2:2", "6:6", "5:6", "4:5", "3:5"};
+    table.deal(1, hand);
+    table.deal(0, {"1:5", "5:5"});
+    table.deal(2, {"0:0", "0:1"});
+    table.deal(3, {"1:1"});
+    ASSERT_FALSE(D.is_it_ok_to_close("Bo", hand, 0));
+    EXPECT_EQ(D.analyze("Bo", hand, -1), (Move{3, "left"}));
+    // With the joining tile left in, the same search would have played it.
+    TileNames withJoining = {"2:5", "5:6", "4:5", "3:5"};
+    const auto hv = Dominoist::countValues(hand);
+    EXPECT_EQ(D.tile_finder(&withJoining, "Bo", hv.most_frequent, hv.second_frequent, true, -1,
+                            true, false),
+              0);
+}
+
 TEST(FirmOnBothEnds, HigherDoubleThenTheEndThatIsDead) {
     struct Case {
         std::vector<std::string> placed;
