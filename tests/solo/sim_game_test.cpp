@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -170,7 +172,8 @@ class WholeGames : public ::testing::TestWithParam<RuleCase> {};
 TEST_P(WholeGames, EveryGameEndsAboveTheTargetUnderTheRules) {
     namespace fs = std::filesystem;
     const fs::path dir =
-        fs::temp_directory_path() / ("domino-sim-test-" + std::string(GetParam().name));
+        fs::temp_directory_path() /
+        ("domino-sim-test-" + std::string(GetParam().name) + "-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path transcript = dir / "t.jsonl";
 
@@ -219,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WholeGames, SameSeedSameTranscript) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "domino-sim-test-seed";
+    // Per process: other checkouts may run the same tests at the same time.
+    const fs::path dir =
+        fs::temp_directory_path() / ("domino-sim-test-seed-" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::string texts[2];
     for (int i = 0; i < 2; ++i) {
