@@ -150,15 +150,19 @@ void UIController::setRules() {
 void UIController::changeGameRules(engine::Dropdown* dropDown) {
     if (!dropDown || !GScript || !this->game()) return;
     GameControl& game = *this->game();
-    if (game.RoundsCount > 0) return;
     const auto keys = game.Rules.keys();
-    int position = dropDown->value();
-    if (position < 0 || position >= static_cast<int>(keys.size())) return;
-    const std::string& key = keys[position];
     int current = -1;
     std::string rules = das && das->rules ? *das->rules : "";
     for (std::size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == rules) current = static_cast<int>(i);
+    if (game.RoundsCount > 0) {
+        // The game keeps its rule set: the list goes back to showing it.
+        if (current >= 0) dropDown->setValueWithoutNotify(current);
+        return;
+    }
+    int position = dropDown->value();
+    if (position < 0 || position >= static_cast<int>(keys.size())) return;
+    const std::string& key = keys[position];
     if (dropDown->interactable && position != current) {
         GScript->SetGameRules(key);
         if (oldDas) oldDas->rules = key;

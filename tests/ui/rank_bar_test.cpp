@@ -160,10 +160,11 @@ TEST_F(RankBarTest, ChoosingARuleSetAppliesItUntilTheFirstRoundCounts) {
     // The choice made off-line is the player's own: leaving a table gives it back.
     EXPECT_EQ(das().oldRules, "MX");
 
-    // Once a round has counted the rule set stays.
+    // Once a round has counted the rule set stays, and the list shows it again.
     driver->wholeG->RoundsCount = 1;
     ui->RulesDropDown->setValue(0);
     EXPECT_EQ(das().rules, "MX");
+    EXPECT_EQ(ui->RulesDropDown->value(), mx);
 
     // While disabled (a round runs) the drop-down takes no choice.
     driver->wholeG->RoundsCount = 0;
