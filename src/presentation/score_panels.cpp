@@ -218,6 +218,17 @@ void UIController::delRowToGlobalScore(const std::string& rowID) {
         if (auto* row = content->find(rowID)) engine().destroy(row);
 }
 
+void UIController::clearScoreList(bool global) {
+    engine::GameObject* content = listContent(scoreRoot(global));
+    if (!content) return;
+    const std::string_view prefix = global ? "GlobalScoreRow" : "ScoreRow";
+    // A copy: destroying may change the list of children.
+    const std::vector<engine::GameObject*> rows = content->children();
+    for (engine::GameObject* row : rows)
+        if (!row->destroyed() && row->name().compare(0, prefix.size(), prefix) == 0)
+            engine().destroy(row);
+}
+
 void UIController::toggleScore() {
     toggleTabsPanel("Score");
 }

@@ -10,8 +10,7 @@ namespace domino {
 engine::Routine GameController::ResetScore() {
     if (UIPanel) {
         UIPanel->delRowToScore("Total");
-        for (int n = 1; n <= score::kMaxScoreRows; ++n)
-            UIPanel->delRowToScore("ScoreRow" + std::to_string(n));
+        UIPanel->clearScoreList(false);
         UIPanel->updateScoreButton();
     }
     co_await engine::wait(WAIT1);
@@ -20,8 +19,7 @@ engine::Routine GameController::ResetScore() {
 engine::Routine GameController::ResetGlobalScore() {
     if (UIPanel) {
         UIPanel->delRowToGlobalScore("Subtitle");
-        for (int n = 1; n <= score::kMaxGlobalScoreRows; ++n)
-            UIPanel->delRowToGlobalScore("GlobalScoreRow" + std::to_string(n));
+        UIPanel->clearScoreList(true);
     }
     co_await engine::wait(WAIT1);
 }

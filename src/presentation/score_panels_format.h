@@ -18,9 +18,8 @@ class LangController;
 
 namespace score {
 
-// The rounds list holds rows 1 to 24, the games list rows 1 to 249.
+// The rounds list shows 24 rows; the scroll position counts from them.
 inline constexpr int kMaxScoreRows = 24;
-inline constexpr int kMaxGlobalScoreRows = 249;
 
 // Split at every "|", empty fields included ("a||b" -> "a", "", "b").
 std::vector<std::string> splitRow(std::string_view row);

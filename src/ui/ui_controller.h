@@ -207,6 +207,10 @@ class UIController : public engine::Behaviour {
     void addRowToGlobalScore(const std::string& textString, const std::string& rowID);
     void delRowToScore(const std::string& rowID);
     void delRowToGlobalScore(const std::string& rowID);
+    // Removes every row of the rounds or the games list: also rows numbered
+    // past the list's 24 or 249 (a long game of empty rounds), so none is
+    // left over into the next game.
+    void clearScoreList(bool global);
     void toggleScore();
     void toggleGlobalScore();
     void openScore();

@@ -155,6 +155,8 @@ TEST_F(ScorePanelsTest, ResetScoreEmptiesTheRoundsAndTheTotal) {
     ui->addRowToScore("1.-|5|-|5|0|-|0|East|", "Score");
     ui->addRowToScore("2.-|0|-|5|9|-|9|North|", "Score");
     ui->addRowToScore("Total|||5|||9|Blue|", "Total");
+    // A long game may list more rows than the list's 24: none stays behind.
+    ui->addRowToScore("31.-|0|-|5|0|-|9|----|", "Score");
     runDriver(driver->ResetScore());
     EXPECT_EQ(listRows(kRounds), 0u);
     EXPECT_EQ(rounds("Total/Team1"), "");
