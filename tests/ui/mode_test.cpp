@@ -158,3 +158,35 @@ TEST_F(ModeTest, NoNextRoundOnceTheGameHasEnded) {
 
 }  // namespace
 }  // namespace domino::testing
+
+namespace domino::testing {
+namespace {
+
+TEST_F(ModeTest, GameButtonStartsAGameOnlyWhenItOffersOne) {
+    struct Case {
+        const char* key;
+        bool watching;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"start", false, true},
+        {"gameBtnImage_restart", false, true},
+        {"next", false, false},  // turns the placed tiles instead
+        {"start", true, false},  // a watched table only turns its tiles
+    };
+    for (const auto& c : cases) {
+        driver->waiting = false;
+        driver->EndOfGame = true;
+        driver->watchingBehaviour = c.watching;
+        ui->startRoutine(ui->ShowGameButton(c.key));
+        e->runFor(driver->WAIT1 + 0.1);
+        ASSERT_TRUE(shown("/Canvas/GameButton")) << c.key;
+        ASSERT_TRUE(e->press("/Canvas/GameButton"));
+        EXPECT_EQ(driver->waiting, c.starts) << c.key << " " << c.watching;
+        EXPECT_FALSE(shown("/Canvas/GameButton")) << c.key;
+        e->runFor(driver->WAIT1 * 2);
+    }
+}
+
+}  // namespace
+}  // namespace domino::testing
