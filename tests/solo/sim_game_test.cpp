@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,10 +34,28 @@ int pips(const std::vector<std::string>& hand) {
     return n;
 }
 
-// Replays a transcript and returns what it found wrong ("" for nothing).
+// Replays a transcript and collects what it found wrong. It also keeps the
+// solo wallet's books with the default amounts: a double placed by the local
+// seat pays 10 a pip, a round the local player closes for its team pays 50
+// (its own domino), 75 or 100 (a blocked round closed with a double), a game
+// won pays 150 (200 with a zapato) and a zapato lost costs 200.
 struct Referee {
     std::vector<std::string> faults;
-    int games = 0, rounds = 0, blocked = 0;
+    int games = 0, rounds = 0, blocked = 0, ties = 0, zapatosLost = 0;
+    long long balance = 0;
+    bool balanceKnown = false;
+    long long expectedGain = 0;
+
+    void checkBalance(const json& e) {
+        const long long shown = e["offline_coins_balance"];
+        if (balanceKnown && shown != balance + expectedGain)
+            fault("wallet " + std::to_string(shown) + " for " +
+                      std::to_string(balance + expectedGain),
+                  e);
+        balance = shown;
+        balanceKnown = true;
+        expectedGain = 0;
+    }
 
     void fault(const std::string& what, const json& e) { faults.push_back(what + ": " + e.dump()); }
 
@@ -47,6 +65,7 @@ struct Referee {
         int totals[2] = {0, 0};
         std::vector<std::string> hands[4];
         int L = -1, R = -1, turn = -1, firstSeat = -1, lastSeat = -1;
+        bool lastDouble = false;
         bool started = false;
         std::string line;
         while (std::getline(in, line)) {
@@ -99,6 +118,8 @@ struct Referee {
                             fault("the tile does not fit its end", e);
                         if (ends != std::vector<int>{L, R}) fault("the ends after the move", e);
                     }
+                    if (s == 0 && a == b) expectedGain += 10 * a;
+                    lastDouble = a == b;
                     auto it = std::find(hands[s].begin(), hands[s].end(), tile);
                     if (it == hands[s].end())
                         fault("a tile the seat does not hold", e);
@@ -149,6 +170,9 @@ struct Referee {
                     fault("a tie nobody wins has a winner", e);
                 }
                 if (e["totals"] != json::array({totals[0], totals[1]})) fault("round totals", e);
+                if (winTeam == 0 && lastSeat == 0)
+                    expectedGain += !isBlocked ? (emptied == 0 ? 50 : 0) : (lastDouble ? 100 : 75);
+                checkBalance(e);
             } else if (kind == "gameover") {
                 const int target = rule["maxPoints"];
                 if (std::max(totals[0], totals[1]) <= target)
@@ -156,11 +180,26 @@ struct Referee {
                 if (e["totals"] != json::array({totals[0], totals[1]})) fault("game totals", e);
                 const std::string winner = teams[totals[0] > totals[1] ? 0 : 1];
                 if (e["winner_team"] != winner) fault("game winner", e);
-                if (e["zapato"] != (std::min(totals[0], totals[1]) == 0)) fault("zapato flag", e);
+                const bool zapato = std::min(totals[0], totals[1]) == 0;
+                if (e["zapato"] != zapato) fault("zapato flag", e);
+                if (totals[0] > totals[1])
+                    expectedGain += zapato ? 200 : 150;
+                else if (zapato)
+                    expectedGain -= 200, ++zapatosLost;
+                checkBalance(e);
             }
         }
     }
 };
+
+// A folder of this test's own: other runs of the same tests may be going on.
+std::filesystem::path freshDir(const std::string& name) {
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() /
+               ("domino-sim-test-" + name + "-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
 
 struct RuleCase {
     const char* name;
@@ -171,10 +210,7 @@ class WholeGames : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(WholeGames, EveryGameEndsAboveTheTargetUnderTheRules) {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() /
-        ("domino-sim-test-" + std::string(GetParam().name) + "-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = freshDir(GetParam().name);
     const fs::path transcript = dir / "t.jsonl";
 
     std::vector<std::string> args = {"--games",      "20",
@@ -222,10 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WholeGames, SameSeedSameTranscript) {
     namespace fs = std::filesystem;
-    // Per process: other checkouts may run the same tests at the same time.
-    const fs::path dir =
-        fs::temp_directory_path() / ("domino-sim-test-seed-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = freshDir("seed");
     std::string texts[2];
     for (int i = 0; i < 2; ++i) {
         const fs::path t = dir / ("t" + std::to_string(i) + ".jsonl");
