@@ -1,34 +1,204 @@
-// "domino play" (the default command): starts the client.
+// "domino play" (the default command): starts the client in its window, or
+// without one (--headless). --screenshot writes what the window shows after
+// --after seconds of game time and exits; --demo plays solo games with the
+// computer at the local seat.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "apps/domino_commands.h"
+#include "platform/engine/engine.h"
 #include "profile/server_address.h"
+#include "scenes/art/register_art.h"
+#ifdef DOMINO_HAVE_WINDOW
+#include "platform/sdl/sdl_backend.h"
+#endif
 
 namespace {
-int runPlay(const std::vector<std::string>& args) {
+
+struct PlayOptions {
+    bool headless = false;
+    bool demo = false;
+    std::optional<std::string> screenshot;
+    double after = 3.0;
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    std::optional<double> quitAfter;  // headless: stop after this much game time
+    std::string scene;
+};
+
+void usage() {
+    std::printf(
+        "usage: domino [play] [options]\n\n"
+        "Starts the game client.\n\n"
+        "  --headless            run without a window (no display, no sound)\n"
+        "  --demo                solo mode: the computer plays the local seat, game after game\n"
+        "  --screenshot FILE.png write what the window shows, then exit\n"
+        "  --after SECONDS       game time before the screenshot (default 3)\n"
+        "  --size WIDTHxHEIGHT   window size in pixels (default 1280x720)\n"
+        "  --fullscreen          start in full screen (F11 switches)\n"
+        "  --scene NAME          start in this scene (default: Entrance, or Table with --demo)\n"
+        "  --quit-after SECONDS  stop after this much game time\n"
+        "%s",
+        domino::configOptionsHelp());
+}
+
+// Parses the options; returns an exit code when the program should stop.
+std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const auto& a = args[i];
-        if (a == "--help" || a == "-h") {
-            std::printf("usage: domino [--headless] [options]\n\nStarts the game client.\n\n%s",
-                        domino::configOptionsHelp());
-            return 0;
-        }
-        std::string error;
-        if (domino::takeConfigOption(args, i, error)) {
-            if (!error.empty()) {
-                std::fprintf(stderr, "domino: %s (see domino play --help)\n", error.c_str());
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "domino: %s needs %s\n", a.c_str(), what);
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        auto number = [&](const std::string& text, double& out) {
+            char* end = nullptr;
+            out = std::strtod(text.c_str(), &end);
+            return end && *end == '\0' && !text.empty() && out >= 0;
+        };
+        std::string configError;
+        if (domino::takeConfigOption(args, i, configError)) {
+            if (!configError.empty()) {
+                std::fprintf(stderr, "domino: %s (see domino play --help)\n", configError.c_str());
                 return 2;
             }
             --i;  // the loop steps past the option itself
             continue;
         }
-        if (a != "--headless") {
-            std::fprintf(stderr, "domino: unknown option '%s' (see domino play --help)\n", a.c_str());
+        if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--demo") {
+            o.demo = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--screenshot") {
+            auto v = value("a file name");
+            if (!v) return 2;
+            o.screenshot = *v;
+        } else if (a == "--after" || a == "--quit-after") {
+            auto v = value("a number of seconds");
+            double s = 0;
+            if (!v || !number(*v, s)) {
+                std::fprintf(stderr, "domino: %s takes a number of seconds (0 or more)\n",
+                             a.c_str());
+                return 2;
+            }
+            if (a == "--after")
+                o.after = s;
+            else
+                o.quitAfter = s;
+        } else if (a == "--size") {
+            auto v = value("WIDTHxHEIGHT");
+            int w = 0, h = 0;
+            char extra = 0;
+            if (!v || std::sscanf(v->c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 320 ||
+                h < 180 || w > 8192 || h > 8192) {
+                std::fprintf(stderr, "domino: --size takes WIDTHxHEIGHT, e.g. 1280x720\n");
+                return 2;
+            }
+            o.width = w;
+            o.height = h;
+        } else if (a == "--scene") {
+            auto v = value("a scene name");
+            if (!v) return 2;
+            o.scene = *v;
+        } else {
+            std::fprintf(stderr, "domino: unknown option '%s' (see domino play --help)\n",
+                         a.c_str());
             return 2;
         }
     }
-    std::printf("domino: the table scene is not built yet; nothing to show.\n");
+    if (o.headless && o.screenshot) {
+        std::fprintf(stderr, "domino: --screenshot needs the window (drop --headless)\n");
+        return 2;
+    }
+    return std::nullopt;
+}
+
+int run(const PlayOptions& o) {
+    using namespace domino;
+    engine::EngineOptions eo;
+    bool simulated = o.headless || o.screenshot.has_value();
+#ifdef DOMINO_HAVE_WINDOW
+    sdl::SdlBackend* window = nullptr;
+    if (!o.headless) {
+        std::string error;
+        sdl::WindowOptions wo;
+        wo.width = o.width;
+        wo.height = o.height;
+        wo.fullscreen = o.fullscreen;
+        auto backend = sdl::SdlBackend::create(wo, error);
+        if (!backend) {
+            std::fprintf(stderr,
+                         "domino: the game window cannot open: %s.\n"
+                         "domino: run it where a display is available, or use --headless.\n",
+                         error.c_str());
+            return 1;
+        }
+        window = backend.get();
+        eo.backend = std::move(backend);
+    }
+#else
+    if (!o.headless) {
+        std::fprintf(stderr, "domino: this build has no window; use --headless.\n");
+        return 1;
+    }
+#endif
+    // Screenshots and headless runs use game time, so they see the same
+    // moment of the game on a fast or a slow machine.
+    if (simulated)
+        eo.clock = std::make_unique<engine::SimulatedClock>(1.0 / 30);
+    else
+        eo.clock = std::make_unique<engine::RealClock>();
+    engine::Engine engine(std::move(eo));
+    art::registerArt(engine.resources());
+    art::registerSounds(engine.resources());
+
+    std::string scene = !o.scene.empty() ? o.scene : o.demo ? "Table" : "Entrance";
+    if (!engine.loadScene(scene)) {
+        std::fprintf(stderr, "domino: the scene '%s' is missing from %s\n", scene.c_str(),
+                     engine.resources().assetsFolder().string().c_str());
+        return 1;
+    }
+
+    while (!engine.quitRequested()) {
+        if (o.quitAfter && engine.time() >= *o.quitAfter) break;
+#ifdef DOMINO_HAVE_WINDOW
+        if (window && o.screenshot && engine.time() >= o.after) {
+            window->captureNextFrame();
+            engine.runFrame();
+            const auto& shot = window->capturedFrame();
+            auto png = shot ? shot->encodePng() : std::vector<std::uint8_t>{};
+            std::FILE* f = png.empty() ? nullptr : std::fopen(o.screenshot->c_str(), "wb");
+            bool written = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+            if (f) written = std::fclose(f) == 0 && written;
+            if (!written) {
+                std::fprintf(stderr, "domino: could not write the screenshot to %s\n",
+                             o.screenshot->c_str());
+                return 1;
+            }
+            std::printf("domino: screenshot of %s after %.1f s written to %s\n",
+                        engine.sceneName().c_str(), engine.time(), o.screenshot->c_str());
+            return 0;
+        }
+#endif
+        engine.runFrame();
+    }
     return 0;
+}
+
+int runPlay(const std::vector<std::string>& args) {
+    PlayOptions o;
+    if (auto code = parse(args, o)) return *code;
+    return run(o);
 }
 
 const domino::app::DominoCommand command{"play", "start the game (the default)", runPlay};
