@@ -3,8 +3,34 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/sdl/gl.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace domino::sdl {
+
+namespace {
+// Under AddressSanitizer the GL driver's libraries stay mapped until exit:
+// the driver unloads them with the window, and LeakSanitizer could then no
+// longer name their frames, so their own allocations would not be told
+// apart from ours.
+void keepLibrariesLoaded() {
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name && *info->dlpi_name)
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
+}  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& error) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 &&
@@ -26,15 +52,19 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false},
                                 {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}};
     std::string lastError;
-    for (const Attempt& a : attempts) {
+    // Multisampling smooths the pieces' edges on a graphics card; a software
+    // renderer pays several times the frame for it, so it goes without.
+    bool multisample = true;
+    for (std::size_t i = 0; i < std::size(attempts); ++i) {
+        const Attempt& a = attempts[i];
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
         w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                       SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
         if (!w->window_) {
@@ -51,6 +81,21 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         }
         w->context_ = SDL_GL_CreateContext(w->window_);
         if (w->context_) {
+            const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            bool software =
+                renderer && (std::strstr(renderer, "llvmpipe") ||
+                             std::strstr(renderer, "softpipe") || std::strstr(renderer, "swrast"));
+            int samples = 0;
+            SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+            if (software && samples > 0) {
+                SDL_GL_DeleteContext(w->context_);
+                w->context_ = nullptr;
+                SDL_DestroyWindow(w->window_);
+                w->window_ = nullptr;
+                multisample = false;
+                --i;  // the same kind of context again, without multisampling
+                continue;
+            }
             w->es_ = a.es;
             break;
         }
@@ -63,6 +108,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
+    keepLibrariesLoaded();
     SDL_GL_SetSwapInterval(0);  // the engine's clock paces the frames
     SDL_SetWindowMinimumSize(w->window_, 480, 270);
     w->fullscreen_ = options.fullscreen;
