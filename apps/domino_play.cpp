@@ -12,6 +12,7 @@
 #include "platform/engine/engine.h"
 #include "profile/server_address.h"
 #include "scenes/art/register_art.h"
+#include "scenes/table_objects.h"
 #ifdef DOMINO_HAVE_WINDOW
 #include "platform/sdl/sdl_backend.h"
 #endif
@@ -161,6 +162,8 @@ int run(const PlayOptions& o) {
     engine::Engine engine(std::move(eo));
     art::registerArt(engine.resources());
     art::registerSounds(engine.resources());
+    registerTableTemplates(engine.resources());
+    registerTableBehaviours();
 
     std::string scene = !o.scene.empty() ? o.scene : o.demo ? "Table" : "Entrance";
     if (!engine.loadScene(scene)) {
@@ -172,6 +175,9 @@ int run(const PlayOptions& o) {
     while (!engine.quitRequested()) {
         if (o.quitAfter && engine.time() >= *o.quitAfter) break;
 #ifdef DOMINO_HAVE_WINDOW
+        // A screenshot run draws only its last half second: the game gets
+        // there at full speed and the panels have settled when it is taken.
+        if (window && o.screenshot) window->setDrawing(engine.time() >= o.after - 0.5);
         if (window && o.screenshot && engine.time() >= o.after) {
             window->captureNextFrame();
             engine.runFrame();

@@ -20,15 +20,17 @@ TEST(Utf8, MalformedSequencesAndControlCharactersAreReplaced) {
     const Case cases[] = {
         {"Hola", "Hola"},
         {"Peña 6:6", "Peña 6:6"},
-        {"\xE2\x82\xAC 1.000", "\xE2\x82\xAC 1.000"},   // the euro sign
-        {"a\xFF" "b", "a?b"},                         // a byte that never starts a character
-        {"\xC3", "?"},                                 // cut short at the end
-        {"\xC3(", "?("},                               // a continuation missing
-        {"\xC0\xAF", "??"},                            // overlong form of '/'
+        {"\xE2\x82\xAC 1.000", "\xE2\x82\xAC 1.000"},  // the euro sign
+        {"a\xFF"
+         "b",
+         "a?b"},             // a byte that never starts a character
+        {"\xC3", "?"},       // cut short at the end
+        {"\xC3(", "?("},     // a continuation missing
+        {"\xC0\xAF", "??"},  // overlong form of '/'
         {"tab\there", "tab here"},
         {"bell\a", "bell?"},
         {"two\nlines", "two\nlines"},
-        {"\xF0\x9F\x81\xA2", "\xF0\x9F\x81\xA2"},   // a domino tile character, four bytes
+        {"\xF0\x9F\x81\xA2", "\xF0\x9F\x81\xA2"},  // a domino tile character, four bytes
     };
     for (const auto& c : cases) EXPECT_EQ(sanitiseUtf8(c.in), c.out) << c.in;
 }
@@ -76,7 +78,8 @@ TEST(Audio, AWaveHeaderDescribesTheSamples) {
     auto wav = wavBytes(samples, 22050, 1);
     ASSERT_EQ(wav.size(), 44 + samples.size() * 2);
     auto u32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | wav[at + 3] << 24);
+        return static_cast<std::uint32_t>(wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 |
+                                          wav[at + 3] << 24);
     };
     EXPECT_EQ(std::memcmp(wav.data(), "RIFF", 4), 0);
     EXPECT_EQ(u32(4), wav.size() - 8);

@@ -22,7 +22,7 @@ struct Scene {
     T* element(Engine& e, const std::string& name, Rect r, GameObject* parent = nullptr) {
         GameObject* o = e.createObject(name, parent ? parent : canvas);
         o->addComponent<RectTransform>()->place({r.x, r.y}, {r.width, r.height});
-        o->addComponent<Image>();
+        o->addComponent<engine::Image>();
         return o->addComponent<T>();
     }
 };

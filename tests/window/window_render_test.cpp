@@ -39,7 +39,7 @@ GameObject* canvas(Engine& e) {
 GameObject* panel(Engine& e, GameObject* parent, Rect r, Color colour) {
     GameObject* o = e.createObject("Panel", parent);
     o->addComponent<RectTransform>()->place({r.x, r.y}, {r.width, r.height});
-    o->addComponent<Image>()->color = colour;
+    o->addComponent<engine::Image>()->color = colour;
     return o;
 }
 
@@ -132,6 +132,14 @@ TEST(WindowRender, TheTableIsSeenThroughTheCamera) {
     EXPECT_GT(at(w, p, {640, 360 + 170}).g, 150);
     EXPECT_LT(at(w, p, {640, 360 + 190}).g, 40);
     EXPECT_LT(at(w, p, {640 + 190, 360}).g, 40);
+
+    // a table put away by its animator (the lobby) is not drawn, and comes back
+    auto* anim = e.createObject("ClassicRoundTable1")->addComponent<Animator>();
+    mat->setParent(&anim->gameObject());
+    anim->setBool("open", false);
+    EXPECT_LT(at(w, frame(w), {640, 360}).g, 40);
+    anim->setBool("open", true);
+    EXPECT_GT(at(w, frame(w), {640, 360}).g, 150);
 }
 
 }  // namespace

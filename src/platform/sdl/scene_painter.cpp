@@ -162,6 +162,18 @@ void ScenePainter::paint(Engine& engine, const Camera* camera, int width, int he
     lastTime_ = engine.time();
 }
 
+namespace {
+// A table object whose animator (its own or an ancestor's) has "open" false
+// is put away, as the table is in the lobby.
+bool putAway(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (auto* a = p->getComponent<Animator>();
+            a && a->hasParameter("open") && !a->getBool("open"))
+            return true;
+    return false;
+}
+}  // namespace
+
 void ScenePainter::paintTable(Engine& engine, const Camera& cam, int width, int height) {
     float aspect = height > 0 ? static_cast<float>(width) / height : 1.0f;
     const Transform& ct = cam.transform();
@@ -170,7 +182,7 @@ void ScenePainter::paintTable(Engine& engine, const Camera& cam, int width, int 
     auto renderers = engine.findObjectsOfType<Renderer>();
     std::vector<Renderer*> quads, glows;
     for (Renderer* r : renderers) {
-        if (!r->enabled()) continue;
+        if (!r->enabled() || putAway(r->gameObject())) continue;
         const Material& m = r->material;
         GLuint tex = textureFor(m.texture.picture);
         bool halo = r->gameObject().name().find("Halo") != std::string::npos;
@@ -330,7 +342,7 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
                     static_cast<int>(std::ceil(clip.height)));
         for (const auto& comp : o.components()) {
             if (comp->destroyed() || !comp->enabled()) continue;
-            if (auto* img = dynamic_cast<Image*>(comp.get())) {
+            if (auto* img = dynamic_cast<engine::Image*>(comp.get())) {
                 GlColour c = times(toGl(img->color), tint, alpha * fade);
                 GLuint tex = textureFor(img->sprite.picture);
                 Rect box = px;
@@ -389,7 +401,7 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
                 Vec2 pos = sr->normalizedPosition();
                 float overY = std::max(0.0f, content.height - view.height);
                 float overX = std::max(0.0f, content.width - view.width);
-                scrolled = sr->content;
+                scrolled = sr->content.get();
                 scrollOffset = {sr->horizontal ? -pos.x * overX : 0.0f,
                                 sr->vertical ? (1 - pos.y) * overY : 0.0f};
             }
@@ -408,7 +420,7 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
     if (auto* f = o.getComponent<InputField>(); f && f->focused() && f->textComponent) {
         // The caret after the typed text, blinking twice a second.
         if (std::fmod(engine.time(), 1.0) < 0.6) {
-            Text* t = f->textComponent;
+            Text* t = f->textComponent.get();
             auto* trt = t->gameObject().getComponent<RectTransform>();
             Rect tr = trt ? scaled(trt->screenRect(screen_), scale) : px;
             int size = std::max(4, static_cast<int>(std::lround(t->fontSize * scale)));

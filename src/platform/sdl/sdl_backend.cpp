@@ -241,11 +241,13 @@ void SdlBackend::pollInput(InputQueue& queue) {
 
 void SdlBackend::present(Engine& engine) {
     engine_ = &engine;
+    if (!drawing_) return;
     auto [w, h] = window_->drawableSize();
     painter_->paint(engine, engine.mainCamera(), w, h, uiScale());
 }
 
 void SdlBackend::presentLabels(Engine& engine) {
+    if (!drawing_) return;
     painter_->paintLabels(engine, uiScale());
     if (captureWanted_) {
         auto [w, h] = window_->drawableSize();

@@ -59,6 +59,9 @@ class SdlBackend : public engine::Backend {
     void captureNextFrame() { captureWanted_ = true; }
     const std::optional<engine::Picture>& capturedFrame() const { return captured_; }
     std::uint64_t framesPresented() const { return frames_; }
+    // With drawing off the frames run without being drawn (a screenshot run
+    // skips ahead to its moment this way).
+    void setDrawing(bool on) { drawing_ = on; }
 
     // Window coordinates (SDL's, top-left origin) to the engine's screen
     // space and back; tests use these to synthesise events.
@@ -80,6 +83,7 @@ class SdlBackend : public engine::Backend {
     std::unique_ptr<ScenePainter> painter_;
     engine::Engine* engine_ = nullptr;
     bool captureWanted_ = false;
+    bool drawing_ = true;
     std::optional<engine::Picture> captured_;
     std::uint64_t frames_ = 0;
     // Fingers down: SDL finger id -> the engine's pointer id.

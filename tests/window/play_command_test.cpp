@@ -1,0 +1,119 @@
+// The domino program itself, started as a child process: its screenshot of
+// the demo table, and how it behaves without a display.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/engine/picture.h"
+#include "window_fixture.h"
+
+namespace domino {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr
+};
+
+Outcome run(const std::string& arguments, const std::string& environment = "") {
+    std::string command =
+        environment + " " + DOMINO_BINARY_DIR + "/apps/domino " + arguments + " 2>&1";
+    Outcome r;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    while (std::size_t n = fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::filesystem::path scratch(const std::string& name) {
+    auto dir = std::filesystem::path(DOMINO_BINARY_DIR) / "test-data" / "window";
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+engine::Picture readPng(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    return engine::Picture::decode(bytes);
+}
+
+// The share of pixels in the box (fractions of the picture) for which `test` holds.
+template <class Test>
+double share(const engine::Picture& p, double x0, double y0, double x1, double y1, Test test) {
+    int hits = 0, all = 0;
+    for (int y = static_cast<int>(y0 * p.height()); y < static_cast<int>(y1 * p.height()); y += 2)
+        for (int x = static_cast<int>(x0 * p.width()); x < static_cast<int>(x1 * p.width());
+             x += 2) {
+            ++all;
+            hits += test(p.pixel(x, y)) ? 1 : 0;
+        }
+    return all ? static_cast<double>(hits) / all : 0;
+}
+
+bool matGreen(engine::Rgba8 c) {
+    return c.g > 140 && c.r < 90 && c.b < 90;
+}
+bool bright(engine::Rgba8 c) {
+    return c.r > 200 && c.g > 200 && c.b > 200;
+}
+
+TEST(PlayCommand, WithoutADisplayItSaysSoAndPointsToHeadless) {
+    Outcome r = run("--quit-after 1", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("window cannot open"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+}
+
+TEST(PlayCommand, HeadlessRunsWithoutAWindowAndBadOptionsAreRefused) {
+    Outcome ok = run("--headless --demo --quit-after 2", "env -u DISPLAY");
+    EXPECT_EQ(ok.exitCode, 0) << ok.output;
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    const Case refused[] = {
+        {"--after", "needs"},
+        {"--after soon", "number of seconds"},
+        {"--after -3", "number of seconds"},
+        {"--size 12x", "WIDTHxHEIGHT"},
+        {"--size 100000x100", "WIDTHxHEIGHT"},
+        {"--headless --screenshot x.png", "needs the window"},
+        {"--frobnicate", "unknown option"},
+    };
+    for (const auto& c : refused) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+    }
+}
+
+TEST(PlayCommand, TheDemoScreenshotShowsTheMatAndText) {
+    if (!testing::displayNamed()) GTEST_SKIP() << "no display";
+    auto file = scratch("demo.png");
+    std::filesystem::remove(file);
+    Outcome r = run("--demo --screenshot " + file.string() + " --after 4", "SDL_AUDIODRIVER=dummy");
+    if (r.exitCode == 1 && r.output.find("window cannot open") != std::string::npos)
+        GTEST_SKIP() << r.output;
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    engine::Picture p = readPng(file);
+    ASSERT_EQ(p.width(), 1280);
+    ASSERT_EQ(p.height(), 720);
+    // the table area, the middle of the screen, is mostly the green mat
+    EXPECT_GT(share(p, 0.3, 0.3, 0.7, 0.6, matGreen), 0.5);
+    // texts of the bar along the top are drawn
+    EXPECT_GT(share(p, 0.0, 0.0, 1.0, 0.12, bright), 0.002);
+}
+
+}  // namespace
+}  // namespace domino
