@@ -10,9 +10,12 @@
 
 #include "apps/domino_commands.h"
 #include "platform/engine/engine.h"
+#include "profile/das_controller.h"
 #include "profile/server_address.h"
 #include "scenes/art/register_art.h"
+#include "scenes/demo_player.h"
 #include "scenes/table_objects.h"
+#include "ui/ui_controller.h"
 #ifdef DOMINO_HAVE_WINDOW
 #include "platform/sdl/sdl_backend.h"
 #endif
@@ -164,6 +167,10 @@ int run(const PlayOptions& o) {
     art::registerSounds(engine.resources());
     registerTableTemplates(engine.resources());
     registerTableBehaviours();
+    registerInterfaceBehaviours();
+    // The table scene reads the profile through the holder the sign-in
+    // scene normally makes.
+    if (o.demo || o.scene == "Table") DasController::ensureInstance();
 
     std::string scene = !o.scene.empty() ? o.scene : o.demo ? "Table" : "Entrance";
     if (!engine.loadScene(scene)) {
@@ -171,6 +178,7 @@ int run(const PlayOptions& o) {
                      engine.resources().assetsFolder().string().c_str());
         return 1;
     }
+    if (o.demo) addDemoPlayer(engine);
 
     while (!engine.quitRequested()) {
         if (o.quitAfter && engine.time() >= *o.quitAfter) break;

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -98,21 +99,57 @@ TEST(PlayCommand, HeadlessRunsWithoutAWindowAndBadOptionsAreRefused) {
     }
 }
 
-TEST(PlayCommand, TheDemoScreenshotShowsTheMatAndText) {
+TEST(PlayCommand, TheDemoScreenshotShowsTheMatTheLocalHandAndText) {
     if (!testing::displayNamed()) GTEST_SKIP() << "no display";
     auto file = scratch("demo.png");
     std::filesystem::remove(file);
-    Outcome r = run("--demo --screenshot " + file.string() + " --after 4", "SDL_AUDIODRIVER=dummy");
+    // Eight seconds in, the hands are dealt and the first piece is not laid.
+    Outcome r = run("--demo --screenshot " + file.string() + " --after 8", "SDL_AUDIODRIVER=dummy");
     if (r.exitCode == 1 && r.output.find("window cannot open") != std::string::npos)
         GTEST_SKIP() << r.output;
     ASSERT_EQ(r.exitCode, 0) << r.output;
     engine::Picture p = readPng(file);
     ASSERT_EQ(p.width(), 1280);
     ASSERT_EQ(p.height(), 720);
-    // the table area, the middle of the screen, is mostly the green mat
-    EXPECT_GT(share(p, 0.3, 0.3, 0.7, 0.6, matGreen), 0.5);
+    // the table area, the middle of the screen, is the green mat
+    EXPECT_GT(share(p, 0.3, 0.3, 0.7, 0.6, matGreen), 0.8);
     // texts of the bar along the top are drawn
-    EXPECT_GT(share(p, 0.0, 0.0, 1.0, 0.12, bright), 0.002);
+    EXPECT_GT(share(p, 0.0, 0.0, 1.0, 0.08, bright), 0.002);
+
+    // The local hand along the near edge: ivory faces side by side, seven
+    // of them, with pips on them (faces, not backs).
+    const int y0 = static_cast<int>(0.80 * p.height()), y1 = static_cast<int>(0.90 * p.height());
+    auto ivory = [](engine::Rgba8 c) { return c.r > 170 && c.g > 170 && c.b > 150; };
+    std::vector<bool> piece(p.width());
+    for (int x = 0; x < p.width(); ++x) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) n += ivory(p.pixel(x, y)) ? 1 : 0;
+        piece[x] = n >= (y1 - y0) * 2 / 5;
+    }
+    int first = -1, last = -1, narrowest = p.width();
+    for (int x = 0; x < p.width();) {
+        if (!piece[x]) {
+            ++x;
+            continue;
+        }
+        int start = x;
+        while (x < p.width() && piece[x]) ++x;
+        if (x - start < 8) continue;  // a sliver, not a piece
+        if (first < 0) first = start;
+        last = x;
+        narrowest = std::min(narrowest, x - start);
+    }
+    ASSERT_GE(first, 0) << "no hand along the near edge";
+    double pieces = static_cast<double>(last - first) / narrowest;
+    EXPECT_GT(pieces, 6.3);
+    EXPECT_LT(pieces, 8.0);
+    int pips = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = first; x < last; ++x) {
+            engine::Rgba8 c = p.pixel(x, y);
+            pips += (c.r < 90 && c.g < 90 && c.b < 90) ? 1 : 0;
+        }
+    EXPECT_GT(pips, 60);
 }
 
 }  // namespace

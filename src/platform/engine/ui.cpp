@@ -41,12 +41,21 @@ Rect RectTransform::screenRect(Vec2 screenSize) const {
             parentRect = prt->screenRect(screenSize);
             break;
         }
+    // An element moved through its transform (a seat label on its way)
+    // is offset by that position in its parent's units: the parent's scale
+    // says how many interface units one of them is.
+    Vec2 moved{};
+    if (Vec3 lp = transform().localPosition(); lp.x != 0 || lp.y != 0) {
+        Vec3 unit{1, 1, 1};
+        if (GameObject* p = gameObject().parent()) unit = p->transform().localScale();
+        moved = {lp.x * unit.x, lp.y * unit.y};
+    }
     Vec2 span{(anchorMax.x - anchorMin.x) * parentRect.width,
               (anchorMax.y - anchorMin.y) * parentRect.height};
     Vec2 size = span + sizeDelta;
     Vec2 anchorLo{parentRect.x + anchorMin.x * parentRect.width,
                   parentRect.y + anchorMin.y * parentRect.height};
-    Vec2 pivotPos = anchorLo + Vec2{span.x * pivot.x, span.y * pivot.y} + anchoredPosition;
+    Vec2 pivotPos = anchorLo + Vec2{span.x * pivot.x, span.y * pivot.y} + anchoredPosition + moved;
     return {pivotPos.x - size.x * pivot.x, pivotPos.y - size.y * pivot.y, size.x, size.y};
 }
 

@@ -172,6 +172,16 @@ bool putAway(const GameObject& o) {
             return true;
     return false;
 }
+// A quad's local frame scaled to its size. A quad sized in x and z (no
+// height) lies flat, facing up, like the markers on a piece's top face;
+// otherwise it stands in x and y, facing -z.
+Mat4 quadModel(const Renderer& r, float grow = 1.0f) {
+    Vec3 s = r.size * grow;
+    bool flat = s.y == 0 && s.z != 0;
+    Mat4 local = flat ? Mat4::trs(Vec3::zero(), Quat::euler(90, 0, 0), Vec3{s.x, s.z, 1})
+                      : Mat4::trs(Vec3::zero(), Quat::identity(), s);
+    return r.transform().localToWorld() * local;
+}
 }  // namespace
 
 void ScenePainter::paintTable(Engine& engine, const Camera& cam, int width, int height) {
@@ -207,15 +217,13 @@ void ScenePainter::paintTable(Engine& engine, const Camera& cam, int width, int 
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1, -2);  // faces laid on a box draw over it
     for (Renderer* r : quads) {
-        Mat4 model =
-            r->transform().localToWorld() * Mat4::trs(Vec3::zero(), Quat::identity(), r->size);
+        Mat4 model = quadModel(*r);
         gl_.drawQuad3D(toGl(model), toGl(r->material.color),
                        textureFor(r->material.texture.picture));
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     for (Renderer* r : glows) {
-        Mat4 model = r->transform().localToWorld() *
-                     Mat4::trs(Vec3::zero(), Quat::identity(), r->size * 1.35f);
+        Mat4 model = quadModel(*r, 1.35f);
         const Material& m = r->material;
         GlColour c = m.emissionEnabled ? toGl(m.emission) : toGl(m.color);
         c.a = std::max(0.35f, m.color.a);

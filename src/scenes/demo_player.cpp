@@ -1,0 +1,39 @@
+#include "scenes/demo_player.h"
+
+#include "game/game_controller.h"
+#include "platform/engine/engine.h"
+
+namespace domino {
+
+GameController* DemoPlayer::table() {
+    if (!tableObject_) tableObject_ = engine().findWithTag("GameController");
+    return tableObject_ ? tableObject_->getComponent<GameController>() : nullptr;
+}
+
+void DemoPlayer::update() {
+    GameController* t = table();
+    if (!t || !t->wholeG || t->waiting) return;
+    if (!soloChosen_) {
+        if (t->lobbyMode) t->enterSoloMode();
+        soloChosen_ = true;
+        return;
+    }
+    // The computer moves for the local seat too; a turn with a clock would
+    // otherwise hand the move back to the player.
+    t->SetLocalAutoPlay(true);
+    if (t->nextGameOffered) {
+        if (engine().find("/Canvas/GameButton")) {
+            t->nextGameOffered = false;
+            engine().press("/Canvas/GameButton");
+        } else {
+            t->pressGameButton();
+        }
+        ++games_;
+    }
+}
+
+DemoPlayer* addDemoPlayer(engine::Engine& engine) {
+    return engine.createObject("Demo")->addComponent<DemoPlayer>();
+}
+
+}  // namespace domino

@@ -1,0 +1,32 @@
+#pragma once
+// The demo: on the "Table" scene it picks solo play from the lobby, presses
+// the game button whenever a game is offered and lets the computer player
+// move for the local seat, game after game. `domino --demo` adds it; the
+// window tests and the frame benchmark use it to reach a running game.
+#include <string_view>
+
+#include "platform/engine/object.h"
+
+namespace domino {
+
+class GameController;
+
+class DemoPlayer : public engine::Behaviour {
+  public:
+    void update() override;
+    std::string_view typeName() const override { return "DemoPlayer"; }
+
+    // Games whose button it pressed.
+    int gamesStarted() const { return games_; }
+
+  private:
+    GameController* table();
+    engine::Ref<engine::GameObject> tableObject_;
+    bool soloChosen_ = false;
+    int games_ = 0;
+};
+
+// Adds a demo player to the engine's current scene.
+DemoPlayer* addDemoPlayer(engine::Engine& engine);
+
+}  // namespace domino
