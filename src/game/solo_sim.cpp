@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,12 @@ namespace {
 // The simulated frame: a tenth of a second keeps every wait of the table
 // (multiples of half a second) exact while a game runs in few frames.
 constexpr double kSimStep = 0.1;
-// A game that has not ended after this much simulated time is stuck.
-constexpr double kMaxGameSeconds = 6 * 3600.0;
+// A game that has not ended after this much simulated time is stuck: a few
+// simulated minutes a point of the target (a round takes about three and
+// scores a dozen points or more, but a tie nobody wins scores nothing).
+double maxGameSeconds(int maxPoints) {
+    return 6 * 3600.0 + 180.0 * std::max(maxPoints, 0);
+}
 constexpr const char* kGameButton = "/Canvas/GameButton";
 
 class SimObserver : public TableObserver {
@@ -201,7 +206,7 @@ bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSum
         }
         const double started = engine.time();
         if (!engine.runUntil([&] { return observer.game == g && observer.gameOver; },
-                             kMaxGameSeconds)) {
+                             maxGameSeconds(observer.rule.maxPoints))) {
             error = "game " + std::to_string(g) + " did not end after " +
                     std::to_string(static_cast<int>(engine.time() - started)) +
                     " simulated seconds";
