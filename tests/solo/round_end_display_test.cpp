@@ -7,6 +7,8 @@
 #include "../table/table_fixture.h"
 #include "game/round_scoring.h"
 #include "profile/lang_controller.h"
+#include "ui/ui_controller.h"
+#include "ui/ui_palette.h"
 
 namespace domino::table_test {
 namespace {
@@ -154,6 +156,45 @@ TEST_F(RoundEndDisplayTest, TheMusicStopsForThePanelAndComesBack) {
     EXPECT_FALSE(das.music);
     eng.runFor(41);
     EXPECT_TRUE(das.music);
+}
+
+struct TintCase {
+    int level;
+    ui::Rgba tint;
+};
+
+TEST_F(RoundEndDisplayTest, ANewLevelAtAWonGameIsAnnouncedAndTintsTheTable) {
+    engine::GameObject* cam = eng.createObject("Main Camera");
+    engine::GameObject* bg = eng.createObject("Background", cam);
+    auto* back = bg->addComponent<engine::Renderer>();
+    const TintCase cases[] = {{5, ui::WHITE},      {15, ui::GOLD_HALO}, {25, ui::GREEN_HALO},
+                              {35, ui::BLUE_HALO}, {45, ui::RED_HALO},  {55, ui::WHITE}};
+    for (const TintCase& c : cases) {
+        SCOPED_TRACE(c.level);
+        *gc->G->LostRounds = {{"Gold", 210, "03:00"}};
+        gc->rememberedLevel = c.level - 1;
+        das.current_level = c.level;
+        back->material.emission = engine::Color::black();
+        gc->startRoutine(gc->UpdateFinalScore(false));
+        eng.runFor(gc->WAIT1 + 0.1);
+        EXPECT_EQ(gc->rememberedLevel, c.level);
+        ASSERT_TRUE(gc->vegasPanel);
+        EXPECT_NE(panelText("Message")->text.find("  " + std::to_string(c.level)),
+                  std::string::npos)
+            << panelText("Message")->text;
+        EXPECT_TRUE(back->material.emission.r == toColor(c.tint).r &&
+                    back->material.emission.g == toColor(c.tint).g &&
+                    back->material.emission.b == toColor(c.tint).b);
+        gc->stopAllRoutines();
+        eng.destroy(gc->vegasPanel.get());
+        eng.runFrame();
+    }
+    // A game lost, or won at the level already reached, leaves both alone.
+    back->material.emission = engine::Color::black();
+    gc->rememberedLevel = das.current_level;
+    gc->startRoutine(gc->UpdateFinalScore(false));
+    eng.runFor(gc->WAIT1 + 0.1);
+    EXPECT_EQ(back->material.emission.r, 0.0f);
 }
 
 }  // namespace
