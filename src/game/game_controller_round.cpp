@@ -24,6 +24,7 @@ void GameController::start() {
     registerRoundEndTemplates(engine().resources());
     if (!das) das = &DasController::ensureInstance().das;
     if (!Lang) Lang = &LangController::Instance();
+    uri = das->webAddress();
     WAIT2 = 2 * WAIT1;
     WAIT3 = 3 * WAIT1;
     WAIT0 = 0;

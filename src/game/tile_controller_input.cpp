@@ -168,6 +168,9 @@ void TileController::update() {
                 if (engine::distance(pos, destination) <= closeEnough) {
                     transform().setPosition(destination);
                     if (placed) {
+                        // An arrived piece stays still: it must not keep a
+                        // turn it has not finished.
+                        transform().setRotation(rotation);
                         given = true;
                         passive = false;
                         if (trail) trail->setEnabled(false);
