@@ -17,6 +17,7 @@
 #include "platform/engine.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
+#include "scenes/art/register_art.h"
 #include "scenes/table_objects.h"
 #include "ui/ui_controller.h"
 
@@ -155,6 +156,10 @@ bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSum
 
     registerTableBehaviours();
     registerInterfaceBehaviours();
+    // The game's own pictures and sounds: without them every piece made
+    // would look its pictures and sounds up among the asset files.
+    art::registerArt(engine.resources());
+    art::registerSounds(engine.resources());
     registerTableTemplates(engine.resources());
     if (!engine.loadScene("Table")) {
         error = "the table scene could not be loaded";
