@@ -1,9 +1,12 @@
 // The round driver's settling of a counted round on a real table: blocked
 // rounds under each rule set, the game's end with its zapato, the solo
 // wallet, and the double a placed piece pays when its glow ends.
+#include <algorithm>
+
 #include "../table/table_fixture.h"
 #include "game/round_scoring.h"
 #include "profile/lang_controller.h"
+#include "rewards/reward_controller.h"
 
 namespace domino::table_test {
 namespace {
@@ -41,6 +44,8 @@ class RoundEndTest : public TableTest {
     }
 
     const Loosers& lastEntry() const { return gc->G->LostRounds->back(); }
+
+    std::vector<RewardController*> seen;
 };
 
 struct TieCase {
@@ -156,6 +161,29 @@ TEST_F(RoundEndTest, APlacedDoublePaysTheLocalSeatWhenItsGlowEnds) {
         EXPECT_EQ(das.offline_coins_balance - before, c.pays);
         EXPECT_EQ(piece(c.tile)->GlowEndTime, 0.0);
     }
+}
+
+TEST_F(RoundEndTest, ARoundGainPlaysOneCoinBurstPerStartedThousand) {
+    gc->wholeG->rewardSystem.roundWin = 2500;
+    gc->G->GameBlocked = false;
+    gc->G->Winner = 0;
+    tilesBy(0, 0);
+    const int before = das.offline_coins_balance;
+    gc->startRoutine(gc->RewardRoundWinner());
+    std::vector<double> startedAt;
+    for (int frame = 0; frame < 240; ++frame) {
+        for (RewardController* r : eng.findObjectsOfType<RewardController>())
+            if (r->fromTable && r->maxParticles == 250 &&
+                std::find(seen.begin(), seen.end(), r) == seen.end()) {
+                seen.push_back(r);
+                startedAt.push_back(eng.time());
+            }
+        eng.runFrame();
+    }
+    EXPECT_EQ(das.offline_coins_balance - before, 2500);
+    ASSERT_EQ(startedAt.size(), 3u);
+    EXPECT_NEAR(startedAt[1] - startedAt[0], 0.75, 0.05);
+    EXPECT_NEAR(startedAt[2] - startedAt[1], 0.75, 0.05);
 }
 
 }  // namespace
