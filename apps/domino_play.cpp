@@ -22,6 +22,9 @@
 
 namespace {
 
+// How long a screenshot run waits for the object it counts from.
+constexpr double kLongestWait = 3 * 3600.0;
+
 struct PlayOptions {
     bool headless = false;
     bool demo = false;
@@ -30,6 +33,10 @@ struct PlayOptions {
     int width = 1280, height = 720;
     bool fullscreen = false;
     std::optional<double> quitAfter;  // headless: stop after this much game time
+    // A screenshot's moment counted from when this object first shows.
+    std::string afterShown;
+    // An interface path pressed a second before the screenshot.
+    std::string press;
     std::string scene;
 };
 
@@ -41,6 +48,8 @@ void usage() {
         "  --demo                solo mode: the computer plays the local seat, game after game\n"
         "  --screenshot FILE.png write what the window shows, then exit\n"
         "  --after SECONDS       game time before the screenshot (default 3)\n"
+        "  --after-shown PATH    count --after from when the object at PATH shows\n"
+        "  --press PATH          press the button at PATH a second before the screenshot\n"
         "  --size WIDTHxHEIGHT   window size in pixels (default 1280x720)\n"
         "  --fullscreen          start in full screen (F11 switches)\n"
         "  --scene NAME          start in this scene (default: Entrance, or Table with --demo)\n"
@@ -110,6 +119,10 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
             }
             o.width = w;
             o.height = h;
+        } else if (a == "--after-shown" || a == "--press") {
+            auto v = value("an object path");
+            if (!v) return 2;
+            (a == "--press" ? o.press : o.afterShown) = *v;
         } else if (a == "--scene") {
             auto v = value("a scene name");
             if (!v) return 2;
@@ -119,6 +132,10 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
                          a.c_str());
             return 2;
         }
+    }
+    if ((!o.afterShown.empty() || !o.press.empty()) && !o.screenshot) {
+        std::fprintf(stderr, "domino: --after-shown and --press go with --screenshot\n");
+        return 2;
     }
     if (o.headless && o.screenshot) {
         std::fprintf(stderr, "domino: --screenshot needs the window (drop --headless)\n");
@@ -180,13 +197,30 @@ int run(const PlayOptions& o) {
     }
     if (o.demo) addDemoPlayer(engine);
 
+    // The screenshot's moment in game time, once known.
+    std::optional<double> shotAt;
+    if (o.screenshot && o.afterShown.empty()) shotAt = o.after;
+    bool pressed = false;
     while (!engine.quitRequested()) {
         if (o.quitAfter && engine.time() >= *o.quitAfter) break;
 #ifdef DOMINO_HAVE_WINDOW
-        // A screenshot run draws only its last half second: the game gets
-        // there at full speed and the panels have settled when it is taken.
-        if (window && o.screenshot) window->setDrawing(engine.time() >= o.after - 0.5);
-        if (window && o.screenshot && engine.time() >= o.after) {
+        if (window && o.screenshot) {
+            if (!shotAt && engine.find(o.afterShown)) shotAt = engine.time() + o.after;
+            if (!shotAt && engine.time() > kLongestWait) {
+                std::fprintf(stderr, "domino: %s did not show in %.0f s of game time\n",
+                             o.afterShown.c_str(), kLongestWait);
+                return 1;
+            }
+            // Only the last half second is drawn: the game gets there at full
+            // speed and the panels have settled when the picture is taken.
+            window->setDrawing(shotAt && engine.time() >= *shotAt - 0.5);
+            if (!o.press.empty() && !pressed && shotAt && engine.time() >= *shotAt - 1.0) {
+                pressed = true;
+                if (!engine.press(o.press))
+                    std::fprintf(stderr, "domino: nothing to press at %s\n", o.press.c_str());
+            }
+        }
+        if (window && shotAt && engine.time() >= *shotAt) {
             window->captureNextFrame();
             engine.runFrame();
             const auto& shot = window->capturedFrame();

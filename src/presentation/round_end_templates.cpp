@@ -28,18 +28,29 @@ void buildCoins(engine::GameObject& root) {
     root.addComponent<RewardController>();
 }
 
+// Centred on its parent, `size` interface units, its middle `at` from the
+// parent's middle.
+engine::GameObject* placed(engine::GameObject* o, engine::Vec2 at, engine::Vec2 size) {
+    auto* rt = o->addComponent<engine::RectTransform>();
+    rt->anchoredPosition = at;
+    rt->sizeDelta = size;
+    return o;
+}
+
 void buildVegasPanel(engine::GameObject& root) {
     root.addComponent<engine::AudioSource>()->setClip(sounds::path::winner);
     root.addComponent<engine::AudioSource>()->setClip(sounds::path::loser);
     engine::GameObject* canvas = child(root, "Canvas");
-    canvas->addComponent<engine::Canvas>();
-    engine::GameObject* panel = child(*canvas, "Panel");
+    canvas->addComponent<engine::Canvas>()->sortingOrder = 10;  // over the table's interface
+    canvas->addComponent<engine::RectTransform>()->stretch();
+    engine::GameObject* panel = placed(child(*canvas, "Panel"), {0, 0}, {760, 440});
     panel->addComponent<engine::Image>()->color = engine::Color{0, 0, 0, 0.8f};
-    child(*panel, "Watermark")->addComponent<engine::Image>();
-    text(*panel, "Title", 48);
-    text(*panel, "Message", 28);
-    text(*panel, "FBLegend", 20);
-    engine::GameObject* post = child(*panel, "FBPost");
+    placed(child(*panel, "Watermark"), {0, 0}, {360, 180})->addComponent<engine::Image>()->color =
+        engine::Color{1, 1, 1, 0.4f};  // faint, behind the texts
+    placed(&text(*panel, "Title", 48)->gameObject(), {0, 150}, {720, 70});
+    placed(&text(*panel, "Message", 28)->gameObject(), {0, 10}, {720, 180});
+    placed(&text(*panel, "FBLegend", 20)->gameObject(), {0, -120}, {720, 30});
+    engine::GameObject* post = placed(child(*panel, "FBPost"), {0, -175}, {220, 56});
     post->addComponent<engine::Image>();
     post->addComponent<engine::Button>();
 }

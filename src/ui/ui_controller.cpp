@@ -172,6 +172,13 @@ void UIController::wire(std::string_view path, Callback action) {
 void UIController::wireButtons() {
     auto& e = engine();
     wire(GameButton, [this] { GameButtonBehaviour(); });
+    // A piece that fits both ends waits for the player to pick one.
+    wire(LeftArrow, [this] {
+        if (GScript) GScript->playLeft("local");
+    });
+    wire(RightArrow, [this] {
+        if (GScript) GScript->playRight("local");
+    });
     wire(e.findWithTag("Settings Button"), [this] { toggleSettings(); });
     wire(rkAvatarButton, [this] { toggleTabsPanelProfile(); });
     wire(rkScoreButton, [this] { toggleScore(); });

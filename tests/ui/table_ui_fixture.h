@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "../support/throwaway_profile.h"
 #include "game/game_controller.h"
 #include "platform/credential_store.h"
 #include "platform/data_dir.h"
@@ -24,19 +25,9 @@ namespace domino::testing {
 class TableUiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() /
-              ("domino-ui-test-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-        setDataDirOverride(dir);
-        corvalixConfigData::setCredentialStore(
-            std::shared_ptr<CredentialStore>(makeMemoryCredentialStore()));
-        corvalixConfigData::setLogSink([](const std::string&) {});
-        DasController::Instance = nullptr;
-        holder = std::make_unique<DasController>();
-        holder->Awake();
-        das().language = "en";
-        LangController::Instance().LoadCurrentDictionary("en");
+        profile = std::make_unique<ThrowawayProfile>("domino-ui-test-");
+        holder = profile->holder.get();
+        dir = profile->dir;
 
         registerTableBehaviours();
         registerInterfaceBehaviours();
@@ -78,13 +69,7 @@ class TableUiTest : public ::testing::Test {
 
     void TearDown() override {
         e.reset();
-        DasController::Instance = nullptr;
-        holder.reset();
-        corvalixConfigData::setLogSink({});
-        corvalixConfigData::setCredentialStore(nullptr);
-        setDataDirOverride({});
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        profile.reset();
     }
 
     // Whether the round driver's start is held back (the default).
@@ -119,7 +104,8 @@ class TableUiTest : public ::testing::Test {
     }
 
     std::filesystem::path dir;
-    std::unique_ptr<DasController> holder;
+    std::unique_ptr<ThrowawayProfile> profile;
+    DasController* holder = nullptr;
     std::unique_ptr<engine::Engine> e;
     GameController* driver = nullptr;
     UIController* ui = nullptr;

@@ -91,6 +91,8 @@ TEST(PlayCommand, HeadlessRunsWithoutAWindowAndBadOptionsAreRefused) {
         {"--size 100000x100", "WIDTHxHEIGHT"},
         {"--headless --screenshot x.png", "needs the window"},
         {"--frobnicate", "unknown option"},
+        {"--after-shown", "needs"},
+        {"--press /Canvas/GameButton", "go with --screenshot"},
     };
     for (const auto& c : refused) {
         Outcome r = run(c.args);

@@ -406,6 +406,38 @@ Canvas ribbon(int size, Rgba medal, int place) {
     return c;
 }
 
+// The game-over panel's watermark (the panel shows it faint): stars for a win (three for a zapato),
+// a falling arrow for a loss, a worn shoe for a zapato against.
+Canvas watermark(const std::string& kind) {
+    Canvas c(256, 128, kClear);
+    Rgba gold = rgb(212, 175, 55), grey = rgb(200, 200, 210);
+    if (kind == "Win") {
+        c.fillStar(128, 64, 56, gold);
+    } else if (kind == "BigWin") {
+        c.fillStar(64, 72, 40, gold, -12);
+        c.fillStar(128, 60, 58, gold);
+        c.fillStar(192, 72, 40, gold, 12);
+    } else if (kind == "Loose") {
+        c.fillPolygon({{96, 20}, {160, 20}, {160, 70}, {190, 70}, {128, 118}, {66, 70}, {96, 70}},
+                      grey);
+    } else {
+        Rgba brown = rgb(150, 95, 45);
+        c.fillEllipse(118, 84, 84, 30, brown);
+        c.fillRoundRect(40, 30, 70, 70, 18, brown);
+        c.fillRect(34, 104, 170, 10, rgb(90, 55, 25));
+    }
+    return c;
+}
+
+// A soft ring, white so an image's colour tints it (the seats' halos).
+Canvas halo(int size) {
+    Canvas c(size, size, kClear);
+    float s = static_cast<float>(size);
+    c.strokeCircle(s / 2, s / 2, s * 0.42f, s * 0.1f, rgb(255, 255, 255, 230));
+    c.strokeCircle(s / 2, s / 2, s * 0.42f, s * 0.18f, rgb(255, 255, 255, 70));
+    return c;
+}
+
 Canvas arrow(int size, bool up) {
     Canvas c(size, size, kClear);
     float s = static_cast<float>(size);
@@ -492,9 +524,11 @@ Canvas iconFor(const std::string& name, int size) {
     if (name == "offline") return led(size, rgb(220, 40, 40));
     if (name == "warning") return led(size, rgb(250, 180, 20));
     if (name == "Play") {
+        // The game button's face: its label and the seat's picture lie on
+        // it, so the arrow keeps to the right edge.
         Canvas c = iconBase(size, rgb(30, 170, 70));
-        c.fillPolygon({{s * 0.36f, s * 0.26f}, {s * 0.76f, s * 0.5f}, {s * 0.36f, s * 0.74f}},
-                      kWhite);
+        c.fillPolygon({{s * 0.8f, s * 0.38f}, {s * 0.92f, s * 0.5f}, {s * 0.8f, s * 0.62f}},
+                      rgb(255, 255, 255, 200));
         return c;
     }
     if (name == "Lock-Unlock-Icon-PNG-Graphic-Cave1") return lockIcon(size, true);
@@ -642,8 +676,8 @@ const std::vector<std::string>& picturePaths() {
         for (const char* key : {"FID", "MX", "VE", "CO", "UN", "CUSTOM"})
             p.push_back(std::string("IMages/fl/") + key);
         for (const auto& icon : iconNames()) p.push_back("ColorfulButtons/" + icon);
-        for (const char* r :
-             {"ribbon1st", "ribbon2nd", "ribbon3th", "ribbonNth", "UpArrow", "DownArrow"})
+        for (const char* r : {"ribbon1st", "ribbon2nd", "ribbon3th", "ribbonNth", "UpArrow",
+                              "DownArrow", "Win", "BigWin", "Loose", "Mierda", "halo"})
             p.push_back(std::string("Images/UI/Panels/") + r);
         for (int i = 0; i < kGameSamples; ++i)
             p.push_back("Images/gameSamples/sample" + std::to_string(i));
@@ -684,6 +718,8 @@ std::optional<Canvas> drawPicture(const std::string& path) {
         if (*p == "ribbonNth") return ribbon(96, rgb(100, 140, 200), 4);
         if (*p == "UpArrow") return arrow(64, true);
         if (*p == "DownArrow") return arrow(64, false);
+        if (*p == "Win" || *p == "BigWin" || *p == "Loose" || *p == "Mierda") return watermark(*p);
+        if (*p == "halo") return halo(96);
     }
     if (auto g = after("Images/gameSamples/sample");
         g && g->size() == 1 && std::isdigit(static_cast<unsigned char>((*g)[0]))) {

@@ -1,0 +1,93 @@
+#pragma once
+// The "Table" scene in the real window with its art and a throwaway
+// profile, the round driver running from its own start: the table opens in
+// the lobby and waits for the player.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "../support/throwaway_profile.h"
+#include "game/game_controller.h"
+#include "scenes/art/register_art.h"
+#include "scenes/table_objects.h"
+#include "ui/ui_controller.h"
+#include "window_fixture.h"
+
+namespace domino::testing {
+
+class WindowTableTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        profile = std::make_unique<ThrowawayProfile>("domino-window-test-");
+        w = std::make_unique<WindowedEngine>();
+        if (!w->ok()) GTEST_SKIP() << "no window can be opened: " << w->error;
+        e = w->engine.get();
+        art::registerArt(e->resources());
+        art::registerSounds(e->resources());
+        registerTableBehaviours();
+        registerInterfaceBehaviours();
+        registerTableTemplates(e->resources());
+        ASSERT_TRUE(e->loadScene("Table"));
+        e->runFrame();
+        driver = e->findWithTag("GameController")->getComponent<GameController>();
+        ASSERT_NE(driver, nullptr);
+        ASSERT_TRUE(e->runUntil([&] { return driver->lobbyMode && !driver->waiting; }, 30));
+    }
+
+    void TearDown() override {
+        w.reset();
+        profile.reset();
+    }
+
+    // A left-button click at a screen point, as SDL delivers it: a move,
+    // the press in one frame and the release in the next.
+    void click(engine::Vec2 screen) {
+        auto [x, y] = w->backend->screenToWindow(screen);
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEMOTION;
+        ev.motion.x = static_cast<Sint32>(x);
+        ev.motion.y = static_cast<Sint32>(y);
+        SDL_PushEvent(&ev);
+        ev = SDL_Event{};
+        ev.type = SDL_MOUSEBUTTONDOWN;
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.state = SDL_PRESSED;
+        ev.button.clicks = 1;
+        ev.button.x = static_cast<Sint32>(x);
+        ev.button.y = static_cast<Sint32>(y);
+        SDL_PushEvent(&ev);
+        e->runFrame();
+        ev.type = SDL_MOUSEBUTTONUP;
+        ev.button.state = SDL_RELEASED;
+        SDL_PushEvent(&ev);
+        e->runFrame();
+    }
+
+    // The middle of an interface element on the screen.
+    engine::Vec2 centreOf(engine::GameObject& o) {
+        auto* rt = o.getComponent<engine::RectTransform>();
+        engine::Rect r = rt ? rt->screenRect(w->backend->screenSize()) : engine::Rect{};
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    // Where a piece shows on the screen.
+    engine::Vec2 screenPointOf(engine::GameObject& piece) {
+        engine::Vec3 p = e->mainCamera()->worldToScreenPoint(piece.transform().position());
+        return {p.x, p.y};
+    }
+    bool clickObject(const std::string& path) {
+        engine::GameObject* o = e->find(path);
+        if (!o) return false;
+        click(centreOf(*o));
+        return true;
+    }
+
+    std::unique_ptr<ThrowawayProfile> profile;
+    std::unique_ptr<WindowedEngine> w;
+    engine::Engine* e = nullptr;
+    GameController* driver = nullptr;
+};
+
+}  // namespace domino::testing
