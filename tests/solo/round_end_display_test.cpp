@@ -158,6 +158,23 @@ TEST_F(RoundEndDisplayTest, TheMusicStopsForThePanelAndComesBack) {
     EXPECT_TRUE(das.music);
 }
 
+TEST_F(RoundEndDisplayTest, APauseCountsDownInTheBannerWithPlayHeldThenContinues) {
+    gc->SetNextPlayer(names[1]);
+    gc->Continue = true;
+    gc->startRoutine(gc->PauseAll(3));
+    std::vector<std::string> shown;
+    for (int frame = 0; frame < 4 * 60; ++frame) {
+        eng.runFrame();
+        EXPECT_FALSE(gc->Continue);
+        if (shown.empty() || shown.back() != texts["Winner Text"]->text)
+            shown.push_back(texts["Winner Text"]->text);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"00:02", "00:01", "00:00", ""}));
+    gc->ContinueGame();
+    eng.runFrames(2);
+    EXPECT_TRUE(gc->Continue);
+}
+
 struct TintCase {
     int level;
     ui::Rgba tint;
