@@ -147,12 +147,15 @@ bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSum
     eo.seed = options.seed;
     engine::Engine engine(std::move(eo));
 
+    // The player's profile of this data folder, read afresh for every run.
+    DasController::Instance = nullptr;
     DasController& holder = DasController::ensureInstance();
     ClientConfig& das = holder.das;
     das.rules = options.rules;
     if (options.custom) das.customRules = *options.custom;
     das.online = false;
     das.ads_enabled = 0;
+    summary.initialOfflineCoins = das.offline_coins_balance;
 
     registerTableBehaviours();
     registerInterfaceBehaviours();
@@ -226,6 +229,9 @@ bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSum
         progress << line << std::flush;
     }
     transcript.flush();
+    // The rank bar saves the solo wallet when it next looks at it; the last
+    // game's coins must not wait for a frame that never comes.
+    holder.saveProfile();
     summary.simulatedSeconds = engine.time();
     summary.finalOfflineCoins = das.offline_coins_balance;
     summary.wallSeconds =

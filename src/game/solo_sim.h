@@ -32,6 +32,7 @@ struct SimSummary {
     double simulatedSeconds = 0;
     double wallSeconds = 0;
     long maxRssKb = 0;
+    int64_t initialOfflineCoins = 0;  // the solo wallet the profile held
     int64_t finalOfflineCoins = 0;
 };
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -286,6 +285,28 @@ TEST(WholeGames, SameSeedSameTranscript) {
     };
     EXPECT_EQ(moves(texts[0]), moves(texts[1]));
     fs::remove_all(dir);
+}
+
+TEST(WholeGames, TheSoloWalletIsKeptInTheProfileBetweenRuns) {
+    const std::filesystem::path dir = freshDir("wallet");
+    auto run = [&](int games, const char* seed) {
+        SimOptions options;
+        std::string error;
+        EXPECT_TRUE(parseSimOptions(
+            {"--games", std::to_string(games), "--seed", seed, "--data-dir", dir.string()}, options,
+            error));
+        SimSummary summary;
+        std::ostringstream progress;
+        EXPECT_TRUE(runSoloSimulation(options, progress, summary, error)) << error;
+        return summary;
+    };
+    const SimSummary first = run(2, "4");
+    EXPECT_NE(first.finalOfflineCoins, first.initialOfflineCoins);
+    const SimSummary second = run(1, "5");
+    EXPECT_EQ(second.initialOfflineCoins, first.finalOfflineCoins);
+    const SimSummary third = run(1, "6");
+    EXPECT_EQ(third.initialOfflineCoins, second.finalOfflineCoins);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
