@@ -14,6 +14,7 @@
 #include "profile/server_address.h"
 #include "scenes/art/register_art.h"
 #include "scenes/demo_player.h"
+#include "scenes/dialog_keys.h"
 #include "scenes/table_objects.h"
 #include "ui/ui_controller.h"
 #ifdef DOMINO_HAVE_WINDOW
@@ -195,6 +196,7 @@ int run(const PlayOptions& o) {
                      engine.resources().assetsFolder().string().c_str());
         return 1;
     }
+    addDialogKeys(engine);
     if (o.demo) addDemoPlayer(engine);
 
     // The screenshot's moment in game time, once known.

@@ -71,6 +71,10 @@ void BM_MidGameTableFrame(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
+// The main thread's CPU time (the game and the GL calls) ...
+BENCHMARK(BM_MidGameTableFrame)->Args({1280, 720})->Unit(benchmark::kMillisecond);
+// ... and the whole process's with the wall time: the software renderer
+// draws on threads of its own.
 BENCHMARK(BM_MidGameTableFrame)
     ->Args({1280, 720})
     ->Args({2400, 1080})

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "game/tile_controller.h"
+#include "scenes/dialog_keys.h"
 #include "table_fixture.h"
 
 namespace domino::testing {
@@ -120,6 +121,31 @@ TEST_F(WindowPlayTest, ATapBesideThePiecesOrOnAnotherSeatsPieceChangesNothing) {
     EXPECT_EQ(driver->G->TileCount, count);
     EXPECT_FALSE(east.front()->placed);
     EXPECT_TRUE(localTurn());
+}
+
+TEST_F(WindowTableTest, EscapeClosesTheOpenPanelAndOnlyThat) {
+    addDialogKeys(*e);
+    auto* tabs = e->find("/Canvas/TabsPanel")->getComponent<engine::Animator>();
+    auto escape = [&] {
+        SDL_Event ev{};
+        ev.type = SDL_KEYDOWN;
+        ev.key.state = SDL_PRESSED;
+        ev.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&ev);
+        e->runFrames(3);
+    };
+    escape();  // nothing open: nothing happens
+    EXPECT_FALSE(tabs->getBool("open"));
+    EXPECT_TRUE(driver->lobbyMode);
+
+    ASSERT_TRUE(clickObject("/Canvas/RankBar/Solo Button"));
+    ASSERT_TRUE(e->runUntil([&] { return driver->nextGameOffered; }, 10));
+    ASSERT_TRUE(clickObject("/Canvas/RankBar/Score Button"));
+    e->runFrames(3);
+    ASSERT_TRUE(tabs->getBool("open"));
+    escape();
+    EXPECT_FALSE(tabs->getBool("open"));
+    EXPECT_TRUE(driver->soloMode) << "Escape closes the panel, it does not leave the table";
 }
 
 }  // namespace
