@@ -449,6 +449,11 @@ GameObject* Engine::interfaceObjectAt(Vec2 screen) const {
     int bestOrder = 0;
     auto visit = [&](auto&& self, GameObject* o, int order) -> void {
         if (o->destroyed() || !o->activeSelf()) return;
+        // A panel its animator holds closed is put away: it is not drawn, so
+        // it must not catch the pointer meant for what lies behind it.
+        if (auto* a = o->getComponent<Animator>();
+            a && a->hasParameter("open") && !a->getBool("open"))
+            return;
         if (auto* cv = o->getComponent<Canvas>()) {
             if (!cv->enabled()) return;
             order = cv->sortingOrder;
