@@ -16,7 +16,9 @@ class TableObserver {
     // The four hands as given to the computer player at the deal, by seat.
     virtual void onDeal(const std::vector<std::vector<std::string>>& /*hands*/) {}
     virtual void onLead(int /*seat*/) {}
-    // `end` is where the tile went; `hand` the pieces the seat was choosing from.
+    // A move the computer player made (for any seat; a person's taps are not
+    // reported). `end` is where the tile went; `hand` the pieces the seat was
+    // choosing from.
     virtual void onPlay(int /*seat*/, const std::string& /*tile*/, const std::string& /*end*/,
                         const std::vector<std::string>& /*hand*/, int /*lvalue*/, int /*rvalue*/) {}
     virtual void onPass(int /*seat*/, const std::vector<std::string>& /*hand*/, int /*lvalue*/,

@@ -13,6 +13,7 @@
 #include "../ui/table_ui_fixture.h"
 #include "game/game_controller.h"
 #include "game/table_observer.h"
+#include "game/tile_controller.h"
 
 namespace domino::solo_test {
 

@@ -108,5 +108,46 @@ TEST_F(SoloTableTest, ASeatWithNoTilePassesAfterWait1AndTheTurnMovesOnWait1Later
         }
 }
 
+TEST_F(SoloTableTest, ATapOnAFittingPieceMakesTheLocalMoveAndStopsTheClock) {
+    startSoloGame();
+    const std::string local = *das().player;
+    // The local seat's turn, open to taps, with a piece that fits.
+    TileController* fits = nullptr;
+    auto fitting = [&]() -> TileController* {
+        if (driver->GetNextPlayer() != local || !driver->GetIsHighLighted()) return nullptr;
+        const RoundControl& G = *driver->G;
+        for (TileController* t : driver->heldPieces(0))
+            if (G.TileCount == 0 || t->LValue == G.LValue || t->RValue == G.LValue ||
+                t->LValue == G.RValue || t->RValue == G.RValue)
+                return t;
+        return nullptr;
+    };
+    ASSERT_TRUE(runWatching([&] { return (fits = fitting()) != nullptr; }, [] {}, 3600));
+    ASSERT_TRUE(driver->wholeG->Chrono);
+    const std::string id = fits->id();
+    const int placedBefore = driver->G->TileCount;
+    // Away from the interface's controls, held for a tap.
+    e->input().push(engine::PointerMove{{400, 300}});
+    e->runFrame();
+    e->runFor(1.1);  // past the drag guard of any earlier press
+    if (!driver->GetIsHighLighted() || driver->GetNextPlayer() != local) GTEST_SKIP();
+    // The closed notification dialog covers the screen but is put away.
+    EXPECT_EQ(e->interfaceObjectAt(e->inputState().pointerPosition), nullptr);
+    fits->onPointerDown();
+    e->runFor(0.1);
+    fits->onPointerUp();
+    e->runFrames(2);
+    EXPECT_FALSE(driver->wholeG->Chrono);
+    // Either the piece is placed, or both ends take it and the arrows ask.
+    const bool arrows = e->findWithTag("LeftArrow") != nullptr;
+    if (!arrows) {
+        EXPECT_TRUE(fits->GetPlaced()) << id;
+        EXPECT_EQ(driver->G->TileCount, placedBefore + 1);
+        // The turn moves on to east.
+        EXPECT_TRUE(
+            e->runUntil([&] { return driver->GetNextPlayer() == driver->GetPlayer(1); }, 10));
+    }
+}
+
 }  // namespace
 }  // namespace domino::solo_test
