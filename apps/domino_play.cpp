@@ -4,11 +4,13 @@
 // computer at the local seat.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "apps/domino_commands.h"
+#include "platform/data_dir.h"
 #include "platform/engine/engine.h"
 #include "profile/das_controller.h"
 #include "profile/server_address.h"
@@ -245,9 +247,34 @@ int run(const PlayOptions& o) {
     return 0;
 }
 
+// The demo plays with a profile of its own, so the computer's games leave
+// the player's wallet, level and keyring alone; a data folder given on the
+// command line or in the environment is used as it is.
+struct DemoProfile {
+    std::filesystem::path dir;
+    explicit DemoProfile(const std::vector<std::string>& args) {
+        for (const std::string& a : args)
+            if (a == "--data-dir" || a.rfind("--data-dir=", 0) == 0) return;
+        if (const char* env = std::getenv("DOMINO_DATA_DIR"); env && *env) return;
+        std::string name = (std::filesystem::temp_directory_path() / "domino-demo-XXXXXX").string();
+        if (!mkdtemp(name.data())) return;
+        dir = name;
+        domino::setDataDirOverride(dir);
+        setenv("DOMINO_CREDENTIAL_STORE", "file", 1);
+    }
+    ~DemoProfile() {
+        if (dir.empty()) return;
+        domino::setDataDirOverride({});
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 int runPlay(const std::vector<std::string>& args) {
     PlayOptions o;
     if (auto code = parse(args, o)) return *code;
+    std::optional<DemoProfile> demoProfile;
+    if (o.demo) demoProfile.emplace(args);
     return run(o);
 }
 

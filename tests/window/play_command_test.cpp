@@ -101,6 +101,21 @@ TEST(PlayCommand, HeadlessRunsWithoutAWindowAndBadOptionsAreRefused) {
     }
 }
 
+TEST(PlayCommand, TheDemoLeavesThePlayersProfileAlone) {
+    // Without a data folder named, the player's own would be used.
+    auto home = scratch("demo-home");
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    std::string env = "env -u DOMINO_DATA_DIR XDG_DATA_HOME=" + home.string();
+    Outcome demo = run("--headless --demo --quit-after 30", env);
+    ASSERT_EQ(demo.exitCode, 0) << demo.output;
+    EXPECT_FALSE(std::filesystem::exists(home / "domino" / "profile.dat"));
+    // A player's own run does keep its profile there.
+    Outcome own = run("--headless --scene Table --quit-after 5", env);
+    ASSERT_EQ(own.exitCode, 0) << own.output;
+    EXPECT_TRUE(std::filesystem::exists(home / "domino" / "profile.dat"));
+}
+
 TEST(PlayCommand, TheDemoScreenshotShowsTheMatTheLocalHandAndText) {
     if (!testing::displayNamed()) GTEST_SKIP() << "no display";
     auto file = scratch("demo.png");
