@@ -98,6 +98,37 @@ TEST_F(RoundEndDisplayTest, ARoundWonBySeatOneCountsNorthThenTheLocalSeatLast) {
     EXPECT_GE(shown.size(), order.size());
 }
 
+TEST_F(RoundEndDisplayTest, ABlockedRoundCountsEveryHandIntoItsTeamsSum) {
+    das.rules = "FID";
+    const int ours = pipsOf(0) + pipsOf(2);
+    const int theirs = pipsOf(1) + pipsOf(3);
+    gc->G->Winner = 3;
+    gc->G->GameBlocked = true;
+    gc->G->FirstTile = gc->handPieces(1).front()->id();
+    gc->G->LastTile = gc->handPieces(3).front()->id();
+    gc->G->StartTime = eng.time();
+    gc->startRoutine(gc->dropTiles());
+    ASSERT_TRUE(eng.runUntil([&] { return !gc->G->LostRounds->empty(); }, 60));
+    EXPECT_EQ(gc->G->OurPoints, ours);
+    EXPECT_EQ(gc->G->TheirPoints, theirs);
+    EXPECT_EQ(texts["Team0 Text"]->text, "Gold");
+    EXPECT_EQ(texts["Team1 Text"]->text, "Blue");
+    EXPECT_EQ(texts["Sum Team0 Text"]->text, std::to_string(ours));
+    EXPECT_EQ(texts["Sum Team1 Text"]->text, std::to_string(theirs));
+    for (int s = 0; s < 4; ++s) EXPECT_TRUE(gc->heldPieces(s).empty()) << s;
+    const Loosers& entry = gc->G->LostRounds->back();
+    if (ours == theirs) {
+        EXPECT_EQ(entry.points, 0);
+    } else {
+        EXPECT_EQ(entry.team, ours < theirs ? "Gold" : "Blue");
+        EXPECT_EQ(entry.points, ours + theirs);  // FID counts both sides
+    }
+    // The per-tile texts are cleared a moment after the count.
+    eng.runFor(gc->WAIT1 + 0.1);
+    EXPECT_EQ(texts["Points Team0 Text"]->text, "");
+    EXPECT_EQ(texts["Points Team1 Text"]->text, "");
+}
+
 TEST_F(RoundEndDisplayTest, ClearingTurnsTheLineDownAndRemovesPiecesFromTheLastToTheFirst) {
     gc->EndOfGame = true;  // no next round: only the clearing
     gc->rotatePlacedTiles();
