@@ -55,7 +55,7 @@ void usage() {
         "  --press PATH          press the button at PATH a second before the screenshot\n"
         "  --size WIDTHxHEIGHT   window size in pixels (default 1280x720)\n"
         "  --fullscreen          start in full screen (F11 switches)\n"
-        "  --scene NAME          start in this scene (default: Entrance, or Table with --demo)\n"
+        "  --scene NAME          start in this scene (default: Table; Entrance is the sign-in)\n"
         "  --quit-after SECONDS  stop after this much game time\n"
         "%s",
         domino::configOptionsHelp());
@@ -188,11 +188,11 @@ int run(const PlayOptions& o) {
     registerTableTemplates(engine.resources());
     registerTableBehaviours();
     registerInterfaceBehaviours();
-    // The table scene reads the profile through the holder the sign-in
-    // scene normally makes.
-    if (o.demo || o.scene == "Table") DasController::ensureInstance();
-
-    std::string scene = !o.scene.empty() ? o.scene : o.demo ? "Table" : "Entrance";
+    registerProfileBehaviours();
+    // The table opens in its lobby; the sign-in scene, when asked for, makes
+    // the profile's holder itself, and the table reads it through that.
+    std::string scene = !o.scene.empty() ? o.scene : "Table";
+    if (scene != "Entrance") DasController::ensureInstance();
     if (!engine.loadScene(scene)) {
         std::fprintf(stderr, "domino: the scene '%s' is missing from %s\n", scene.c_str(),
                      engine.resources().assetsFolder().string().c_str());
