@@ -142,7 +142,8 @@ struct DoubleCase {
 };
 
 TEST_F(RoundEndTest, APlacedDoublePaysTheLocalSeatWhenItsGlowEnds) {
-    const DoubleCase cases[] = {{"6:6", 0, 60}, {"3:3", 0, 30}, {"0:0", 0, 0}, {"6:6", 1, 0}};
+    const DoubleCase cases[] = {
+        {"6:6", 0, 60}, {"3:3", 0, 30}, {"0:0", 0, 0}, {"6:6", 1, 0}, {"2:2", 2, 0}};
     for (const DoubleCase& c : cases) {
         SCOPED_TRACE(std::string(c.tile) + " by seat " + std::to_string(c.seat));
         gc->stopAllRoutines();
@@ -160,6 +161,14 @@ TEST_F(RoundEndTest, APlacedDoublePaysTheLocalSeatWhenItsGlowEnds) {
         eng.runFor(gc->WAIT2);
         EXPECT_EQ(das.offline_coins_balance - before, c.pays);
         EXPECT_EQ(piece(c.tile)->GlowEndTime, 0.0);
+        // The double's own effect plays where it lies.
+        const std::string fx = TileController::doubleEffect(c.tile[0] - '0');
+        engine::GameObject* effect = nullptr;
+        for (engine::GameObject* o : eng.allObjects())
+            if (o->name() == fx.substr(fx.rfind('/') + 1)) effect = o;
+        ASSERT_NE(effect, nullptr) << fx;
+        EXPECT_LT(engine::distance(effect->transform().position(), piece(c.tile)->destination),
+                  0.01f);
     }
 }
 
