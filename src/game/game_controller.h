@@ -315,6 +315,9 @@ class GameController : public engine::Behaviour, public TableView {
     int32_t rememberedLevel = 0;
     // The game button offers a game ("start" or "gameBtnImage_restart").
     bool nextGameOffered = false;
+    // When unused pictures are next released: at most once a second, as
+    // online play does at its intake ticks.
+    double nextResourceRelease = 0;
 
     // Solo play chosen from the lobby, and the game button pressed: what the
     // player does, for a table driven without a person (the simulator).

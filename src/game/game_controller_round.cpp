@@ -110,7 +110,10 @@ void GameController::GoSolo() {
 void GameController::update() {
     if (lobbyMode) return;
     const double t = now();
-    if (t >= oneSecondElapsed) engine().resources().releaseUnused();
+    if (t >= oneSecondElapsed && t >= nextResourceRelease) {
+        engine().resources().releaseUnused();
+        nextResourceRelease = std::floor(t) + 1;
+    }
     if (watchingBehaviour) {
         watchIntake();
     } else {
