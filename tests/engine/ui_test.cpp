@@ -276,3 +276,35 @@ TEST(Gui, LabelsAreDrawnEachInterfacePass) {
     engine.runFrame();
     EXPECT_TRUE(engine.gui().labels().empty());
 }
+
+TEST(RectTransform, UnderAScaledParentTheTransformPositionCountsInItsUnits) {
+    struct Case {
+        float parentScale;
+        Vec3 moved;
+        Vec2 anchored;
+        Vec2 centre;  // expected, on a 1280 x 720 screen
+    };
+    const Case cases[] = {
+        {15, {2, -1, -26}, {0, 0}, {640 + 30, 360 - 15}},  // a seat label on its way
+        {15, {0, 0, 0}, {10, 20}, {650, 380}},
+        // unscaled: the anchored position alone places it, even when the
+        // transform was set to the same place
+        {1, {-85, 0, 0}, {-85, 0}, {640 - 85, 360}},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        GameObject* canvas = engine.createObject("Canvas");
+        canvas->addComponent<Canvas>();
+        canvas->addComponent<RectTransform>()->stretch();
+        canvas->transform().setLocalScale({c.parentScale, c.parentScale, 1});
+        GameObject* label = engine.createObject("Label", canvas);
+        auto* rt = label->addComponent<RectTransform>();
+        rt->sizeDelta = {200, 60};
+        rt->anchoredPosition = c.anchored;
+        label->transform().setLocalPosition(c.moved);
+        Rect r = rt->screenRect({1280, 720});
+        EXPECT_FLOAT_EQ(r.x + r.width / 2, c.centre.x) << c.parentScale;
+        EXPECT_FLOAT_EQ(r.y + r.height / 2, c.centre.y) << c.parentScale;
+        EXPECT_FLOAT_EQ(r.width, 200);
+    }
+}

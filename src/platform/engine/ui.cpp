@@ -41,14 +41,16 @@ Rect RectTransform::screenRect(Vec2 screenSize) const {
             parentRect = prt->screenRect(screenSize);
             break;
         }
-    // An element moved through its transform (a seat label on its way)
-    // is offset by that position in its parent's units: the parent's scale
-    // says how many interface units one of them is.
+    // Under a parent whose transform is scaled, an element moved through
+    // its transform (a seat label on its way to a table position) is offset
+    // by that position in the parent's units: the scale says how many
+    // interface units one of them is. Elsewhere only anchoredPosition places
+    // an element.
     Vec2 moved{};
-    if (Vec3 lp = transform().localPosition(); lp.x != 0 || lp.y != 0) {
-        Vec3 unit{1, 1, 1};
-        if (GameObject* p = gameObject().parent()) unit = p->transform().localScale();
-        moved = {lp.x * unit.x, lp.y * unit.y};
+    if (GameObject* p = gameObject().parent()) {
+        Vec3 unit = p->transform().localScale();
+        Vec3 lp = transform().localPosition();
+        if (unit.x != 1 || unit.y != 1) moved = {lp.x * unit.x, lp.y * unit.y};
     }
     Vec2 span{(anchorMax.x - anchorMin.x) * parentRect.width,
               (anchorMax.y - anchorMin.y) * parentRect.height};
