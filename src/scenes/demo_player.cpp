@@ -2,6 +2,7 @@
 
 #include "game/game_controller.h"
 #include "platform/engine/engine.h"
+#include "ui/ui_controller.h"
 
 namespace domino {
 
@@ -22,7 +23,10 @@ void DemoPlayer::update() {
     // otherwise hand the move back to the player.
     t->SetLocalAutoPlay(true);
     if (t->nextGameOffered) {
-        if (engine().find("/Canvas/GameButton")) {
+        if (t->UIPanel && t->UIPanel->GameButton) {
+            // The button appears a moment after the game is offered; pressing
+            // it before would leave it showing through the whole game.
+            if (!engine().find("/Canvas/GameButton")) return;
             t->nextGameOffered = false;
             engine().press("/Canvas/GameButton");
         } else {

@@ -120,8 +120,8 @@ TEST(PlayCommand, TheDemoScreenshotShowsTheMatTheLocalHandAndText) {
     if (!testing::displayNamed()) GTEST_SKIP() << "no display";
     auto file = scratch("demo.png");
     std::filesystem::remove(file);
-    // Eight seconds in, the hands are dealt and the first piece is not laid.
-    Outcome r = run("--demo --screenshot " + file.string() + " --after 8", "SDL_AUDIODRIVER=dummy");
+    // Nine seconds in, the hands are dealt and the first piece is not laid.
+    Outcome r = run("--demo --screenshot " + file.string() + " --after 9", "SDL_AUDIODRIVER=dummy");
     if (r.exitCode == 1 && r.output.find("window cannot open") != std::string::npos)
         GTEST_SKIP() << r.output;
     ASSERT_EQ(r.exitCode, 0) << r.output;
