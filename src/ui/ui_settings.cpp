@@ -60,6 +60,10 @@ engine::Routine UIController::setLanguage(std::string CurrentLanguage) {
     addGlobalScoreHeader();
     storeLanguage(change.language);
     for (std::string_view panel : kRelabelledTabs) updatePanelTabLanguage(std::string(panel));
+    // The rounds tab has no key of its own among the tabs; without this its
+    // button would be blank beside "History".
+    if (auto* tab = engine().find("/Canvas/TabsPanel/ScorePanel/PanelTab"))
+        if (auto* t = firstText(tab)) t->text = T("statistics_rounds");
     if (buttonLabel) buttonLabel->text = T(change.gameButtonKey);
     updateRankBar("Rules");
     updateScoreButton();

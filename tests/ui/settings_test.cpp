@@ -101,6 +101,7 @@ TEST_F(SettingsTest, LanguageButtonRelabelsTheTableAndKeepsTheGameButtonsMeaning
     EXPECT_EQ(textOf("/Canvas/GameButton/Text"), T("next"));
     EXPECT_EQ(icon("LanguageButton"), "Images/fl/MX");
     EXPECT_EQ(textOf("/Canvas/TabsPanel/GlobalScorePanel/PanelTab/TabText"), T("tscore"));
+    EXPECT_EQ(textOf("/Canvas/TabsPanel/ScorePanel/PanelTab/TabText"), T("statistics_rounds"));
     ASSERT_TRUE(file());
     EXPECT_EQ(file()->language, "es");
     LangController::Instance().LoadCurrentDictionary("en");
