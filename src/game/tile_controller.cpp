@@ -4,6 +4,7 @@
 #include "game/game_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/das_controller.h"
+#include "ui/ui_controller.h"
 
 namespace domino {
 
@@ -13,7 +14,10 @@ void TileController::awake() {
     if (engine::GameObject* board = engine().findWithTag("GameController")) {
         Game = board;
         GScript = board->getComponent<GameController>();
+        if (GScript) Net = GScript->Net;
     }
+    if (engine::GameObject* canvas = engine().findWithTag("UI Canvas"))
+        UIPanel = canvas->getComponent<UIController>();
     if (DasController::Instance) das = &DasController::Instance->das;
     auto renderer = [&](std::string_view name) -> engine::Renderer* {
         engine::GameObject* o = gameObject().findDeep(name);

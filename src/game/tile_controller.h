@@ -14,6 +14,7 @@
 
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
+#include "platform/engine/ui.h"
 #include "platform/nullable.h"
 
 namespace domino {
@@ -26,6 +27,7 @@ class GameObject;
 
 class GameController;
 class UIController;
+class MessageSender;
 struct ClientConfig;
 struct Tile;
 
@@ -51,6 +53,7 @@ class TileController : public engine::Behaviour {
     engine::AudioSource* wrongSound = nullptr;   // refused move
     engine::AudioSource* dropemSound = nullptr;  // round-end drop
     engine::AudioSource* popSound = nullptr;     // appearance
+    MessageSender* Net = nullptr;                // the table driver's server connection
     int LValue = 0;
     int RValue = 0;
     std::string LTile = "-1";  // neighbour on the left side, "-1" for none
@@ -68,6 +71,8 @@ class TileController : public engine::Behaviour {
     double GlowEndTime = 0;  // engine time the placement glow ends; 0 for none
     bool vertical = false;   // placed in an arm along the table's depth
     std::string currentToolTipText;
+    // The tooltip's two copies: yellow over a black shadow, made at start.
+    engine::LabelStyle guiStyleFore, guiStyleBack;
 
     // --- accessors -----------------------------------------------------------
     void SetGiven(bool v) { given = v; }

@@ -53,6 +53,8 @@ void TileController::start() {
     if (trail) trail->setEnabled(false);
     if (Handhalo) Handhalo->setEnabled(false);
     if (popSound && !(GScript && GScript->watchingBehaviour)) popSound->play();
+    guiStyleBack = engine::LabelStyle{kTooltipBlack, 24, false, engine::TextAnchor::UpperCenter};
+    guiStyleFore = engine::LabelStyle{kTooltipYellow, 24, false, engine::TextAnchor::UpperCenter};
 }
 
 void TileController::onPointerEnter() {
@@ -70,11 +72,10 @@ void TileController::onGUI() {
     const engine::Vec2 p = engine().inputState().pointerPosition;
     // Interface coordinates run from the top, y down.
     const float y = engine().mainCamera() ? engine().mainCamera()->screenSize().y - p.y : p.y;
-    engine::LabelStyle back{kTooltipBlack, 24, false, engine::TextAnchor::UpperCenter};
-    engine::LabelStyle fore{kTooltipYellow, 24, false, engine::TextAnchor::UpperCenter};
     const float dx = vertical ? 189.0f : 149.0f;
-    engine().gui().label(engine::Rect{p.x - dx, y - 41, 300, 60}, currentToolTipText, back);
-    engine().gui().label(engine::Rect{p.x - dx - 1, y - 42, 300, 60}, currentToolTipText, fore);
+    engine().gui().label(engine::Rect{p.x - dx, y - 41, 300, 60}, currentToolTipText, guiStyleBack);
+    engine().gui().label(engine::Rect{p.x - dx - 1, y - 42, 300, 60}, currentToolTipText,
+                         guiStyleFore);
 }
 
 void TileController::onPointerDown() {

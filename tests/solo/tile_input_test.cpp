@@ -181,5 +181,32 @@ TEST_F(TileInputTest, HoverLightsAHandPieceAndNamesThePlacerOfAPlacedOne) {
     EXPECT_EQ(mine->currentToolTipText, "");
 }
 
+TEST_F(TileInputTest, APlacedPiecesTooltipIsDrawnAsAShadowThenYellowBesideThePointer) {
+    EXPECT_EQ(mine->Net, gc->Net);
+    ASSERT_TRUE(place(mine->id(), "left", 0));
+    eng.runFor(4);
+    const engine::Vec2 at = screenOf(mine);
+    eng.input().push(engine::PointerMove{at});
+    mine->onPointerEnter();
+    eng.runFrame();
+    const auto& labels = eng.gui().labels();
+    ASSERT_EQ(labels.size(), 2u);
+    // Interface rects count y from the top of the screen.
+    const float y = cam->screenSize().y - at.y;
+    const float dx = mine->vertical ? 189.0f : 149.0f;
+    EXPECT_FLOAT_EQ(labels[0].rect.x, at.x - dx);
+    EXPECT_FLOAT_EQ(labels[0].rect.y, y - 41);
+    EXPECT_FLOAT_EQ(labels[1].rect.x, at.x - dx - 1);
+    EXPECT_FLOAT_EQ(labels[1].rect.y, y - 42);
+    EXPECT_EQ(labels[0].style.color, mine->guiStyleBack.color);
+    EXPECT_EQ(labels[1].style.color, mine->guiStyleFore.color);
+    EXPECT_EQ(labels[1].style.fontSize, 24);
+    EXPECT_EQ(labels[1].style.alignment, engine::TextAnchor::UpperCenter);
+    EXPECT_EQ(labels[1].text, mine->currentToolTipText);
+    mine->onPointerExit();
+    eng.runFrame();
+    EXPECT_TRUE(eng.gui().labels().empty());
+}
+
 }  // namespace
 }  // namespace domino::table_test
