@@ -27,11 +27,15 @@ engine::Routine GameController::ResetGlobalScore() {
 engine::Routine GameController::PopulateScore() {
     G->LostRounds = std::make_shared<std::vector<Loosers>>();
     const bool negative = wholeG->useNegativePoints;
-    for (std::size_t r = 0; r < G->elapsed_time->size(); ++r) {
-        G->LostRounds->push_back(
-            score::roundEntryFromPoints(*G->points, r, negative, (*G->elapsed_time)[r]));
+    // The lists come from the server's round state, where any may be absent.
+    const auto elapsed = G->elapsed_time;
+    const auto points = G->points ? G->points : std::make_shared<TeamPoints>();
+    const auto winners = G->winners;
+    const std::size_t rounds = elapsed ? elapsed->size() : 0;
+    for (std::size_t r = 0; r < rounds; ++r) {
+        G->LostRounds->push_back(score::roundEntryFromPoints(*points, r, negative, (*elapsed)[r]));
         NullableString winner;
-        if (r < G->winners->size()) winner = (*G->winners)[r];
+        if (winners && r < winners->size()) winner = (*winners)[r];
         // The row of this round is written before the next round's entry is
         // added: it takes its number and points from the last entry.
         co_await UpdateScore(winner);

@@ -159,8 +159,10 @@ void UIController::changeGameRules(engine::Dropdown* dropDown) {
     std::string rules = das && das->rules ? *das->rules : "";
     for (std::size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == rules) current = static_cast<int>(i);
-    if (game.RoundsCount > 0) {
-        // The game keeps its rule set: the list goes back to showing it.
+    // A game that has counted a round keeps its rule set. Once it has ended
+    // the choice is for the next game, which the drop-down is enabled for.
+    if (game.RoundsCount > 0 && !GScript->EndOfGame) {
+        // The list goes back to showing the rule set in force.
         if (current >= 0) dropDown->setValueWithoutNotify(current);
         return;
     }

@@ -175,5 +175,24 @@ TEST_F(RankBarTest, ChoosingARuleSetAppliesItUntilTheFirstRoundCounts) {
     EXPECT_EQ(das().rules, "MX");
 }
 
+TEST_F(RankBarTest, AFinishedGameLetsTheNextGamesRuleSetBeChosen) {
+    ui->setRankBar("solo");
+    ui->updateRankBar("Rules");
+    const auto keys = driver->wholeG->Rules.keys();
+    const int ve = static_cast<int>(std::find(keys.begin(), keys.end(), "VE") - keys.begin());
+    ASSERT_LT(ve, static_cast<int>(keys.size()));
+
+    // The game is over after its rounds and the next one is offered with the
+    // drop-down enabled: the choice is taken for the next game.
+    driver->wholeG->RoundsCount = 7;
+    driver->EndOfGame = true;
+    ui->enableRulesChange();
+    ui->RulesDropDown->setValue(ve);
+    EXPECT_EQ(das().rules, "VE");
+    EXPECT_EQ(driver->GetGameRules(), "VE");
+    EXPECT_EQ(textOf(std::string(kBar) + "/Rules Button/Label"),
+              std::to_string(driver->wholeG->Rules.find("VE")->maxPoints) + " pts");
+}
+
 }  // namespace
 }  // namespace domino::testing

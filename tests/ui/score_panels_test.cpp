@@ -208,5 +208,21 @@ TEST_F(ScorePanelsTest, PopulateScoreRebuildsRoundsFromTheServerLists) {
     EXPECT_EQ(rounds("Scroll View/Viewport/Content/ScoreRow2/Team1Points"), "15");
 }
 
+TEST_F(ScorePanelsTest, PopulateScoreWithAbsentServerListsRebuildsWhatThereIs) {
+    // No points and no winners: the rounds are listed with no points.
+    *driver->G->elapsed_time = {"01:00"};
+    driver->G->points = nullptr;
+    driver->G->winners = nullptr;
+    runDriver(driver->PopulateScore());
+    ASSERT_EQ(driver->G->LostRounds->size(), 1u);
+    EXPECT_EQ(driver->G->LostRounds->front().points, 0);
+    EXPECT_EQ(rounds("Scroll View/Viewport/Content/ScoreRow1/Round"), "1.-");
+
+    // No durations: no rounds at all.
+    driver->G->elapsed_time = nullptr;
+    runDriver(driver->PopulateScore());
+    EXPECT_TRUE(driver->G->LostRounds->empty());
+}
+
 }  // namespace
 }  // namespace domino::testing
