@@ -51,8 +51,12 @@ void UIController::toggleLanguage() {
 
 engine::Routine UIController::setLanguage(std::string CurrentLanguage) {
     engine::Text* buttonLabel = GameButton ? firstText(GameButton) : nullptr;
+    // The offer of the next game keeps saying so in the new language rather
+    // than turning into the first game's "start".
+    const bool restartShown = buttonLabel && buttonLabel->text == T("gameBtnImage_restart");
     LanguageSwitch change = beginLanguageSwitch(
         CurrentLanguage, buttonLabel ? std::string_view(buttonLabel->text) : "", *Lang);
+    if (restartShown) change.gameButtonKey = "gameBtnImage_restart";
     co_await engine::wait(wait0());
 
     setIcon(engine(), "LanguageButton", change.flag);

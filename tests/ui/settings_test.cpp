@@ -107,6 +107,16 @@ TEST_F(SettingsTest, LanguageButtonRelabelsTheTableAndKeepsTheGameButtonsMeaning
     LangController::Instance().LoadCurrentDictionary("en");
 }
 
+TEST_F(SettingsTest, TheOfferOfTheNextGameIsRelabelledAsSuch) {
+    ui->startRoutine(ui->ShowGameButton("gameBtnImage_restart"));
+    e->runFor(1.0);
+    EXPECT_TRUE(e->press(std::string(kSettings) + "LanguageButton"));
+    e->runFrames(2);
+    EXPECT_EQ(LangController::Instance().currentLanguage(), "es");
+    EXPECT_EQ(textOf("/Canvas/GameButton/Text"), T("gameBtnImage_restart"));
+    LangController::Instance().LoadCurrentDictionary("en");
+}
+
 TEST_F(SettingsTest, GameButtonShowsAfterTheBaseDelay) {
     ui->startRoutine(ui->ShowGameButton("start"));
     auto* button = child("/Canvas", "GameButton");
