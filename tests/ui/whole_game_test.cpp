@@ -132,6 +132,15 @@ TEST_F(WholeGameTest, GameButtonStartsAGameAndTheScoreTextsFollowItToTheEnd) {
     EXPECT_EQ(textOf(game + "Rounds"), std::to_string(rec.rounds.size()));
     EXPECT_EQ(textOf(game + "Winner"), rec.winnerTeam);
 
+    // While the next game is offered its rule set may be chosen, and the
+    // game is played under it.
+    ASSERT_TRUE(ui->RulesDropDown->interactable);
+    const auto keys = driver->wholeG->Rules.keys();
+    const int mx = static_cast<int>(std::find(keys.begin(), keys.end(), "MX") - keys.begin());
+    ASSERT_LT(mx, static_cast<int>(keys.size()));
+    ui->RulesDropDown->setValue(mx);
+    EXPECT_EQ(driver->GetGameRules(), "MX");
+
     // The next game starts with an empty rounds list.
     ASSERT_TRUE(e->press(kGameButton));
     ASSERT_TRUE(e->runUntil(
@@ -143,6 +152,9 @@ TEST_F(WholeGameTest, GameButtonStartsAGameAndTheScoreTextsFollowItToTheEnd) {
     EXPECT_EQ(rounds("Total/Round"), "");
     EXPECT_EQ(scoreEntry("Team0"), "0");
     EXPECT_EQ(scoreEntry("Team1"), "0");
+    EXPECT_EQ(driver->GetGameRules(), "MX");
+    EXPECT_NE(rounds("Title/TableRules").find("MX"), std::string::npos)
+        << rounds("Title/TableRules");
     driver->observer = nullptr;
 }
 
