@@ -125,6 +125,12 @@ void UIController::findObjects() {
     SettingsMenu = e.findWithTag("Settings");
     if (auto* rules = e.find("/Canvas/RankBar/Rules Button"))
         RulesDropDown = rules->getComponent<engine::Dropdown>();
+    // The button's "Label" and "Flag" show the rule set in force, written when
+    // it is applied; refilling the list must not put an option's text there.
+    if (RulesDropDown) {
+        RulesDropDown->captionText = nullptr;
+        RulesDropDown->captionImage = nullptr;
+    }
     if (auto* halo = e.find("/Canvas/GameButton/Avatar/Halo"))
         gameButtonHalo = halo->getComponent<engine::Image>();
 

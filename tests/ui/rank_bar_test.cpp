@@ -142,6 +142,14 @@ TEST_F(RankBarTest, RulesDropDownListsTheRuleSetsInOrder) {
     }
     EXPECT_EQ(rules->options().front().text.substr(0, 3), "FID");
     EXPECT_EQ(textOf(std::string(kBar) + "/Rules Button/FixedLabel"), T("rules"));
+    // Refilling the list leaves the button showing the rule set in force.
+    const Rule* fid = driver->wholeG->Rules.find("FID");
+    EXPECT_EQ(textOf(std::string(kBar) + "/Rules Button/Label"),
+              std::to_string(fid->maxPoints) + " pts");
+    EXPECT_EQ(child(std::string(kBar) + "/Rules Button", "Flag")
+                  ->getComponent<engine::Image>()
+                  ->sprite.path,
+              "IMages/fl/FID");
 }
 
 TEST_F(RankBarTest, ChoosingARuleSetAppliesItUntilTheFirstRoundCounts) {
