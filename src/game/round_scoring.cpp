@@ -112,12 +112,11 @@ RoundOutcome resolveRound(const RoundTally& tally, const ScoringTable& table,
             out.lastWinner = std::string("----");
             out.message = tr("no_winner");
         }
-        if (!out.hasWinner) {
-            // A tie nobody wins is worth nothing, whatever was left in the hands.
-            out.points = 0;
-        } else if (rule.accOwnPoints) {
-            out.points = tally.ourPoints + tally.theirPoints;
+        if (rule.accOwnPoints) {
+            out.points = out.hasWinner ? tally.ourPoints + tally.theirPoints : 0;
         } else {
+            // The losers' pips; a tie nobody wins shows the local team's,
+            // though its score entry credits nothing.
             out.points = out.winnerIsUs ? tally.theirPoints : tally.ourPoints;
         }
     } else {

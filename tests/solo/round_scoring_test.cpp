@@ -101,7 +101,8 @@ TEST(ResolveRound, BlockedTieUnderEachRuleSet) {
         {"MX", true, 0, true, "Ana", 12, "Gold", 12, "<WhyFirstTeamWins>: Gold "},
         {"CO", true, 1, false, "East", 12, "Blue", 12, "<WhyLastTeamWins>: Blue "},
         {"FID", false, -1, false, "----", 0, "Gold", 0, "<no_winner>"},
-        {"VE", false, -1, false, "----", 0, "Gold", 0, "<no_winner>"},
+        // Nobody wins: the sum shows the local team's pips, the entry credits nothing.
+        {"VE", false, -1, false, "----", 12, "Gold", 0, "<no_winner>"},
         {"UN", true, 1, false, "East", 24, "Blue", 24, "<WhyLastTeamWins>: Blue "},
     };
     for (const auto& c : cases) {

@@ -158,12 +158,15 @@ struct Referee {
                         winTeam = ours < theirs ? 0 : 1;
                     else if (rule["winOnTie"])
                         winTeam = (rule["firstTeamWins"] ? firstSeat : lastSeat) & 1;
-                    if (winTeam >= 0) points = acc ? ours + theirs : (winTeam == 0 ? theirs : ours);
+                    if (winTeam >= 0)
+                        points = acc ? ours + theirs : (winTeam == 0 ? theirs : ours);
+                    else
+                        points = acc ? 0 : ours;  // shown, though nobody is credited
                 }
                 const std::string credited = winTeam >= 0 ? teams[winTeam] : teams[0];
                 if (e["team"] != credited) fault("team credited", e);
+                if (e["points"] != points) fault("points " + std::to_string(points), e);
                 if (winTeam >= 0) {
-                    if (e["points"] != points) fault("points " + std::to_string(points), e);
                     totals[winTeam] += points;
                 } else if (e["last_winner"] != "----" || e["winner"] != -1) {
                     fault("a tie nobody wins has a winner", e);
