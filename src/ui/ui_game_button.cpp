@@ -23,8 +23,11 @@ void playSound(engine::GameObject* o) {
 // --- game button ------------------------------------------------------------
 
 engine::Routine UIController::ShowGameButton(std::string text) {
+    const bool fromLobby = !GScript || GScript->lobbyMode;
     co_await engine::wait(wait1());
     if (!GameButton) co_return;
+    // A table left for the lobby meanwhile has no game to offer.
+    if (!fromLobby && GScript->lobbyMode) co_return;
     if (GScript && GScript->buttonSound) GScript->buttonSound->play();
     if (gameButtonHalo) gameButtonHalo->color = toColor(ui::GOLD_HALO);
     if (auto* label = firstText(GameButton)) label->text = T(text);

@@ -78,6 +78,16 @@ TEST_F(ModeTest, LobbyButtonWithoutPiecesLeavesAtOnceAndGivesTheOwnRulesBack) {
     EXPECT_TRUE(ui->RulesDropDown->interactable);
 }
 
+TEST_F(ModeTest, LeavingBeforeTheGameButtonShowsKeepsItOffTheLobby) {
+    // The solo table offers its first game after a short wait; the player is
+    // back in the lobby before that.
+    ASSERT_TRUE(e->press("/Canvas/RankBar/Solo Button"));
+    ASSERT_TRUE(e->press("/Canvas/RankBar/Lobby Button"));
+    e->runFor(driver->WAIT1 * 4);
+    EXPECT_TRUE(driver->lobbyMode);
+    EXPECT_FALSE(shown("/Canvas/GameButton"));
+}
+
 TEST_F(ModeTest, LeavingARunningGameAsksFirstAndContinuingResumes) {
     driver->toggleMode("solo");
     putPiecesOnTable();
