@@ -22,7 +22,7 @@ class WindowTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
         profile = std::make_unique<ThrowawayProfile>("domino-window-test-");
-        w = std::make_unique<WindowedEngine>();
+        w = std::make_unique<WindowedEngine>(windowWidth, windowHeight);
         if (!w->ok()) GTEST_SKIP() << "no window can be opened: " << w->error;
         e = w->engine.get();
         art::registerArt(e->resources());
@@ -84,6 +84,8 @@ class WindowTableTest : public ::testing::Test {
         return true;
     }
 
+    // A test may ask for another window size before SetUp.
+    int windowWidth = 1280, windowHeight = 720;
     std::unique_ptr<ThrowawayProfile> profile;
     std::unique_ptr<WindowedEngine> w;
     engine::Engine* e = nullptr;
