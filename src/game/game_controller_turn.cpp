@@ -8,6 +8,7 @@
 #include "game/table_observer.h"
 #include "game/tile_controller.h"
 #include "platform/engine/engine.h"
+#include "presentation/chrono_controller.h"
 #include "profile/client_config.h"
 
 namespace domino {
@@ -139,6 +140,10 @@ void GameController::StartChrono() {
     G->ElapsedTimer = chronoStartTicks(wholeG->Timer, das ? das->current_level : 0);
     setTaggedText("Chrono", formatTimer(G->ElapsedTimer));
     showTagged("Chrono", true);
+    // A tap on the shown clock stops it.
+    if (engine::GameObject* clock = engine().findWithTag("Chrono");
+        clock && !clock->getComponent<ChronoController>())
+        clock->addComponent<ChronoController>();
 }
 
 void GameController::StopChrono() {

@@ -151,3 +151,47 @@ TEST_F(SoloTableTest, ATapOnAFittingPieceMakesTheLocalMoveAndStopsTheClock) {
 
 }  // namespace
 }  // namespace domino::solo_test
+
+namespace domino::solo_test {
+namespace {
+
+// A tap on the shown clock stops it: the computer does not move for the local
+// seat when the time would have run out, and the turn stays the player's.
+TEST_F(SoloTableTest, ATapOnTheShownClockStopsItAndTheTurnWaitsForThePlayer) {
+    das().current_level = 20;  // ten seconds
+    startSoloGame();
+    const std::string local = *das().player;
+    // The local seat's turn with the clock still running after the automatic
+    // pass would have come: the seat holds a fitting piece.
+    double since = -1;
+    ASSERT_TRUE(runWatching(
+        [&] {
+            const bool on = driver->wholeG->Chrono && driver->GetNextPlayer() == local;
+            if (!on) since = -1;
+            if (on && since < 0) since = e->time();
+            return on && e->time() - since > 3 * driver->WAIT1;
+        },
+        [] {}, 3600));
+    engine::GameObject* clock = e->findWithTag("Chrono");
+    ASSERT_NE(clock, nullptr);
+    auto* rect = clock->getComponent<engine::RectTransform>();
+    ASSERT_NE(rect, nullptr);
+    const engine::Vec2 at = rect->screenRect(e->backend().screenSize()).center();
+    ASSERT_EQ(e->interfaceObjectAt(at), clock);
+    e->tap(at);
+    e->runFrames(2);
+    EXPECT_FALSE(driver->wholeG->Chrono);
+    EXPECT_FALSE(clock->getComponent<engine::Text>()->enabled());
+    // Well past the ten seconds: nobody moved for the local seat.
+    const std::size_t before = recorder.events.size();
+    e->runFor(20 * driver->WAIT1 + 5);
+    for (std::size_t i = before; i < recorder.events.size(); ++i)
+        EXPECT_NE(recorder.events[i].kind, "play") << "seat " << recorder.events[i].seat;
+    EXPECT_EQ(driver->GetNextPlayer(), local);
+    EXPECT_FALSE(driver->GetLocalAutoPlay());
+    // A hidden clock catches no pointer.
+    EXPECT_NE(e->interfaceObjectAt(at), clock);
+}
+
+}  // namespace
+}  // namespace domino::solo_test
