@@ -8,6 +8,7 @@
 #include "game/line_geometry.h"
 #include "game/tile_controller.h"
 #include "platform/engine/engine.h"
+#include "ui/ui_controller.h"
 
 namespace domino {
 
@@ -420,6 +421,11 @@ void GameController::HideArrows() {
 }
 
 void GameController::disableRulesChange() {
+    // The interface also greys the drop-down's arrow, as its enabling whitens it.
+    if (UIPanel) {
+        UIPanel->disableRulesChange();
+        return;
+    }
     if (engine::GameObject* button = engine().find("/Canvas/RankBar/Rules Button"))
         if (auto* rules = button->getComponentInChildren<engine::Dropdown>(true))
             rules->interactable = false;

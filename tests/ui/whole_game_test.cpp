@@ -80,6 +80,11 @@ TEST_F(WholeGameTest, GameButtonStartsAGameAndTheScoreTextsFollowItToTheEnd) {
     // The deal names who leads.
     ASSERT_TRUE(e->runUntil(
         [&] { return textOf(kBanner) == driver->G->NextPlayer + " " + T("gamestart_next"); }, 30));
+    // The rule set is locked while the game runs, and its arrow says so.
+    const std::string arrow = "/Canvas/RankBar/Rules Button/Arrow";
+    EXPECT_FALSE(ui->RulesDropDown->interactable);
+    EXPECT_EQ(e->find(arrow)->getComponent<engine::Image>()->sprite.path,
+              "ColorfulButtons/chevron-down-grey");
 
     std::size_t checked = 0;
     while (!rec.gameOver) {
@@ -135,6 +140,8 @@ TEST_F(WholeGameTest, GameButtonStartsAGameAndTheScoreTextsFollowItToTheEnd) {
     // While the next game is offered its rule set may be chosen, and the
     // game is played under it.
     ASSERT_TRUE(ui->RulesDropDown->interactable);
+    EXPECT_EQ(e->find(arrow)->getComponent<engine::Image>()->sprite.path,
+              "ColorfulButtons/chevron-down-white");
     const auto keys = driver->wholeG->Rules.keys();
     const int mx = static_cast<int>(std::find(keys.begin(), keys.end(), "MX") - keys.begin());
     ASSERT_LT(mx, static_cast<int>(keys.size()));
