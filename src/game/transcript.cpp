@@ -6,6 +6,14 @@ namespace domino {
 
 using ojson = nlohmann::ordered_json;
 
+namespace {
+// A name read from the profile may not be valid UTF-8: it is written with
+// replacement characters rather than ending the run.
+std::string dumpLine(const ojson& j) {
+    return j.dump(-1, ' ', false, ojson::error_handler_t::replace);
+}
+}  // namespace
+
 bool TranscriptWriter::open(const std::string& path, std::string& error) {
     auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
     if (!*f) {
@@ -45,7 +53,7 @@ void TranscriptWriter::game(int g, const std::string& rules, const Rule& rule, i
     j["level"] = level;
     j["players"] = players;
     j["teams"] = teams;
-    line(j.dump());
+    line(dumpLine(j));
 }
 
 void TranscriptWriter::deal(int g, int r, const std::vector<std::vector<std::string>>& hands) {
@@ -55,7 +63,7 @@ void TranscriptWriter::deal(int g, int r, const std::vector<std::vector<std::str
     j["game"] = g;
     j["round"] = r;
     j["hands"] = hands;
-    line(j.dump());
+    line(dumpLine(j));
 }
 
 void TranscriptWriter::lead(int g, int r, int seat) {
@@ -65,7 +73,7 @@ void TranscriptWriter::lead(int g, int r, int seat) {
     j["game"] = g;
     j["round"] = r;
     j["seat"] = seat;
-    line(j.dump());
+    line(dumpLine(j));
 }
 
 void TranscriptWriter::play(int g, int r, int seat, const std::string& tile, const std::string& end,
@@ -80,7 +88,7 @@ void TranscriptWriter::play(int g, int r, int seat, const std::string& tile, con
     j["end"] = end;
     j["hand"] = hand;
     j["ends"] = {lvalue, rvalue};
-    line(j.dump());
+    line(dumpLine(j));
 }
 
 void TranscriptWriter::pass(int g, int r, int seat, const std::vector<std::string>& hand,
@@ -93,7 +101,7 @@ void TranscriptWriter::pass(int g, int r, int seat, const std::vector<std::strin
     j["seat"] = seat;
     j["hand"] = hand;
     j["ends"] = {lvalue, rvalue};
-    line(j.dump());
+    line(dumpLine(j));
 }
 
 void TranscriptWriter::round(int g, int r, int winner, const std::string& lastWinner, bool blocked,
@@ -111,7 +119,7 @@ void TranscriptWriter::round(int g, int r, int winner, const std::string& lastWi
     j["team"] = team;
     j["totals"] = {total0, total1};
     j["offline_coins_balance"] = balance;
-    line(j.dump());
+    line(dumpLine(j));
 }
 
 void TranscriptWriter::gameover(int g, const std::string& winnerTeam, bool zapato, int total0,
@@ -124,7 +132,7 @@ void TranscriptWriter::gameover(int g, const std::string& winnerTeam, bool zapat
     j["zapato"] = zapato;
     j["totals"] = {total0, total1};
     j["offline_coins_balance"] = balance;
-    line(j.dump());
+    line(dumpLine(j));
 }
 
 }  // namespace domino

@@ -96,5 +96,20 @@ TEST(Transcript, EventsAreOneJsonObjectPerLineInOrder) {
     EXPECT_EQ(out.str().rfind("{\"event\":\"game\",\"game\":1,\"rules\":\"FID\"", 0), 0u);
 }
 
+TEST(Transcript, ANameThatIsNotUtf8IsWrittenWithReplacementCharacters) {
+    std::ostringstream out;
+    TranscriptWriter w(out);
+    w.game(1, "FID", *RuleSets::named().find("FID"), 2, {"Ana\xff", "E", "N", "W"},
+           {"Gold", "Blue"});
+    w.round(1, 1, 0, "Ana\xff", false, 10, "Gold", 10, 0, 0);
+    std::istringstream in(out.str());
+    std::string line;
+    std::vector<nlohmann::json> events;
+    while (std::getline(in, line)) events.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["players"][0], "Ana\xEF\xBF\xBD");
+    EXPECT_EQ(events[1]["last_winner"], "Ana\xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace domino
