@@ -84,9 +84,17 @@ int SdlAudio::play(const engine::SoundClip& clip, float volume, bool loop) {
     if (!open_) return 0;
     Mix_Chunk* chunk = chunkFor(clip);
     if (!chunk) return 0;
-    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-    if (channel < 0 || channel >= kChannels) return 0;
+    // The volume is set on a free channel before it starts: the mixer runs
+    // on its own thread, and a channel started first would play its first
+    // buffer at its last sound's volume (muted music or sound switched off
+    // would be heard for a moment). Only this thread starts channels, so a
+    // free one stays free until it is started here.
+    int channel = -1;
+    for (int ch = 0; ch < kChannels && channel < 0; ++ch)
+        if (!Mix_Playing(ch)) channel = ch;
+    if (channel < 0) return 0;
     Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) != channel) return 0;
     int voice = nextVoice_++;
     channelVoice_[channel] = voice;
     return voice;
