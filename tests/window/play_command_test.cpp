@@ -132,6 +132,9 @@ TEST(PlayCommand, TheDemoScreenshotShowsTheMatTheLocalHandAndText) {
     EXPECT_GT(share(p, 0.3, 0.3, 0.7, 0.6, matGreen), 0.8);
     // texts of the bar along the top are drawn
     EXPECT_GT(share(p, 0.0, 0.0, 1.0, 0.08, bright), 0.002);
+    // and along the bottom, right of the current player's picture, there is
+    // nothing but text: the table's name and "Next" are white
+    EXPECT_GT(share(p, 0.06, 0.945, 1.0, 0.99, bright), 0.003);
 
     // The local hand along the near edge: ivory faces side by side, seven
     // of them, with pips on them (faces, not backs).
