@@ -127,6 +127,10 @@ bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSum
     }
     std::error_code ec;
     fs::create_directories(dataDir, ec);
+    if (!fs::is_directory(dataDir, ec)) {
+        error = "cannot make the data folder '" + dataDir.string() + "'";
+        return false;
+    }
     setDataDirOverride(dataDir);
     struct Cleanup {
         fs::path dir;

@@ -312,5 +312,24 @@ TEST(WholeGames, TheSoloWalletIsKeptInTheProfileBetweenRuns) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(WholeGames, ADataFolderThatCannotBeMadeIsRefusedWithAMessage) {
+    const std::filesystem::path dir = freshDir("nofolder");
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "a-file";
+    std::ofstream(file) << "not a folder";
+    for (const std::filesystem::path& bad : {file, file / "below"}) {
+        SCOPED_TRACE(bad.string());
+        SimOptions options;
+        std::string error;
+        ASSERT_TRUE(parseSimOptions({"--games", "1", "--data-dir", bad.string()}, options, error));
+        SimSummary summary;
+        std::ostringstream progress;
+        EXPECT_FALSE(runSoloSimulation(options, progress, summary, error));
+        EXPECT_NE(error.find(bad.string()), std::string::npos) << error;
+        EXPECT_EQ(summary.games, 0);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace domino
