@@ -208,6 +208,11 @@ struct RuleCase {
     std::vector<std::string> args;
 };
 
+// Names the case in test listings, which would otherwise show its bytes.
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WholeGames : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(WholeGames, EveryGameEndsAboveTheTargetUnderTheRules) {
