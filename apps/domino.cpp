@@ -20,7 +20,9 @@ DominoCommand::DominoCommand(std::string name, std::string summary, CommandMain 
     commandTable().push_back({std::move(name), std::move(summary), std::move(run)});
 }
 
-const std::vector<RegisteredCommand>& registeredCommands() { return commandTable(); }
+const std::vector<RegisteredCommand>& registeredCommands() {
+    return commandTable();
+}
 
 }  // namespace domino::app
 
@@ -35,7 +37,8 @@ void printUsage() {
     std::sort(commands.begin(), commands.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const auto& c : commands) std::printf("  %-10s %s\n", c.name.c_str(), c.summary.c_str());
-    std::printf("\n'domino play --help' lists the play options; 'domino COMMAND --help' a command's.\n");
+    std::printf(
+        "\n'domino play --help' lists the play options; 'domino COMMAND --help' a command's.\n");
 }
 }  // namespace
 

@@ -6,7 +6,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            std::printf("usage: dominod --data-dir DIR\n\nThe domino game server (WebSocket) and web API.\n");
+            std::printf(
+                "usage: dominod --data-dir DIR\n\nThe domino game server (WebSocket) and web "
+                "API.\n");
             return 0;
         }
     }

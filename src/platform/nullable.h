@@ -18,12 +18,16 @@ NLOHMANN_JSON_NAMESPACE_BEGIN
 template <>
 struct adl_serializer<domino::NullableString> {
     static void to_json(json& j, const domino::NullableString& s) {
-        if (s) j = *s;
-        else j = nullptr;
+        if (s)
+            j = *s;
+        else
+            j = nullptr;
     }
     static void from_json(const json& j, domino::NullableString& s) {
-        if (j.is_null()) s.reset();
-        else s = j.get<std::string>();
+        if (j.is_null())
+            s.reset();
+        else
+            s = j.get<std::string>();
     }
 };
 NLOHMANN_JSON_NAMESPACE_END

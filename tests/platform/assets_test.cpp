@@ -4,7 +4,9 @@
 
 #include "platform/nullable.h"
 
-TEST(Assets, FolderExists) { EXPECT_TRUE(std::filesystem::is_directory(domino::assetsDir())); }
+TEST(Assets, FolderExists) {
+    EXPECT_TRUE(std::filesystem::is_directory(domino::assetsDir()));
+}
 
 TEST(NullableString, NullAndEmptyTravelDifferentlyAsJson) {
     domino::NullableString none;
