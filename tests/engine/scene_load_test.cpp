@@ -29,6 +29,23 @@ TEST(Scene, PlaceholderScenesLoad) {
     }
 }
 
+TEST(Scene, EntranceHoldsTheSignInObjects) {
+    Engine engine;
+    ASSERT_TRUE(engine.loadScene("Entrance"));
+    for (const char* path : {"Canvas/Empty0/Avatar/NameText", "/Canvas/ErrorMessage/Text"})
+        EXPECT_NE(engine.find(path) ? engine.find(path)->getComponent<Text>() : nullptr, nullptr)
+            << path;
+    GameObject* card = engine.find("Canvas/Empty0/Avatar");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->getComponent<Animator>(), nullptr);
+    EXPECT_TRUE(card->getComponent<Animator>()->hasParameter("open"));
+    GameObject* buttons = engine.find("Canvas/Empty1/Buttons");
+    ASSERT_NE(buttons, nullptr);
+    for (const char* b : {"FacebookButton", "GoogleButton", "AnonimousButton"})
+        EXPECT_NE(buttons->find(b) ? buttons->find(b)->getComponent<Button>() : nullptr, nullptr)
+            << b;
+}
+
 TEST(Scene, BuildsObjectsComponentsAndBehavioursFromADescription) {
     registerComponentType<Greeter>("Greeter");
     Engine engine;
