@@ -386,6 +386,8 @@ class GameController : public engine::Behaviour, public TableView {
     // The colour of a halo by name ("red", "green", "gold").
     engine::Color haloColour(const std::string& name) const;
     void setCameraZoom(bool enabled);
+    // The camera's lobby view, zooming on.
+    void lobbyCamera();
 
     // Settles the round once its last tile is counted, then the game's score.
     engine::Routine settleRoundRoutine();

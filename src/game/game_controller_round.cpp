@@ -63,6 +63,7 @@ std::string GameController::localTeamName() const {
 
 engine::Routine GameController::startNewGame() {
     resetCamera();
+    setCameraZoom(true);
     wholeG = std::make_unique<GameControl>();
     G = std::make_unique<RoundControl>(wholeG->dominoes);
     doGameReset();

@@ -1,5 +1,5 @@
 // The round driver's calls into the table interface, the physics, the
-// effects, the camera, the advertising and the online flow. A table without one of them (a headless
+// effects, the advertising and the online flow. A table without one of them (a headless
 // simulation, a test table) goes on without it.
 #include "ai/dominoist.h"
 #include "game/game_controller.h"
@@ -186,11 +186,7 @@ void GameController::tintBackground(LevelTint tint) {
     }
 }
 
-// The camera's reset, zoom and the screenshot come with the camera
-// controller; the advertisement with the advertising package.
-void GameController::takeScreenShot() {}
-void GameController::resetCamera() {}
-void GameController::setCameraZoom(bool) {}
+// The advertisement comes with the advertising package.
 bool GameController::offerVideoAd(bool) {
     return false;
 }

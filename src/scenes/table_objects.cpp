@@ -2,6 +2,7 @@
 
 #include "game/game_controller.h"
 #include "game/tile_controller.h"
+#include "presentation/pan_zoom.h"
 #include "platform/engine/engine.h"
 
 namespace domino {
@@ -91,6 +92,7 @@ void registerTableTemplates(engine::Resources& resources) {
 void registerTableBehaviours() {
     engine::registerComponentType<GameController>("GameController");
     engine::registerComponentType<TileController>("TileController");
+    engine::registerComponentType<PanZoom>("PanZoom");
     engine::registerComponentType<EffectLifetime>("EffectLifetime");
 }
 

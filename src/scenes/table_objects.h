@@ -22,7 +22,7 @@ void registerTableTemplates(engine::Resources& resources);
 // A one-shot particle effect template that removes itself after `seconds`.
 void registerEffectTemplate(engine::Resources& resources, const std::string& path, double seconds);
 
-// GameController, TileController and the effect's lifetime behaviour.
+// GameController, TileController, the camera's PanZoom and the effect's lifetime behaviour.
 void registerTableBehaviours();
 
 }  // namespace domino

@@ -143,7 +143,7 @@ void UIController::switchTable(const std::string& mode) {
         else if (mode == "watch")
             setMatColor("Blue", false);
     }
-    // The camera's lobby view belongs to the camera controller.
+    if (!shown && GScript) GScript->lobbyCamera();
 }
 
 void UIController::writeBannerText(const std::string& message) {
