@@ -3,6 +3,7 @@
 #include "platform/base64.h"
 #include "platform/engine/render.h"
 #include "presentation/pan_zoom.h"
+#include "sdl_events.h"
 #include "table_fixture.h"
 
 namespace domino::testing {
@@ -26,21 +27,7 @@ class WindowCameraTest : public WindowTableTest {
         mouse(SDL_MOUSEMOTION);
         e->runFrame();
     }
-    void mouse(Uint32 type) {
-        auto [x, y] = w->backend->screenToWindow(free);
-        SDL_Event ev{};
-        ev.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            ev.motion.x = static_cast<Sint32>(x);
-            ev.motion.y = static_cast<Sint32>(y);
-        } else {
-            ev.button.button = SDL_BUTTON_LEFT;
-            ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            ev.button.x = static_cast<Sint32>(x);
-            ev.button.y = static_cast<Sint32>(y);
-        }
-        SDL_PushEvent(&ev);
-    }
+    void mouse(Uint32 type) { pushMouse(*w->backend, free, type); }
     void wheel(int notches) {
         SDL_Event ev{};
         ev.type = SDL_MOUSEWHEEL;
@@ -49,15 +36,6 @@ class WindowCameraTest : public WindowTableTest {
         SDL_PushEvent(&ev);
         e->runFrame();
     }
-    void finger(Uint32 type, SDL_FingerID id, float nx, float ny) {
-        SDL_Event ev{};
-        ev.type = type;
-        ev.tfinger.fingerId = id;
-        ev.tfinger.x = nx;
-        ev.tfinger.y = ny;
-        SDL_PushEvent(&ev);
-    }
-
     engine::Camera* view = nullptr;
     engine::Vec2 free{};
 };
@@ -75,8 +53,8 @@ TEST_F(WindowCameraTest, TheWheelZoomsTheTableWithinItsBounds) {
 }
 
 TEST_F(WindowCameraTest, SpreadingTwoFingersZoomsIn) {
-    finger(SDL_FINGERDOWN, 41, 0.45f, 0.55f);
-    finger(SDL_FINGERDOWN, 42, 0.55f, 0.55f);
+    pushFinger(SDL_FINGERDOWN, 41, 0.45f, 0.55f);
+    pushFinger(SDL_FINGERDOWN, 42, 0.55f, 0.55f);
     e->runFrame();
     SDL_Event pinch{};
     pinch.type = SDL_MULTIGESTURE;
@@ -87,8 +65,8 @@ TEST_F(WindowCameraTest, SpreadingTwoFingersZoomsIn) {
     SDL_PushEvent(&pinch);
     e->runFrame();
     EXPECT_LT(view->orthographicSize, 20);
-    finger(SDL_FINGERUP, 41, 0.45f, 0.55f);
-    finger(SDL_FINGERUP, 42, 0.55f, 0.55f);
+    pushFinger(SDL_FINGERUP, 41, 0.45f, 0.55f);
+    pushFinger(SDL_FINGERUP, 42, 0.55f, 0.55f);
     e->runFrame();
 }
 

@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "sdl_events.h"
 #include "window_fixture.h"
 
 namespace domino {
 namespace {
 
 using namespace engine;
+using testing::pushFinger;
+using testing::pushMouse;
 using testing::WindowedEngine;
 
 struct Scene {
@@ -27,40 +30,12 @@ struct Scene {
     }
 };
 
-void pushMouse(sdl::SdlBackend& b, Vec2 screen, Uint32 type) {
-    auto [x, y] = b.screenToWindow(screen);
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = static_cast<Sint32>(x);
-        e.motion.y = static_cast<Sint32>(y);
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = static_cast<Sint32>(x);
-        e.button.y = static_cast<Sint32>(y);
-    }
-    SDL_PushEvent(&e);
-}
-
 void click(WindowedEngine& w, Vec2 screen) {
     pushMouse(*w.backend, screen, SDL_MOUSEMOTION);
     pushMouse(*w.backend, screen, SDL_MOUSEBUTTONDOWN);
     w.engine->runFrame();
     pushMouse(*w.backend, screen, SDL_MOUSEBUTTONUP);
     w.engine->runFrame();
-}
-
-void pushFinger(Uint32 type, SDL_FingerID id, float nx, float ny) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.touchId = 1;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = nx;
-    e.tfinger.y = ny;
-    e.tfinger.pressure = 1;
-    SDL_PushEvent(&e);
 }
 
 void pushKey(SDL_Keycode key, Uint16 mod = 0) {
