@@ -70,10 +70,16 @@ bool bright(engine::Rgba8 c) {
 }
 
 TEST(PlayCommand, WithoutADisplayItSaysSoAndPointsToHeadless) {
-    Outcome r = run("--quit-after 1", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("window cannot open"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+    // Asked for X11, and left to SDL, which would otherwise fall back to a
+    // driver that draws nowhere.
+    for (const char* env : {"env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11",
+                            "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"}) {
+        Outcome r = run("--quit-after 1", env);
+        EXPECT_EQ(r.exitCode, 1) << env << ": " << r.output;
+        EXPECT_NE(r.output.find("window cannot open"), std::string::npos)
+            << env << ": " << r.output;
+        EXPECT_NE(r.output.find("--headless"), std::string::npos) << env << ": " << r.output;
+    }
 }
 
 TEST(PlayCommand, HeadlessRunsWithoutAWindowAndBadOptionsAreRefused) {
