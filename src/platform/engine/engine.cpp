@@ -87,9 +87,9 @@ void Engine::runFrame() {
     backend_->pollInput(inputQueue_);
     deliverInput();
     startBehaviours();
-    updateBehaviours();
+    callStarted(&Behaviour::update);
     scheduler_.resumeDue(time_, frame_);
-    lateUpdateBehaviours();
+    callStarted(&Behaviour::lateUpdate);
     backend_->present(*this);
     guiPass();
     backend_->presentLabels(*this);
@@ -126,14 +126,6 @@ void Engine::run() {
     while (!quitRequested_) runFrame();
 }
 
-std::vector<Behaviour*> Engine::liveBehaviours() const {
-    std::vector<Behaviour*> out;
-    out.reserve(behaviours_.size());
-    for (auto* b : behaviours_)
-        if (!b->destroyed()) out.push_back(b);
-    return out;
-}
-
 void Engine::startBehaviours() {
     // Behaviours made while others start wait for the next frame.
     std::size_t n = behaviours_.size();
@@ -145,29 +137,18 @@ void Engine::startBehaviours() {
     }
 }
 
-void Engine::updateBehaviours() {
+void Engine::callStarted(void (Behaviour::*hook)()) {
+    // Behaviours made during the pass wait for the next frame.
     std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (b->started_ && !b->destroyed() && b->isActiveAndEnabled()) b->update();
-    }
-}
-
-void Engine::lateUpdateBehaviours() {
-    std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->started_ && !b->destroyed() && b->isActiveAndEnabled()) b->lateUpdate();
+        if (b->started_ && !b->destroyed() && b->isActiveAndEnabled()) (b->*hook)();
     }
 }
 
 void Engine::guiPass() {
     gui_.beginPass();
-    std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->started_ && !b->destroyed() && b->isActiveAndEnabled()) b->onGUI();
-    }
+    callStarted(&Behaviour::onGUI);
 }
 
 void Engine::setFocusedField(InputField* field) {

@@ -185,8 +185,7 @@ class Engine {
     void endBuild();
     void deliverInput();
     void startBehaviours();
-    void updateBehaviours();
-    void lateUpdateBehaviours();
+    void callStarted(void (Behaviour::*hook)());
     void guiPass();
     void collectGarbage();
     void registerComponent(Component* c);
@@ -195,7 +194,6 @@ class Engine {
     void onActiveChanged(GameObject* o, bool nowActive);
     bool applySceneLoad(const std::string& name);
     void pointerTo(GameObject* target, Vec2 pos, int pointerId);
-    std::vector<Behaviour*> liveBehaviours() const;
 
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<Clock> clock_;
