@@ -12,6 +12,15 @@ namespace {
 
 constexpr float kSlideSeconds = 0.22f;
 
+// The anchors run row by row (upper, middle, lower), each left, centre, right;
+// the row is the anchor / 3.
+static_assert(static_cast<int>(TextAnchor::MiddleLeft) == 3 &&
+              static_cast<int>(TextAnchor::LowerRight) == 8);
+
+int anchorColumn(TextAnchor a) {
+    return static_cast<int>(a) % 3;
+}
+
 Rect scaled(Rect r, float s) {
     return {r.x * s, r.y * s, r.width * s, r.height * s};
 }
@@ -434,9 +443,7 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
             int size = std::max(4, static_cast<int>(std::lround(t->fontSize * scale)));
             auto [w, h] = text_.measure(t->text, size, t->bold);
             float x = tr.x + 2 * scale + w;
-            if (t->alignment == TextAnchor::MiddleCenter ||
-                t->alignment == TextAnchor::UpperCenter || t->alignment == TextAnchor::LowerCenter)
-                x = tr.x + (tr.width + w) / 2;
+            if (anchorColumn(t->alignment) == 1) x = tr.x + (tr.width + w) / 2;
             gl_.setClip(static_cast<int>(clip.x), static_cast<int>(clip.y),
                         static_cast<int>(clip.width), static_cast<int>(clip.height));
             gl_.drawRect(x, tr.y + (tr.height - h) / 2, std::max(1.0f, 1.5f * scale),
@@ -463,36 +470,7 @@ void ScenePainter::paintTextIn(const std::string& text, int fontSize, bool bold,
     if (!tex) return;
     float w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
     float x = px.x, y = px.y;
-    int col = 0, row = 0;  // 0 left/upper, 1 centre, 2 right/lower
-    switch (anchor) {
-        case TextAnchor::UpperLeft:
-            col = 0, row = 0;
-            break;
-        case TextAnchor::UpperCenter:
-            col = 1, row = 0;
-            break;
-        case TextAnchor::UpperRight:
-            col = 2, row = 0;
-            break;
-        case TextAnchor::MiddleLeft:
-            col = 0, row = 1;
-            break;
-        case TextAnchor::MiddleCenter:
-            col = 1, row = 1;
-            break;
-        case TextAnchor::MiddleRight:
-            col = 2, row = 1;
-            break;
-        case TextAnchor::LowerLeft:
-            col = 0, row = 2;
-            break;
-        case TextAnchor::LowerCenter:
-            col = 1, row = 2;
-            break;
-        case TextAnchor::LowerRight:
-            col = 2, row = 2;
-            break;
-    }
+    int col = anchorColumn(anchor), row = static_cast<int>(anchor) / 3;
     x += col == 0 ? 0 : col == 1 ? (px.width - w) / 2 : px.width - w;
     y += row == 2 ? 0 : row == 1 ? (px.height - h) / 2 : px.height - h;
     x = std::round(x);
