@@ -29,11 +29,7 @@ class WindowCameraTest : public WindowTableTest {
     }
     void mouse(Uint32 type) { pushMouse(*w->backend, free, type); }
     void wheel(int notches) {
-        SDL_Event ev{};
-        ev.type = SDL_MOUSEWHEEL;
-        ev.wheel.y = notches;
-        ev.wheel.preciseY = static_cast<float>(notches);
-        SDL_PushEvent(&ev);
+        pushWheel(notches);
         e->runFrame();
     }
     engine::Camera* view = nullptr;
@@ -56,13 +52,7 @@ TEST_F(WindowCameraTest, SpreadingTwoFingersZoomsIn) {
     pushFinger(SDL_FINGERDOWN, 41, 0.45f, 0.55f);
     pushFinger(SDL_FINGERDOWN, 42, 0.55f, 0.55f);
     e->runFrame();
-    SDL_Event pinch{};
-    pinch.type = SDL_MULTIGESTURE;
-    pinch.mgesture.numFingers = 2;
-    pinch.mgesture.dDist = 0.2f;
-    pinch.mgesture.x = 0.5f;
-    pinch.mgesture.y = 0.55f;
-    SDL_PushEvent(&pinch);
+    pushPinch(0.2f, 0.5f, 0.55f);
     e->runFrame();
     EXPECT_LT(view->orthographicSize, 20);
     pushFinger(SDL_FINGERUP, 41, 0.45f, 0.55f);

@@ -1,5 +1,5 @@
 #pragma once
-// Synthetic SDL mouse and touch events at engine screen points, as the
+// Synthetic SDL mouse, wheel and touch events at engine screen points, as the
 // window delivers them.
 #include <SDL.h>
 
@@ -36,6 +36,27 @@ inline void pushFinger(Uint32 type, SDL_FingerID id, float nx, float ny) {
     e.tfinger.x = nx;
     e.tfinger.y = ny;
     e.tfinger.pressure = 1;
+    SDL_PushEvent(&e);
+}
+
+// A wheel turned by `notches` (positive away from the player).
+inline void pushWheel(int notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.preciseY = static_cast<float>(notches);
+    SDL_PushEvent(&e);
+}
+
+// A two-finger pinch whose spread grows by `dDist` around (nx, ny), as
+// fractions of the window.
+inline void pushPinch(float dDist, float nx, float ny) {
+    SDL_Event e{};
+    e.type = SDL_MULTIGESTURE;
+    e.mgesture.numFingers = 2;
+    e.mgesture.dDist = dDist;
+    e.mgesture.x = nx;
+    e.mgesture.y = ny;
     SDL_PushEvent(&e);
 }
 

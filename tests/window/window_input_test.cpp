@@ -12,6 +12,8 @@ namespace {
 using namespace engine;
 using testing::pushFinger;
 using testing::pushMouse;
+using testing::pushPinch;
+using testing::pushWheel;
 using testing::WindowedEngine;
 
 struct Scene {
@@ -126,22 +128,12 @@ TEST(WindowInput, WheelScrollsTheListUnderThePointerAndPinchZooms) {
     w.engine->runFrame();
 
     pushMouse(*w.backend, {200, 200}, SDL_MOUSEMOTION);
-    SDL_Event wheel{};
-    wheel.type = SDL_MOUSEWHEEL;
-    wheel.wheel.y = -2;
-    wheel.wheel.preciseY = -2;
-    SDL_PushEvent(&wheel);
+    pushWheel(-2);
     w.engine->runFrame();
     EXPECT_LT(list->verticalNormalizedPosition(), 1.0f);
     EXPECT_FLOAT_EQ(w.engine->inputState().wheelDelta, -2);
 
-    SDL_Event pinch{};
-    pinch.type = SDL_MULTIGESTURE;
-    pinch.mgesture.numFingers = 2;
-    pinch.mgesture.dDist = 0.05f;
-    pinch.mgesture.x = 0.5f;
-    pinch.mgesture.y = 0.5f;
-    SDL_PushEvent(&pinch);
+    pushPinch(0.05f, 0.5f, 0.5f);
     w.engine->runFrame();
     EXPECT_GT(w.engine->inputState().pinchDelta, 0);
 }
