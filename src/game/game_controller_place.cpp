@@ -400,6 +400,12 @@ std::vector<engine::GameObject*> taggedObjects(engine::Engine& e, std::string_vi
 }  // namespace
 
 void GameController::ShowArrows() {
+    // The interface owns the arrows when it is there; the tag search serves a
+    // table driven without one.
+    if (UIPanel) {
+        UIPanel->ShowArrows();
+        return;
+    }
     const float turn = GetVerticalGame() ? 90.0f : 0.0f;
     bool sounded = false;
     for (const char* tag : {"LeftArrow", "RightArrow"}) {
@@ -416,6 +422,10 @@ void GameController::ShowArrows() {
 }
 
 void GameController::HideArrows() {
+    if (UIPanel) {
+        UIPanel->HideArrows();
+        return;
+    }
     for (const char* tag : {"LeftArrow", "RightArrow"})
         for (engine::GameObject* arrow : taggedObjects(engine(), tag)) arrow->setActive(false);
 }
