@@ -53,9 +53,6 @@ class DasController : public engine::Behaviour {
     void awake() override;
     std::string_view typeName() const override { return "DasController"; }
 
-    // True when this holder is Instance.
-    bool isInstance() const { return Instance == this; }
-
     // The guest name: "Guest " and three letters drawn from a-z A-Z.
     static std::string makeGuestName(const RandomRange& random);
     // True for a player name of the restored-guest form: "Guest", a full stop, anything.

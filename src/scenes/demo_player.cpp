@@ -32,7 +32,6 @@ void DemoPlayer::update() {
         } else {
             t->pressGameButton();
         }
-        ++games_;
     }
 }
 

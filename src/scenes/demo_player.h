@@ -16,14 +16,10 @@ class DemoPlayer : public engine::Behaviour {
     void update() override;
     std::string_view typeName() const override { return "DemoPlayer"; }
 
-    // Games whose button it pressed.
-    int gamesStarted() const { return games_; }
-
   private:
     GameController* table();
     engine::Ref<engine::GameObject> tableObject_;
     bool soloChosen_ = false;
-    int games_ = 0;
 };
 
 // Adds a demo player to the engine's current scene.

@@ -18,10 +18,6 @@ std::string UIController::T(std::string_view key) const {
     return Lang ? Lang->Translate(key) : std::string(LangController::missingTextString);
 }
 
-engine::GameObject* UIController::canvasFind(std::string_view relativePath) const {
-    return gameObject().find(relativePath);
-}
-
 engine::Text* UIController::firstText(engine::GameObject* o) {
     return o ? o->getComponentInChildren<engine::Text>(true) : nullptr;
 }

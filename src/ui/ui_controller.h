@@ -220,7 +220,6 @@ class UIController : public engine::Behaviour {
 
     // --- helpers for the members above ---
     std::string T(std::string_view key) const;
-    engine::GameObject* canvasFind(std::string_view relativePath) const;
     // The first text below an object (itself included), inactive ones too.
     static engine::Text* firstText(engine::GameObject* o);
     static engine::Text* textAt(engine::GameObject* root, std::string_view relativePath);

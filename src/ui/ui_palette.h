@@ -15,7 +15,6 @@ namespace domino::ui {
 struct Rgba {
     int r = 255, g = 255, b = 255, a = 255;
     constexpr bool operator==(const Rgba&) const = default;
-    constexpr bool sameRgb(const Rgba& o) const { return r == o.r && g == o.g && b == o.b; }
 };
 
 inline constexpr Rgba GREEN_HALO{8, 241, 8, 255};
