@@ -12,6 +12,20 @@ namespace {
 std::string dumpLine(const ojson& j) {
     return j.dump(-1, ' ', false, ojson::error_handler_t::replace);
 }
+
+// Every line opens with its event and game; events within a round add the round.
+ojson event(const char* name, int g) {
+    ojson j;
+    j["event"] = name;
+    j["game"] = g;
+    return j;
+}
+
+ojson event(const char* name, int g, int r) {
+    ojson j = event(name, g);
+    j["round"] = r;
+    return j;
+}
 }  // namespace
 
 bool TranscriptWriter::open(const std::string& path, std::string& error) {
@@ -45,9 +59,7 @@ void TranscriptWriter::game(int g, const std::string& rules, const Rule& rule, i
     r["winOnTie"] = rule.winOnTie;
     r["firstTeamWins"] = rule.firstTeamWins;
     r["RoundRobinStart"] = rule.RoundRobinStart;
-    ojson j;
-    j["event"] = "game";
-    j["game"] = g;
+    ojson j = event("game", g);
     j["rules"] = rules;
     j["rule"] = r;
     j["level"] = level;
@@ -58,20 +70,14 @@ void TranscriptWriter::game(int g, const std::string& rules, const Rule& rule, i
 
 void TranscriptWriter::deal(int g, int r, const std::vector<std::vector<std::string>>& hands) {
     if (!out_) return;
-    ojson j;
-    j["event"] = "deal";
-    j["game"] = g;
-    j["round"] = r;
+    ojson j = event("deal", g, r);
     j["hands"] = hands;
     line(dumpLine(j));
 }
 
 void TranscriptWriter::lead(int g, int r, int seat) {
     if (!out_) return;
-    ojson j;
-    j["event"] = "lead";
-    j["game"] = g;
-    j["round"] = r;
+    ojson j = event("lead", g, r);
     j["seat"] = seat;
     line(dumpLine(j));
 }
@@ -79,10 +85,7 @@ void TranscriptWriter::lead(int g, int r, int seat) {
 void TranscriptWriter::play(int g, int r, int seat, const std::string& tile, const std::string& end,
                             const std::vector<std::string>& hand, int lvalue, int rvalue) {
     if (!out_) return;
-    ojson j;
-    j["event"] = "play";
-    j["game"] = g;
-    j["round"] = r;
+    ojson j = event("play", g, r);
     j["seat"] = seat;
     j["tile"] = tile;
     j["end"] = end;
@@ -94,10 +97,7 @@ void TranscriptWriter::play(int g, int r, int seat, const std::string& tile, con
 void TranscriptWriter::pass(int g, int r, int seat, const std::vector<std::string>& hand,
                             int lvalue, int rvalue) {
     if (!out_) return;
-    ojson j;
-    j["event"] = "pass";
-    j["game"] = g;
-    j["round"] = r;
+    ojson j = event("pass", g, r);
     j["seat"] = seat;
     j["hand"] = hand;
     j["ends"] = {lvalue, rvalue};
@@ -108,10 +108,7 @@ void TranscriptWriter::round(int g, int r, int winner, const std::string& lastWi
                              int points, const std::string& team, int total0, int total1,
                              int64_t balance) {
     if (!out_) return;
-    ojson j;
-    j["event"] = "round";
-    j["game"] = g;
-    j["round"] = r;
+    ojson j = event("round", g, r);
     j["winner"] = winner;
     j["last_winner"] = lastWinner;
     j["blocked"] = blocked;
@@ -125,9 +122,7 @@ void TranscriptWriter::round(int g, int r, int winner, const std::string& lastWi
 void TranscriptWriter::gameover(int g, const std::string& winnerTeam, bool zapato, int total0,
                                 int total1, int64_t balance) {
     if (!out_) return;
-    ojson j;
-    j["event"] = "gameover";
-    j["game"] = g;
+    ojson j = event("gameover", g);
     j["winner_team"] = winnerTeam;
     j["zapato"] = zapato;
     j["totals"] = {total0, total1};
