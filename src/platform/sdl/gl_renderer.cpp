@@ -369,10 +369,6 @@ std::vector<std::uint8_t> GlRenderer::readPixels(int width, int height) const {
     return flipped;
 }
 
-GlMatrix glIdentity() {
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-}
-
 GlMatrix glMultiply(const GlMatrix& a, const GlMatrix& b) {
     GlMatrix r{};
     for (int col = 0; col < 4; ++col)

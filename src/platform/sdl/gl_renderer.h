@@ -92,7 +92,6 @@ class GlRenderer {
 };
 
 // Matrix helpers.
-GlMatrix glIdentity();
 GlMatrix glMultiply(const GlMatrix& a, const GlMatrix& b);
 // Left-handed orthographic projection: view x in [-halfW, halfW], y in
 // [-halfH, halfH], z (forward) in [near, far].

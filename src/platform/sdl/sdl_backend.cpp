@@ -43,10 +43,6 @@ SdlBackend::~SdlBackend() {
     window_.reset();
 }
 
-bool SdlBackend::audioAvailable() const {
-    return audio_ && audio_->available();
-}
-
 float SdlBackend::uiScale() const {
     auto [w, h] = window_->drawableSize();
     return h > 0 ? h / kReferenceHeight : 1.0f;
@@ -257,7 +253,6 @@ void SdlBackend::presentLabels(Engine& engine) {
         captureWanted_ = false;
     }
     window_->swap();
-    ++frames_;
 }
 
 Picture SdlBackend::renderCamera(Engine& engine, const Camera& camera, int width, int height) {

@@ -51,14 +51,12 @@ class SdlBackend : public engine::Backend {
     void setClipboard(const std::string& text) override;
 
     SdlWindow& window() { return *window_; }
-    bool audioAvailable() const;
     // Interface units to pixels.
     float uiScale() const;
     // The picture of the last presented frame (the whole window), read back
     // after the next present when asked for with captureNextFrame.
     void captureNextFrame() { captureWanted_ = true; }
     const std::optional<engine::Picture>& capturedFrame() const { return captured_; }
-    std::uint64_t framesPresented() const { return frames_; }
     // With drawing off the frames run without being drawn (a screenshot run
     // skips ahead to its moment this way).
     void setDrawing(bool on) { drawing_ = on; }
@@ -85,7 +83,6 @@ class SdlBackend : public engine::Backend {
     bool captureWanted_ = false;
     bool drawing_ = true;
     std::optional<engine::Picture> captured_;
-    std::uint64_t frames_ = 0;
     // Fingers down: SDL finger id -> the engine's pointer id.
     std::vector<std::pair<long long, int>> fingers_;
     bool listPointerDown_ = false;

@@ -154,8 +154,4 @@ void SdlWindow::toggleFullscreen() {
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-void SdlWindow::setSize(int width, int height) {
-    SDL_SetWindowSize(window_, width, height);
-}
-
 }  // namespace domino::sdl

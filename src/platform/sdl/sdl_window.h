@@ -34,7 +34,6 @@ class SdlWindow {
     void swap();
     void toggleFullscreen();
     bool fullscreen() const { return fullscreen_; }
-    void setSize(int width, int height);
 
   private:
     SdlWindow() = default;

@@ -111,8 +111,4 @@ std::pair<int, int> TextRenderer::measure(const std::string& text, int pixelSize
     return {w, h};
 }
 
-int TextRenderer::advanceTo(const std::string& text, std::size_t bytes, int pixelSize, bool bold) {
-    return measure(text.substr(0, std::min(bytes, text.size())), pixelSize, bold).first;
-}
-
 }  // namespace domino::sdl

@@ -31,9 +31,6 @@ class TextRenderer {
     TextImage render(const std::string& text, int pixelSize, bool bold, int wrapWidth = 0);
     // The width and height the text would take (one line).
     std::pair<int, int> measure(const std::string& text, int pixelSize, bool bold);
-    // Byte offsets into `text` where each UTF-8 character starts, and the
-    // pixel x at which each would be drawn (for a caret).
-    int advanceTo(const std::string& text, std::size_t bytes, int pixelSize, bool bold);
 
   private:
     struct FontHandle;
