@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "ai/dominoist.h"
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "game/leader_choice.h"
-#include "game/table_layout.h"
-#include "game/tile_controller.h"
+#include "table/table_layout.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/picture_image.h"
 #include "profile/client_config.h"
