@@ -100,7 +100,13 @@ void GameController::newHand(int pl, bool watchMode) {
         addTile2Player(findTile(id), pl, 28 - 4 * k, watchMode);
         ids.push_back(id);
     }
-    if (!online && !watchMode && D) D->analyze(GetPlayer(pl), ids, -1);
+    if (!online && !watchMode && D) {
+        // The analysis chooses the round's leader; the table then locks the
+        // rule set, so the computer player never reaches the interface.
+        const bool leaderKnown = G->NextPlayer != "none";
+        D->analyze(GetPlayer(pl), ids, -1);
+        if (!leaderKnown && G->NextPlayer != "none") disableRulesChange();
+    }
     if (startSound) startSound->play();
 }
 
@@ -190,7 +196,6 @@ void GameController::chooseLeader(const std::string& player, const std::vector<s
     G->VerticalGame = choice.seat % 2 == 0;
     for (int i = 0; i < kSeats; ++i)
         wholeG->playersOrder.push_back(GetPlayer((choice.seat + i) % kSeats));
-    disableRulesChange();
     G->StartTime = now;
 }
 
