@@ -855,7 +855,7 @@ void Table::stopWatch(const std::shared_ptr<SeatSession>& s) {
 
 // --- Moves proposed by a client ---
 
-void Table::update(const std::shared_ptr<SeatSession>& s, const nlohmann::json& g) {
+void Table::update(const std::shared_ptr<SeatSession>& s, const domino::Json& g) {
     const int seat = seatOf(s);
     if (seat < 0) return;
     bool same = false;

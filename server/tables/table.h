@@ -25,6 +25,7 @@
 #include "game/records.h"
 #include "game/rules.h"
 #include "game/transcript.h"
+#include "net/wire/container.h"
 #include "server/tables/table_ports.h"
 
 namespace domino {
@@ -119,7 +120,7 @@ class Table {
     // A "gUpdate" carrying a round state: a move when it differs from the
     // server's by exactly one tile of the player to move, a resend request when
     // it equals it, a refusal otherwise.
-    void update(const std::shared_ptr<SeatSession>& s, const nlohmann::json& gdata);
+    void update(const std::shared_ptr<SeatSession>& s, const domino::Json& gdata);
     // A "pPass".
     void pass(const std::shared_ptr<SeatSession>& s);
     // Resend requests: "reqHand", "pOrder".
@@ -218,7 +219,7 @@ class Table {
     void giveToComputer(int seat);
     void pay(int seat, int64_t amount, const std::string& reason);
     // Reading a client's proposal.
-    std::optional<ProposedMove> readMove(int seat, const nlohmann::json& gdata, bool* same) const;
+    std::optional<ProposedMove> readMove(int seat, const domino::Json& gdata, bool* same) const;
     // Messages.
     void sendJoined(int seat);
     void sendJoinedToAll();
@@ -232,8 +233,9 @@ class Table {
     void sendWatchUpdateTo(const std::shared_ptr<SeatSession>& s);
     std::string alertText(const std::string& message, int seat);
     void sendTo(int seat, const std::string& text);
+    domino::Gdata gdata() const;
     nlohmann::json gdataJson() const;
-    nlohmann::json allHands() const;
+    domino::PlayerRecords allHands() const;
     // The transcript's events.
     void transcriptGame();
     void transcriptDeal();

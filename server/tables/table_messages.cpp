@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "game/round_scoring.h"
+#include "net/wire/container.h"
+#include "net/wire/round_mapping.h"
 #include "server/tables/table.h"
 
 namespace dominod {
@@ -23,40 +25,32 @@ std::string indexText(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// A round state in a form that compares member by member whatever order its
+// maps arrived in.
+json plain(const domino::Gdata& g) {
+    return json::parse(domino::dumpCompact(domino::toWire(g)));
+}
+
+}  // namespace
+
+domino::Gdata Table::gdata() const {
+    return domino::G2Container(round_, game_);
+}
+
 json Table::gdataJson() const {
-    json g;
-    g["id"] = round_.id;
-    g["left_value"] = std::to_string(round_.LValue);
-    g["right_value"] = std::to_string(round_.RValue);
-    g["left_tile"] = indexText(round_.LTile);
-    g["right_tile"] = indexText(round_.RTile);
-    g["first_tile"] = indexText(round_.FirstTile);
-    g["last_tile"] = indexText(round_.LastTile);
-    g["tile_counter"] = round_.TileCount;
-    g["left_counter"] = round_.left_counter;
-    g["right_counter"] = round_.right_counter;
-    g["next_player"] = round_.NextPlayer;
-    g["prev_player"] = round_.PrevPlayer ? json(*round_.PrevPlayer) : json(nullptr);
-    g["iniTime"] = static_cast<int64_t>(round_.StartTime);
-    g["endTime"] = round_.ElapsedTimer;
-    g["points"] = *round_.points;
-    g["winners"] = *round_.winners;
-    g["elapsed_time"] = *round_.elapsed_time;
-    g["global_elapsed"] = game_.global_elapsed;
-    g["global_winners"] = game_.global_winners;
-    g["global_rules"] = game_.global_rules;
-    g["global_score"] = game_.global_score;
-    g["global_points"] = game_.global_points;
-    g["passed_at"] = *round_.passed_at;
-    g["tiles"] = *round_.tiles;
-    g["teams"] = *round_.teams;
-    return g;
+    return plain(gdata());
 }
 
 // --- Reading a client's proposal ---
 
-std::optional<ProposedMove> Table::readMove(int seat, const json& c, bool* same) const {
+std::optional<ProposedMove> Table::readMove(int seat, const domino::Json& received,
+                                            bool* same) const {
     *same = false;
+    domino::Gdata proposed;
+    if (!domino::fromWire(received, proposed)) return std::nullopt;
+    const json c = plain(proposed);
     if (!c.is_object() || !c.contains("tiles") || !c["tiles"].is_array() ||
         c["tiles"].size() != 28) {
         *same = false;
@@ -153,85 +147,79 @@ std::optional<ProposedMove> Table::readMove(int seat, const json& c, bool* same)
 
 namespace {
 
-json baseMessage(const std::string& cmd) {
-    json c;
-    c["cmd"] = cmd;
-    c["localstate"] = 0;
+std::string text(const domino::Container& c) {
+    return c.write();
+}
+
+// A message of this table to one addressee: a fresh ticket, the table and
+// its rules, and the members every message of a seated game carries.
+domino::Container tableMessage(const std::string& cmd, const TableSetup& setup,
+                               const std::string& player, SeatSession* session, int watchers) {
+    domino::Container c;
+    c.reset();
+    c.cmd = cmd;
+    c.player = player;
+    c.utidt = setup.utidt;
+    c.table = setup.name;
+    c.csrf = session ? session->freshTicket() : std::string();
+    c.rules = setup.rulesKey;
+    if (setup.rulesKey == "CUSTOM") c.customRules = setup.rule;
+    c.rewardSystem = setup.rewards;
+    c.rewards = std::vector<domino::RewardSystem>{setup.rewards};
+    c.entry_bet = setup.entryBet;
+    c.privategame = setup.isPrivate;
+    c.watchers = watchers;
     return c;
+}
+
+// The text of a message whose main content travels under "data".
+std::string withData(const domino::Container& c, domino::Json data) {
+    domino::Json j = domino::toWire(c);
+    j["data"] = std::move(data);
+    return domino::dumpCompact(j);
 }
 
 }  // namespace
 
 std::string Table::alertText(const std::string& message, int seat) {
-    json c = baseMessage("pAlert");
-    c["message"] = message;
-    c["utidt"] = setup_.utidt;
-    c["table"] = setup_.name;
-    if (seat >= 0) {
-        c["player"] = seats_[seat].who.player;
-        if (seats_[seat].session) c["csrf"] = seats_[seat].session->freshTicket();
-    }
-    return c.dump(-1, ' ', false, json::error_handler_t::replace);
+    const bool seated = seat >= 0 && seat < 4;
+    domino::Container c =
+        tableMessage("pAlert", setup_, seated ? seats_[seat].who.player : std::string(),
+                     seated ? seats_[seat].session.get() : nullptr, watcherCount());
+    c.message = message;
+    return text(c);
 }
 
-void Table::sendTo(int seat, const std::string& text) {
+void Table::sendTo(int seat, const std::string& msg) {
     if (seat < 0 || seat > 3 || !seats_[seat].session) return;
-    seats_[seat].session->send(text);
+    seats_[seat].session->send(msg);
 }
-
-namespace {
-
-json tableMessage(const std::string& cmd, const TableSetup& setup, const std::string& player,
-                  SeatSession* session, int watchers) {
-    json c = baseMessage(cmd);
-    c["player"] = player;
-    c["utidt"] = setup.utidt;
-    c["table"] = setup.name;
-    c["csrf"] = session ? session->freshTicket() : std::string();
-    c["rules"] = setup.rulesKey;
-    c["customRules"] = setup.rulesKey == "CUSTOM" ? json(setup.rule) : json(nullptr);
-    c["rewardSystem"] = setup.rewards;
-    c["rewards"] = json::array({setup.rewards});
-    c["entry_bet"] = setup.entryBet;
-    c["privategame"] = setup.isPrivate;
-    c["watchers"] = watchers;
-    return c;
-}
-
-}  // namespace
 
 void Table::sendJoined(int seat) {
     const Seat& me = seats_[seat];
     if (!me.session) return;
-    json c = tableMessage("pJoined", setup_, me.who.player, me.session.get(), watcherCount());
-    c["team"] = teamOfSeat(seat);
-    c["otherteam"] = setup_.teams[(seat + 1) & 1];
-    json teams = json::object(), order = json::array(), names = json::array();
-    json fullnames = json::object(), colors = json::object(), countries = json::object(),
-         pictures = json::object(), stats = json::object();
-    for (int team = 0; team < 2; ++team) teams[setup_.teams[team]] = json::array();
+    domino::Container c =
+        tableMessage("pJoined", setup_, me.who.player, me.session.get(), watcherCount());
+    c.team = teamOfSeat(seat);
+    c.otherteam = setup_.teams[(seat + 1) & 1];
+    std::vector<domino::NullableString> names;
+    std::vector<std::string> order;
+    for (int team = 0; team < 2; ++team) c.teams[setup_.teams[team]];
     for (int i = 0; i < 4; ++i) {
         const Seat& s = seats_[i];
-        names.push_back(s.kind == SeatKind::Empty ? "" : s.who.player);
+        names.push_back(s.kind == SeatKind::Empty ? std::string() : s.who.player);
         if (s.kind == SeatKind::Empty) continue;
-        teams[teamOfSeat(i)].push_back(s.who.player);
+        c.teams[teamOfSeat(i)].push_back(s.who.player);
         order.push_back(s.who.player);
-        fullnames[s.who.player] = s.who.fullname;
-        colors[s.who.player] = s.who.color;
-        countries[s.who.player] = s.who.country;
-        pictures[s.who.player] = s.who.picture;
-        stats[s.who.player] = s.stats;
+        c.fullnames[s.who.player] = s.who.fullname;
+        c.colors[s.who.player] = s.who.color;
+        c.countries[s.who.player] = s.who.country;
+        c.pictures[s.who.player] = s.who.picture;
+        c.stats[s.who.player] = s.stats;
     }
-    c["data"] = teams;
-    c["teams"] = teams;
-    c["order"] = order;
-    c["names"] = names;
-    c["fullnames"] = fullnames;
-    c["colors"] = colors;
-    c["countries"] = countries;
-    c["pictures"] = pictures;
-    c["stats"] = stats;
-    sendTo(seat, c.dump(-1, ' ', false, json::error_handler_t::replace));
+    c.names = names;
+    c.order = order;
+    sendTo(seat, withData(c, domino::toWire(c.teams)));
 }
 
 void Table::sendJoinedToAll() {
@@ -242,35 +230,36 @@ void Table::sendJoinedToAll() {
 void Table::sendOrder(int seat) {
     const Seat& me = seats_[seat];
     if (!me.session) return;
-    json c = tableMessage("pOrder", setup_, me.who.player, me.session.get(), watcherCount());
-    json order = json::array();
+    domino::Container c =
+        tableMessage("pOrder", setup_, me.who.player, me.session.get(), watcherCount());
+    std::vector<std::string> order;
     for (const Seat& s : seats_) order.push_back(s.who.player);
-    c["data"] = order;
-    c["order"] = order;
-    c["team"] = teamOfSeat(seat);
-    sendTo(seat, c.dump(-1, ' ', false, json::error_handler_t::replace));
+    c.order = order;
+    c.team = teamOfSeat(seat);
+    sendTo(seat, withData(c, domino::toWire(order)));
 }
 
 void Table::sendHand(int seat, bool noupdate) {
     const Seat& me = seats_[seat];
     if (!me.session) return;
-    json c = tableMessage("pHand", setup_, me.who.player, me.session.get(), watcherCount());
+    domino::Container c =
+        tableMessage("pHand", setup_, me.who.player, me.session.get(), watcherCount());
     // Always the seven tiles dealt: the round state tells which are played.
-    c["data"] = me.dealt;
-    c["hand"] = me.dealt;
-    c["noupdate"] = noupdate;
-    c["team"] = teamOfSeat(seat);
-    sendTo(seat, c.dump(-1, ' ', false, json::error_handler_t::replace));
+    c.hand = std::vector<int32_t>(me.dealt.begin(), me.dealt.end());
+    c.noupdate = noupdate;
+    c.team = teamOfSeat(seat);
+    sendTo(seat, withData(c, domino::toWire(*c.hand)));
 }
 
 void Table::sendUpdate(int seat) {
     const Seat& me = seats_[seat];
     if (!me.session) return;
-    json c = tableMessage("gUpdate", setup_, me.who.player, me.session.get(), watcherCount());
-    c["gdata"] = gdataJson();
-    c["team"] = teamOfSeat(seat);
-    c["tiles_left"] = static_cast<int>(me.held.size());
-    sendTo(seat, c.dump(-1, ' ', false, json::error_handler_t::replace));
+    domino::Container c =
+        tableMessage("gUpdate", setup_, me.who.player, me.session.get(), watcherCount());
+    c.gdata = gdata();
+    c.team = teamOfSeat(seat);
+    c.tiles_left = static_cast<int32_t>(me.held.size());
+    sendTo(seat, text(c));
 }
 
 void Table::broadcastUpdate() {
@@ -279,14 +268,13 @@ void Table::broadcastUpdate() {
     sendWatchUpdate();
 }
 
-json Table::allHands() const {
-    json P = json::object();
+domino::PlayerRecords Table::allHands() const {
+    domino::PlayerRecords P;
     for (const Seat& s : seats_) {
-        domino::Player p;
+        domino::Player& p = P[s.who.player];
         p.id = s.who.player;
         p.tiles = s.held;
         p.tiles_left = static_cast<int32_t>(s.held.size());
-        P[s.who.player] = p;
     }
     return P;
 }
@@ -294,47 +282,44 @@ json Table::allHands() const {
 void Table::sendWin(int seat) {
     const Seat& me = seats_[seat];
     if (!me.session) return;
-    json c = tableMessage("pWin", setup_, me.who.player, me.session.get(), watcherCount());
-    c["P"] = allHands();
+    domino::Container c =
+        tableMessage("pWin", setup_, me.who.player, me.session.get(), watcherCount());
+    c.P = allHands();
     domino::Reward r = accounts_.standing(me.who.ddupit);
     r.coins_balance = static_cast<int32_t>(me.roundCoins);
     r.win_game_coins_balance = static_cast<int32_t>(gameOver_ ? me.gameCoins : 0);
-    c["reward"] = r;
-    c["gdata"] = gdataJson();
-    c["team"] = teamOfSeat(seat);
-    sendTo(seat, c.dump(-1, ' ', false, json::error_handler_t::replace));
+    c.reward = r;
+    c.gdata = gdata();
+    c.team = teamOfSeat(seat);
+    sendTo(seat, text(c));
 }
 
-void Table::alert(int exceptSeat, const std::string& text, bool watchersToo) {
+void Table::alert(int exceptSeat, const std::string& message, bool watchersToo) {
     for (int i = 0; i < 4; ++i)
         if (i != exceptSeat && seats_[i].kind == SeatKind::Human && seats_[i].session)
-            sendTo(i, alertText(text, i));
-    if (watchersToo)
-        for (const auto& w : watchers_) {
-            json c = baseMessage("pAlert");
-            c["message"] = text;
-            c["utidt"] = setup_.utidt;
-            c["csrf"] = w->freshTicket();
-            w->send(c.dump(-1, ' ', false, json::error_handler_t::replace));
-        }
+            sendTo(i, alertText(message, i));
+    if (!watchersToo) return;
+    for (const auto& w : watchers_) {
+        domino::Container c = tableMessage("pAlert", setup_, "", w.get(), watcherCount());
+        c.message = message;
+        w->send(text(c));
+    }
 }
 
 void Table::sendWatchUpdateTo(const std::shared_ptr<SeatSession>& w) {
-    json c = tableMessage("gUpdateW", setup_, "", w.get(), watcherCount());
-    json order = json::array(), fullnames = json::object(), pictures = json::object();
+    domino::Container c = tableMessage("gUpdateW", setup_, "", w.get(), watcherCount());
+    std::vector<std::string> order;
     for (const Seat& s : seats_) {
         order.push_back(s.who.player);
-        fullnames[s.who.player] = s.who.fullname;
-        pictures[s.who.player] = s.who.picture;
+        c.fullnames[s.who.player] = s.who.fullname;
+        c.pictures[s.who.player] = s.who.picture;
     }
-    c["order"] = order;
-    c["fullnames"] = fullnames;
-    c["pictures"] = pictures;
-    c["gdata"] = gdataJson();
+    c.order = order;
+    c.gdata = gdata();
     // The hands only once the round is over: a watcher cannot tell a player
     // what the others hold.
-    c["P"] = phase_ == TablePhase::RoundOver ? allHands() : json::object();
-    w->send(c.dump(-1, ' ', false, json::error_handler_t::replace));
+    if (phase_ == TablePhase::RoundOver) c.P = allHands();
+    w->send(text(c));
 }
 
 void Table::sendWatchUpdate() {
@@ -369,8 +354,8 @@ void Table::transcriptDeal() {
 
 void Table::transcriptPlay(int seat, int tile, bool leftEnd) {
     transcriptWriter_.play(gamesPlayed_, roundsPlayed_ + 1, seat, dominoTileNames()[tile],
-                           leftEnd ? "left" : "right", tileNames(seats_[seat].held),
-                           round_.LValue, round_.RValue);
+                           leftEnd ? "left" : "right", tileNames(seats_[seat].held), round_.LValue,
+                           round_.RValue);
 }
 
 void Table::transcriptPass(int seat) {

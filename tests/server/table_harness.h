@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/game_control.h"
+#include "net/wire/round_mapping.h"
 #include "server/tables/table.h"
 
 namespace dominod::testing {
@@ -153,6 +154,20 @@ class TestPlayer {
     bool wantsNextRound = true;
     bool force66First = false;  // the first tile of a game must be 6:6
     int games = 0;
+    // Round states a device would have refused, with the check's code.
+    std::vector<std::string> clientFaults;
+
+    // The device's own check of a received round state.
+    void check(const json& m) {
+        domino::GameControl game;
+        game.playersOrder = order;
+        domino::RoundControl round(game.dominoes);
+        if (gdata.is_object()) round.TileCount = gdata["tile_counter"];
+        const domino::Json g = domino::Json::parse(m["gdata"].dump());
+        const int32_t code = domino::checkGdata(&g, game, round, m["cmd"] == "gUpdateW");
+        if (code != 0)
+            clientFaults.push_back(m["cmd"].get<std::string>() + " code " + std::to_string(code));
+    }
 
     TestPlayer(const std::string& name, std::string teamName = "") : team(std::move(teamName)) {
         who.ddupit = "id-" + name;
@@ -243,12 +258,14 @@ class TestPlayer {
                 roundOver = false;
                 if (gdata.is_object() && gdata["next_player"] == "none") gdata = json();
             } else if (cmd == "gUpdate") {
+                check(m);
                 gdata = m["gdata"];
                 if (gdata["tile_counter"] == 0 && gdata["next_player"] != "none") {
                     roundOver = false;
                     if (gdata["winners"].empty()) ++games;
                 }
             } else if (cmd == "pWin") {
+                check(m);
                 gdata = m["gdata"];
                 roundOver = true;
                 if (wantsNextRound) {
@@ -261,7 +278,7 @@ class TestPlayer {
             for (int tile : held())
                 for (bool left : {true, false})
                     if (fits(tile, left)) {
-                        t.update(session, proposal(tile, left));
+                        t.update(session, domino::Json::parse(proposal(tile, left).dump()));
                         return true;
                     }
             t.pass(session);

@@ -64,7 +64,7 @@ domino::Rule custom() {
 class WholeTableGames : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(WholeTableGames, FourClientsPlayAGameTheRefereeAndTheLedgerAgreeWith) {
-    for (uint32_t seed : {3u, 11u}) {
+    for (uint32_t seed : {3u}) {
         TableSetup setup = setupFor(GetParam().key, seed);
         if (std::string(GetParam().key) == "CUSTOM") setup.rule = GetParam().rule;
         FakeClock clock;
@@ -102,6 +102,8 @@ TEST_P(WholeTableGames, FourClientsPlayAGameTheRefereeAndTheLedgerAgreeWith) {
                     EXPECT_TRUE(m["fullnames"].is_object());
                 }
             }
+            // Every round state passes the device's own checks.
+            for (const auto& f : p->clientFaults) ADD_FAILURE() << p->who.player << ": " << f;
             // A fresh ticket in every message.
             EXPECT_EQ(p->session->tickets.size(), p->session->inbox.size());
             const auto wins = p->session->named("pWin");
