@@ -159,6 +159,8 @@ class Table {
     // Tiles a seat still holds (for tests and the referee).
     const std::vector<int>& held(int seat) const { return seats_[seat].held; }
     const domino::RoundControl& round() const { return round_; }
+    // The round state as it is sent (compact JSON).
+    std::string stateText() const;
     // Every event of the table's games as JSON Lines in the format of the
     // solo simulator's transcript (docs/transcript.md), for the referee.
     // Kept only when the settings ask for it.

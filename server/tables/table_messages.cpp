@@ -39,6 +39,10 @@ domino::Gdata Table::gdata() const {
     return domino::G2Container(round_, game_);
 }
 
+std::string Table::stateText() const {
+    return domino::dumpCompact(domino::toWire(gdata()));
+}
+
 json Table::gdataJson() const {
     return plain(gdata());
 }

@@ -8,11 +8,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../support/referee.h"
 #include "game/game_control.h"
 #include "net/wire/round_mapping.h"
 #include "server/tables/table.h"
@@ -152,6 +155,7 @@ class TestPlayer {
     std::vector<std::string> order;
     bool roundOver = false;
     bool wantsNextRound = true;
+    int gamesWanted = 1;        // stays once this many games are over
     bool force66First = false;  // the first tile of a game must be 6:6
     int games = 0;
     // Round states a device would have refused, with the check's code.
@@ -245,6 +249,25 @@ class TestPlayer {
         return a == v || b == v;
     }
 
+    bool autoplay = true;  // moves on its own turn; else only reads
+
+    // The first tile that fits, and where; -1 when the seat must pass.
+    std::pair<int, bool> firstFitting() const {
+        for (int tile : held())
+            for (bool left : {true, false})
+                if (fits(tile, left)) return {tile, left};
+        return {-1, true};
+    }
+
+    // Plays its turn: the first tile that fits, or a pass.
+    void play(Table& t) {
+        const auto [tile, left] = firstFitting();
+        if (tile < 0)
+            t.pass(session);
+        else
+            t.update(session, domino::Json::parse(proposal(tile, left).dump()));
+    }
+
     // Reads what arrived; returns true when it did something.
     bool act(Table& t) {
         bool acted = false;
@@ -268,20 +291,14 @@ class TestPlayer {
                 check(m);
                 gdata = m["gdata"];
                 roundOver = true;
-                if (wantsNextRound) {
+                if (wantsNextRound && !(t.gameOver() && games >= gamesWanted)) {
                     join(t);
                     acted = true;
                 }
             }
         }
-        if (myTurn()) {
-            for (int tile : held())
-                for (bool left : {true, false})
-                    if (fits(tile, left)) {
-                        t.update(session, domino::Json::parse(proposal(tile, left).dump()));
-                        return true;
-                    }
-            t.pass(session);
+        if (autoplay && myTurn()) {
+            play(t);
             return true;
         }
         return acted;
@@ -295,6 +312,36 @@ inline void settle(WorkQueue& work, std::vector<TestPlayer*> players, Table& t, 
         for (TestPlayer* p : players) any = p->act(t) || any;
         if (!any) return;
     }
+}
+
+inline TableSetup setupFor(const std::string& key, uint32_t seed) {
+    TableSetup s;
+    s.utidt = "T-0123456789abcdef0123456789abcdef0123";
+    s.utidt.resize(38, '0');
+    s.name = "Table-1";
+    s.rulesKey = key;
+    if (const domino::Rule* r = domino::RuleSets::named().find(key)) s.rule = *r;
+    s.seed = seed;
+    return s;
+}
+
+inline TableSettings quick() {
+    TableSettings s;
+    s.computerPacing = std::chrono::milliseconds(0);
+    s.leavePause = std::chrono::milliseconds(0);
+    s.log = [](const std::string&) {};
+    s.keepTranscript = true;
+    return s;
+}
+
+inline void expectRefereeHappy(const Table& t, bool checkWallet) {
+    std::istringstream in(t.transcript());
+    domino::referee::Referee ref;
+    ref.checkWallet = checkWallet;
+    ref.replay(in);
+    EXPECT_GE(ref.games, 1);
+    EXPECT_EQ(ref.rounds, t.roundsPlayed());
+    for (const auto& f : ref.faults) ADD_FAILURE() << f;
 }
 
 }  // namespace dominod::testing

@@ -12,36 +12,6 @@
 namespace dominod::testing {
 namespace {
 
-TableSetup setupFor(const std::string& key, uint32_t seed) {
-    TableSetup s;
-    s.utidt = "T-0123456789abcdef0123456789abcdef0123";
-    s.utidt.resize(38, '0');
-    s.name = "Table-1";
-    s.rulesKey = key;
-    if (const domino::Rule* r = domino::RuleSets::named().find(key)) s.rule = *r;
-    s.seed = seed;
-    return s;
-}
-
-TableSettings quick() {
-    TableSettings s;
-    s.computerPacing = std::chrono::milliseconds(0);
-    s.leavePause = std::chrono::milliseconds(0);
-    s.log = [](const std::string&) {};
-    s.keepTranscript = true;
-    return s;
-}
-
-void expectRefereeHappy(const Table& t, bool checkWallet) {
-    std::istringstream in(t.transcript());
-    domino::referee::Referee ref;
-    ref.checkWallet = checkWallet;
-    ref.replay(in);
-    EXPECT_GE(ref.games, 1);
-    EXPECT_EQ(ref.rounds, t.roundsPlayed());
-    for (const auto& f : ref.faults) ADD_FAILURE() << f;
-}
-
 struct RuleCase {
     const char* key;
     domino::Rule rule;
