@@ -110,6 +110,7 @@ Table::Table(TableSetup setup, TableSettings settings, TableClock& clock, TableA
 Table::~Table() {
     if (turnTimer_) clock_.cancel(*turnTimer_);
     if (pacingTimer_) clock_.cancel(*pacingTimer_);
+    if (pauseTimer_) clock_.cancel(*pauseTimer_);
     for (auto& s : seats_)
         if (s.graceTimer) clock_.cancel(*s.graceTimer);
 }
@@ -349,10 +350,11 @@ void Table::scheduleTurn() {
     if (pacingTimer_) clock_.cancel(*pacingTimer_);
     turnTimer_.reset();
     pacingTimer_.reset();
+    // Whatever an earlier turn left waiting does nothing now.
+    const uint64_t turn = ++turnSerial_;
     if (phase_ != TablePhase::Playing || paused_) return;
     const int seat = seatToMove();
     if (seat < 0) return;
-    const uint64_t turn = ++turnSerial_;
     if (seats_[seat].kind == SeatKind::Computer) {
         auto go = [this, seat, turn] {
             pacingTimer_.reset();
@@ -753,7 +755,9 @@ void Table::pauseForLeave() {
     if (settings_.leavePause.count() <= 0) return;
     paused_ = true;
     scheduleTurn();  // cancels the running clocks
-    clock_.after(settings_.leavePause, [this] {
+    if (pauseTimer_) clock_.cancel(*pauseTimer_);
+    pauseTimer_ = clock_.after(settings_.leavePause, [this] {
+        pauseTimer_.reset();
         paused_ = false;
         scheduleTurn();
     });

@@ -263,6 +263,7 @@ class Table {
     std::unique_ptr<domino::Dominoist> computer_;
     std::optional<TableClock::Id> turnTimer_;
     std::optional<TableClock::Id> pacingTimer_;
+    std::optional<TableClock::Id> pauseTimer_;
     uint64_t turnSerial_ = 0;  // a timer of an earlier turn does nothing
     bool paused_ = false;
     int leader_ = -1;      // this round's leader
