@@ -3,6 +3,7 @@
 // while the client wants it.
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <chrono>
 
 #include "server/net/http_types.h"
@@ -208,10 +209,27 @@ class HttpSession final : public SessionBase,
                 self->socket().close(ignored);
             });
         } else {
+            // Closing with unread bytes would reset the connection and could
+            // destroy the answer before the client reads it: say we are
+            // done, then read what is still coming for a moment.
             boost::system::error_code ignored;
             socket().shutdown(tcp::socket::shutdown_send, ignored);
-            socket().close(ignored);
+            arm(std::chrono::milliseconds(1000));
+            drain();
         }
+    }
+
+    void drain() {
+        if (!drainBuffer_) drainBuffer_ = std::make_unique<std::array<char, 16384>>();
+        socket().async_read_some(
+            asio::buffer(*drainBuffer_),
+            [self = this->shared_from_this()](boost::system::error_code ec, std::size_t n) {
+                self->drained_ += n;
+                if (!ec && self->drained_ < (8u << 20)) return self->drain();
+                self->timer_.cancel();
+                boost::system::error_code ignored;
+                self->socket().close(ignored);
+            });
     }
 
     Server::Impl& server_;
@@ -227,6 +245,8 @@ class HttpSession final : public SessionBase,
     bool reading_ = false;
     bool stopped_ = false;
     bool closed_ = false;
+    std::unique_ptr<std::array<char, 16384>> drainBuffer_;
+    std::size_t drained_ = 0;
 };
 
 }  // namespace
