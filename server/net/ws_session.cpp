@@ -131,7 +131,7 @@ class WsSession final : public SessionBase,
         }
         if (!ws_.got_text()) {
             buffer_.consume(buffer_.size());
-            beginClose(websocket::close_code::bad_payload, "text frames only");
+            beginClose(websocket::close_code::unknown_data, "text frames only");
             return read();
         }
         auto message =
