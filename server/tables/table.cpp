@@ -3,6 +3,7 @@
 #include "server/tables/table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <numeric>
@@ -228,6 +229,35 @@ bool Table::inviteComputer(const std::shared_ptr<SeatSession>& s, int at) {
 void Table::membershipChanged() {
     sendJoinedToAll();
     sendWatchUpdate();
+    changed();
+}
+
+Table::Summary Table::summary() const {
+    Summary s;
+    for (int i = 0; i < 4; ++i) {
+        s.seats[i] = seats_[i].who;
+        s.kinds[i] = seats_[i].kind;
+    }
+    s.phase = phase_;
+    s.watchers = watcherCount();
+    s.rounds = roundsPlayed_;
+    s.games = gamesPlayed_;
+    s.points[0] = domino::pointsOf(*round_.LostRounds, setup_.teams[0]);
+    s.points[1] = domino::pointsOfOthers(*round_.LostRounds, setup_.teams[0]);
+    return s;
+}
+
+bool Table::talk(const std::shared_ptr<SeatSession>& s, const std::string& text) {
+    const int seat = seatOf(s);
+    if (seat < 0 || text.empty() || text.size() > 60) return false;
+    // The same filter as the client's: letters, digits, blanks and - _ , . ? !
+    for (unsigned char ch : text)
+        if (!(std::isalnum(ch) || std::isspace(ch) || ch == '-' || ch == '_' || ch == ',' ||
+              ch == '.' || ch == '?' || ch == '!'))
+            return false;
+    for (int i = 0; i < 4; ++i)
+        if (i != seat && seats_[i].kind == SeatKind::Human) sendTo(i, talkText(i, seat, text));
+    return true;
 }
 
 void Table::maybeStart() {
@@ -333,6 +363,7 @@ void Table::startRound() {
         sendUpdate(i);  // the round's first update names the leader
     }
     sendWatchUpdate();
+    changed();
     scheduleTurn();
 }
 
@@ -602,6 +633,7 @@ void Table::finishRound(int lastSeat, bool blocked) {
     for (int i = 0; i < 4; ++i)
         if (seats_[i].kind == SeatKind::Human && seats_[i].session) sendWin(i);
     sendWatchUpdate();
+    changed();
     for (int i = 0; i < 4; ++i) {
         if (seats_[i].kind != SeatKind::Human) continue;
         accounts_.record(seats_[i].who.ddupit, roundStats(i), winTeam == (i & 1) ? 10 : 0);
@@ -782,6 +814,7 @@ void Table::resetIfDeserted() {
     roundsPlayed_ = 0;
     paused_ = false;
     sendWatchUpdate();
+    changed();
 }
 
 void Table::dropped(const std::shared_ptr<SeatSession>& s) {
@@ -840,6 +873,16 @@ bool Table::reconnect(const std::shared_ptr<SeatSession>& s, const std::string& 
 void Table::resendHand(const std::shared_ptr<SeatSession>& s) {
     const int seat = seatOf(s);
     if (seat >= 0 && phase_ != TablePhase::Filling) sendHand(seat, true);
+}
+
+void Table::resendJoined(const std::shared_ptr<SeatSession>& s) {
+    const int seat = seatOf(s);
+    if (seat >= 0) sendJoined(seat);
+}
+
+void Table::resendWin(const std::shared_ptr<SeatSession>& s) {
+    const int seat = seatOf(s);
+    if (seat >= 0 && phase_ == TablePhase::RoundOver) sendWin(seat);
 }
 
 void Table::resendOrder(const std::shared_ptr<SeatSession>& s) {

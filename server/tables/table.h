@@ -126,6 +126,8 @@ class Table {
     // Resend requests: "reqHand", "pOrder".
     void resendHand(const std::shared_ptr<SeatSession>& s);
     void resendOrder(const std::shared_ptr<SeatSession>& s);
+    void resendJoined(const std::shared_ptr<SeatSession>& s);
+    void resendWin(const std::shared_ptr<SeatSession>& s);
     // "pInvite" with `otherid` "proid": a computer player takes `seat`.
     bool inviteComputer(const std::shared_ptr<SeatSession>& s, int seat);
     // "pDone" / "pAbandon": the player leaves; `abandon` charges the fine at a
@@ -137,6 +139,9 @@ class Table {
     // "pReconnect": the player of `ddupit` takes its seat back on a new
     // connection and gets the current state. False when it holds no seat.
     bool reconnect(const std::shared_ptr<SeatSession>& s, const std::string& ddupit);
+    // "pTalk" from a seated player: relayed to the table's players. False
+    // when the text fails the chat filter or the sender holds no seat.
+    bool talk(const std::shared_ptr<SeatSession>& s, const std::string& text);
     // "pWatch" / "pStopWatch".
     void watch(const std::shared_ptr<SeatSession>& s);
     void stopWatch(const std::shared_ptr<SeatSession>& s);
@@ -172,6 +177,19 @@ class Table {
 
     // --- Test and operator hooks ---
     void setSettings(const TableSettings& s) { settings_ = s; }
+    // Called on the strand whenever seats, phase or score change.
+    void setObserver(std::function<void()> fn) { observer_ = std::move(fn); }
+    // Who sits where (empty name for an empty seat) and the game's totals.
+    struct Summary {
+        std::array<SeatIdentity, 4> seats;
+        std::array<SeatKind, 4> kinds{};
+        TablePhase phase = TablePhase::Filling;
+        int watchers = 0;
+        int rounds = 0;
+        int games = 0;
+        int points[2] = {0, 0};
+    };
+    Summary summary() const;
 
   private:
     struct Seat {
@@ -234,6 +252,7 @@ class Table {
     void sendWatchUpdate();
     void sendWatchUpdateTo(const std::shared_ptr<SeatSession>& s);
     std::string alertText(const std::string& message, int seat);
+    std::string talkText(int to, int from, const std::string& message);
     void sendTo(int seat, const std::string& text);
     domino::Gdata gdata() const;
     nlohmann::json gdataJson() const;
@@ -275,6 +294,10 @@ class Table {
     int roundsPlayed_ = 0;  // rounds finished in this game
     int gamesPlayed_ = 0;
     int64_t roundStart_ = 0;  // seconds since the epoch
+    std::function<void()> observer_;
+    void changed() {
+        if (observer_) observer_();
+    }
     std::unique_ptr<std::ostringstream> transcriptText_;
     domino::TranscriptWriter transcriptWriter_;
 };

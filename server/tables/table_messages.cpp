@@ -194,6 +194,14 @@ std::string Table::alertText(const std::string& message, int seat) {
     return text(c);
 }
 
+std::string Table::talkText(int to, int from, const std::string& message) {
+    domino::Container c = tableMessage("pTalk", setup_, seats_[to].who.player,
+                                       seats_[to].session.get(), watcherCount());
+    c.who = seats_[from].who.player;
+    c.message = message;
+    return text(c);
+}
+
 void Table::sendTo(int seat, const std::string& msg) {
     if (seat < 0 || seat > 3 || !seats_[seat].session) return;
     seats_[seat].session->send(msg);
