@@ -62,6 +62,9 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
   --computer-pacing MS      a computer seat's pause before its move (default 900)
   --reconnect-grace MS      how long a dropped player's seat is kept (default 60000)
   --leave-pause MS          the pause after a player leaves a game (default 60000)
+  --message-rate N          messages a connection may send a second, on average
+                            (default 20; three seconds' worth at once)
+  --connections-per-address N  WebSockets one address may hold (default 16)
   --log-level LEVEL         debug, info, warn or error (default info)
   --help                    this text
   --version                 the version
@@ -97,6 +100,8 @@ constexpr OptionSpec kOptions[] = {
     {"computer-pacing", false},
     {"reconnect-grace", false},
     {"leave-pause", false},
+    {"message-rate", false},
+    {"connections-per-address", false},
 };
 
 const OptionSpec* findOption(const std::string& name) {
@@ -301,6 +306,10 @@ int main(int argc, char** argv) {
     go.table.reconnectGrace =
         std::chrono::milliseconds(integer(opts, "reconnect-grace", 60000, 0, 3600000));
     go.table.leavePause = std::chrono::milliseconds(integer(opts, "leave-pause", 60000, 0, 600000));
+    go.messagesPerSecond = static_cast<double>(integer(opts, "message-rate", 20, 1, 100000));
+    go.messageBurst = 3 * go.messagesPerSecond;
+    go.connectionsPerAddress =
+        static_cast<int>(integer(opts, "connections-per-address", 16, 1, 100000));
     go.threads = so.threads;
     go.guestsPlay = wo.guests_play;
     go.ticketTtl = wo.ticket_ttl;

@@ -468,7 +468,8 @@ void Table::pass(const std::shared_ptr<SeatSession>& s) {
     const int seat = seatOf(s);
     if (seat < 0) return;
     if (phase_ != TablePhase::Playing || seatToMove() != seat) {
-        refuse(seat, "a pass out of turn");
+        refuse(seat, "a pass out of turn (" + round_.NextPlayer + " to move, phase " +
+                         std::to_string(static_cast<int>(phase_)) + ")");
         return;
     }
     if (canPlay(seat)) {

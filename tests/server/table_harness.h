@@ -141,6 +141,16 @@ inline std::pair<int, int> halvesOf(int tile) {
     return {n[0] - '0', n[2] - '0'};
 }
 
+// Where a test player's messages go: straight to a table, or over a socket.
+struct Outlet {
+    virtual ~Outlet() = default;
+    virtual bool ready() = 0;
+    virtual void update(const json& gdata) = 0;
+    virtual void pass() = 0;
+    // The table's first game is over (the test stops there).
+    virtual bool gameOver() = 0;
+};
+
 // A seated player that knows only what the server told it: its hand, the
 // order and the round state. On its turn it places the first tile that
 // fits, building its round state the way a device does, or passes.
@@ -250,6 +260,7 @@ class TestPlayer {
     }
 
     bool autoplay = true;  // moves on its own turn; else only reads
+    std::string actedOn;   // the state it last moved on
 
     // The first tile that fits, and where; -1 when the seat must pass.
     std::pair<int, bool> firstFitting() const {
@@ -260,16 +271,18 @@ class TestPlayer {
     }
 
     // Plays its turn: the first tile that fits, or a pass.
-    void play(Table& t) {
+    void play(Outlet& out) {
         const auto [tile, left] = firstFitting();
         if (tile < 0)
-            t.pass(session);
+            out.pass();
         else
-            t.update(session, domino::Json::parse(proposal(tile, left).dump()));
+            out.update(proposal(tile, left));
     }
+    void play(Table& t);
 
     // Reads what arrived; returns true when it did something.
-    bool act(Table& t) {
+    bool act(Table& t);
+    bool act(Outlet& out) {
         bool acted = false;
         for (; seen < session->inbox.size(); ++seen) {
             const json& m = session->inbox[seen];
@@ -291,19 +304,42 @@ class TestPlayer {
                 check(m);
                 gdata = m["gdata"];
                 roundOver = true;
-                if (wantsNextRound && !(t.gameOver() && games >= gamesWanted)) {
-                    join(t);
+                if (wantsNextRound && !(out.gameOver() && games >= gamesWanted)) {
+                    out.ready();
                     acted = true;
                 }
             }
         }
-        if (autoplay && myTurn()) {
-            play(t);
+        // One move per state: an answer may take a while over a socket.
+        if (autoplay && myTurn() && gdata.dump() != actedOn) {
+            actedOn = gdata.dump();
+            play(out);
             return true;
         }
         return acted;
     }
 };
+
+// A test player's messages straight to a table in the same thread.
+struct TableOutlet final : Outlet {
+    Table& t;
+    TestPlayer& p;
+    TableOutlet(Table& table, TestPlayer& player) : t(table), p(player) {}
+    bool ready() override { return p.join(t); }
+    void update(const json& g) override { t.update(p.session, domino::Json::parse(g.dump())); }
+    void pass() override { t.pass(p.session); }
+    bool gameOver() override { return t.gameOver(); }
+};
+
+inline void TestPlayer::play(Table& t) {
+    TableOutlet out(t, *this);
+    play(out);
+}
+
+inline bool TestPlayer::act(Table& t) {
+    TableOutlet out(t, *this);
+    return act(out);
+}
 
 // Runs the table and its players until nothing moves any more.
 inline void settle(WorkQueue& work, std::vector<TestPlayer*> players, Table& t, int limit = 20000) {
