@@ -1,7 +1,7 @@
 // The two score tabs: the rounds of the current game ("Score") and the
 // finished games ("GlobalScore"). Records arrive as "|"-joined texts and are
 // written into the fixed rows and the scrolling lists of each tab.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "presentation/score_panels_format.h"
 #include "profile/client_config.h"
 #include "profile/lang_controller.h"
