@@ -212,14 +212,7 @@ TEST_F(Dispatcher, UpdateTakesTheRoundOverOnceAndAsksAgainWhenInvalid) {
     das.state = 2;
     driver.subState = 6;
     Json m = serverMessage("gUpdate");
-    m["gdata"] = roundState([&](RoundControl& r) {
-        r.TileCount = 1;
-        r.LValue = r.RValue = 6;
-        r.LTile = r.RTile = r.FirstTile = r.LastTile = "6:6";
-        r.NextPlayer = "Carla";
-        r.PrevPlayer = "Beto";
-        place(r, 27, "Beto", 0);
-    });
+    m["gdata"] = roundState([&](RoundControl& r) { afterOpening(r, "Carla", "Beto"); });
     m["watchers"] = 3;
     EXPECT_TRUE(net->Command_dispatcher(m.dump()));
     EXPECT_EQ(das.state, 6);
@@ -250,14 +243,7 @@ TEST_F(Dispatcher, UpdateTakesTheRoundOverOnceAndAsksAgainWhenInvalid) {
 TEST_F(Dispatcher, WinRevealsTheHandsAndTheReward) {
     seatFour();
     Json m = serverMessage("pWin");
-    m["gdata"] = roundState([&](RoundControl& r) {
-        r.TileCount = 1;
-        r.LValue = r.RValue = 6;
-        r.LTile = r.RTile = r.FirstTile = r.LastTile = "6:6";
-        r.NextPlayer = "none";
-        r.PrevPlayer = "Beto";
-        place(r, 27, "Beto", 0);
-    });
+    m["gdata"] = roundState([&](RoundControl& r) { afterOpening(r, "none", "Beto"); });
     m["reward"]["coins_balance"] = 750;
     m["P"] = {{"Beto", {{"id", "Beto"}, {"tiles_left", 2}, {"tiles", {3, 99}}}}};
     EXPECT_TRUE(net->Command_dispatcher(m.dump()));

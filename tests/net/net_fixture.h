@@ -77,6 +77,16 @@ class NetFixture : public ::testing::Test {
         t.place_position = position;
     }
 
+    // Beto has opened the round with 6:6; `next` is to move, `prev` moved last.
+    static void afterOpening(RoundControl& r, const std::string& next, const std::string& prev) {
+        r.TileCount = 1;
+        r.LValue = r.RValue = 6;
+        r.LTile = r.RTile = r.FirstTile = r.LastTile = "6:6";
+        r.NextPlayer = next;
+        r.PrevPlayer = prev;
+        place(r, 27, "Beto", 0);
+    }
+
     // Commands queued for sending, oldest first (the queue is emptied).
     std::vector<std::string> drainSent() {
         std::vector<std::string> out;

@@ -123,6 +123,7 @@ class PeerConn : public ScriptedPeer::Impl::Conn,
 void ScriptedPeer::Impl::accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket s) {
         if (ec) return;
+        s.set_option(tcp::no_delay(true), ec);
         if (tls) {
             using Ws = websocket::stream<ssl::stream<tcp::socket>>;
             std::make_shared<PeerConn<Ws>>(*this, std::move(s), *tls)->start();
