@@ -20,6 +20,8 @@ namespace score {
 
 // The rounds list shows 24 rows; the scroll position counts from them.
 inline constexpr int kMaxScoreRows = 24;
+// The gap between two rows of a list, in interface units.
+inline constexpr float kRowSpacing = 2;
 
 // Split at every "|", empty fields included ("a||b" -> "a", "", "b").
 std::vector<std::string> splitRow(std::string_view row);
