@@ -39,9 +39,9 @@ constexpr Placement kTotal[] = {{0, "Total/Round"},
 constexpr Placement kGamesSubtitle[] = {{0, "Subtitle/Game"},      {1, "Subtitle/Rounds"},
                                         {2, "Subtitle/Points"},    {3, "Subtitle/Winner"},
                                         {4, "Subtitle/Team0Acum"}, {5, "Subtitle/Team1Acum"},
-                                        {6, "Subtitle/Time"}};
+                                        {6, "Subtitle/Time"},      {7, "Subtitle/Rules"}};
 constexpr Placement kGameRow[] = {{0, "Game"},      {1, "Rounds"},    {2, "Points"}, {3, "Winner"},
-                                  {4, "Team0Acum"}, {5, "Team1Acum"}, {6, "Time"}};
+                                  {4, "Team0Acum"}, {5, "Team1Acum"}, {6, "Time"},   {7, "Rules"}};
 
 template <std::size_t N>
 void place(engine::GameObject* root, const std::vector<std::string>& fields,
