@@ -3,7 +3,7 @@
 // written into the fixed rows and the scrolling lists of each tab.
 #include <algorithm>
 
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "presentation/score_panels_format.h"
 #include "profile/client_config.h"
 #include "profile/lang_controller.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/tile_controller.h"
+#include "table/tile_controller.h"
 #include "platform/engine/picture.h"
 #include "table_fixture.h"
 

@@ -2,10 +2,10 @@
 // the running score, the score rows and the game's end.
 #include <cmath>
 
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "game/round_scoring.h"
-#include "game/table_observer.h"
-#include "game/tile_controller.h"
+#include "table/table_observer.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
