@@ -124,9 +124,17 @@ engine::Routine GameController::settleRoundRoutine() {
     EndOfGame = true;
     const std::string other = otherTeam(table);
     if (!online() && !watchingBehaviour) {
+        // Stored as the server's lists are, with the points charged against
+        // each team (without negative points a team is charged what the
+        // other scored), so the games tab reads solo and online entries
+        // alike and shows each total under its own team. The time is the
+        // whole game's.
+        const bool charged = !wholeG->useNegativePoints;
+        const auto gameSeconds = static_cast<int64_t>(std::floor(now() - wholeG->GlobalStartTime));
         wholeG->global_score.emplace_back(GetGameRules(), GetMaxPoints(), wholeG->RoundsCount,
-                                          out.winnerIsUs ? local : other, local, other, p0, p1,
-                                          duration);
+                                          out.winnerIsUs ? local : other, local, other,
+                                          charged ? p1 : p0, charged ? p0 : p1,
+                                          formatTimer(gameSeconds));
     }
     const bool zapato = result.zapato;
     if (G->WinnerIsUs) {
