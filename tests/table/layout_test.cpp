@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "game/leader_choice.h"
-#include "game/line_geometry.h"
-#include "game/table_layout.h"
+#include "table/line_geometry.h"
+#include "table/table_layout.h"
 
 namespace domino {
 namespace {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "ai/dominoist.h"
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "game/round_scoring.h"
-#include "game/table_observer.h"
-#include "game/tile_controller.h"
+#include "table/table_observer.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "presentation/round_end_templates.h"
 #include "profile/client_config.h"

@@ -1,4 +1,4 @@
-#include "game/sim_options.h"
+#include "sim/sim_options.h"
 
 #include <charconv>
 #include <limits>

@@ -1,11 +1,11 @@
-#include "game/sim_options.h"
+#include "sim/sim_options.h"
 
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "game/transcript.h"
+#include "sim/transcript.h"
 
 namespace domino {
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "ai/dominoist.h"
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "game/round_scoring.h"
-#include "game/table_observer.h"
-#include "game/tile_controller.h"
+#include "table/table_observer.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "presentation/chrono_controller.h"
 #include "profile/client_config.h"

@@ -1,4 +1,4 @@
-#include "game/table_layout.h"
+#include "table/table_layout.h"
 
 namespace domino {
 

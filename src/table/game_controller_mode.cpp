@@ -1,7 +1,7 @@
 // Switching the table scene between its modes, and leaving a table. The
 // lobby and solo play run here in full; joining, watching and leaving an
 // online table are marked where the online work takes over.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/lang_controller.h"

@@ -445,6 +445,11 @@ class GameController : public engine::Behaviour, public TableView {
     int32_t applyOnlineGameReward();
     engine::Routine playOutEntryBets();
 
+  public:
+    // --- written by the command dispatcher (src/net/command_dispatcher.cpp) ------
+    // nextCmd, seats, watchers, tocayo and subState above are the dispatcher's too.
+    Reward onlineReward;  // the wallet and level the last "pWin" reported
+
   private:
     engine::Routine raiseTurns(bool left);
 };

@@ -1,4 +1,4 @@
-#include "game/line_geometry.h"
+#include "table/line_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../ui/table_ui_fixture.h"
-#include "game/game_controller.h"
-#include "game/table_observer.h"
-#include "game/tile_controller.h"
+#include "table/game_controller.h"
+#include "table/table_observer.h"
+#include "table/tile_controller.h"
 
 namespace domino::solo_test {
 

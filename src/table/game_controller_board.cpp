@@ -3,9 +3,9 @@
 // grows past the table's edge.
 #include <algorithm>
 
-#include "game/game_controller.h"
-#include "game/line_geometry.h"
-#include "game/tile_controller.h"
+#include "table/game_controller.h"
+#include "table/line_geometry.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 
 namespace domino {

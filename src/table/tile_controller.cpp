@@ -1,7 +1,7 @@
 // The piece's record: what it finds when it is made, and its half pictures.
-#include "game/tile_controller.h"
+#include "table/tile_controller.h"
 
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/das_controller.h"
 #include "ui/ui_controller.h"

@@ -4,9 +4,9 @@
 // replayed moves, the arrows and the exchange of substitute pieces.
 #include <charconv>
 
-#include "game/game_controller.h"
-#include "game/line_geometry.h"
-#include "game/tile_controller.h"
+#include "table/game_controller.h"
+#include "table/line_geometry.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "ui/ui_controller.h"
 

@@ -2,10 +2,10 @@
 // the running score, the score rows and the game's end.
 #include <cmath>
 
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "game/round_scoring.h"
-#include "game/table_observer.h"
-#include "game/tile_controller.h"
+#include "table/table_observer.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
@@ -135,9 +135,17 @@ engine::Routine GameController::settleRoundRoutine() {
     EndOfGame = true;
     const std::string other = otherTeam(table);
     if (!online() && !watchingBehaviour) {
+        // Stored as the server's lists are, with the points charged against
+        // each team (without negative points a team is charged what the
+        // other scored), so the games tab reads solo and online entries
+        // alike and shows each total under its own team. The time is the
+        // whole game's.
+        const bool charged = !wholeG->useNegativePoints;
+        const auto gameSeconds = static_cast<int64_t>(std::floor(now() - wholeG->GlobalStartTime));
         wholeG->global_score.emplace_back(GetGameRules(), GetMaxPoints(), wholeG->RoundsCount,
-                                          out.winnerIsUs ? local : other, local, other, p0, p1,
-                                          duration);
+                                          out.winnerIsUs ? local : other, local, other,
+                                          charged ? p1 : p0, charged ? p0 : p1,
+                                          formatTimer(gameSeconds));
     }
     const bool zapato = isZapato(p0, p1, G->WinnerIsUs);
     if (G->WinnerIsUs) {

@@ -1,4 +1,4 @@
-#include "game/solo_sim.h"
+#include "sim/solo_sim.h"
 
 #include <sys/resource.h>
 
@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "game/game_controller.h"
-#include "game/table_layout.h"
-#include "game/table_observer.h"
-#include "game/transcript.h"
+#include "table/game_controller.h"
+#include "table/table_layout.h"
+#include "table/table_observer.h"
+#include "sim/transcript.h"
 #include "platform/data_dir.h"
 #include "platform/engine.h"
 #include "profile/client_config.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/game_controller.h"
-#include "game/tile_controller.h"
+#include "table/game_controller.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"

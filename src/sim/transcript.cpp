@@ -1,4 +1,4 @@
-#include "game/transcript.h"
+#include "sim/transcript.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,11 +1,11 @@
 // The table driver's records, accessors, seats, teams and pieces.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 
 #include <algorithm>
 
 #include "ai/dominoist.h"
-#include "game/table_layout.h"
-#include "game/tile_controller.h"
+#include "table/table_layout.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "ai/dominoist.h"
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "game/leader_choice.h"
-#include "game/table_layout.h"
-#include "game/tile_controller.h"
+#include "table/table_layout.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/picture_image.h"
 #include "profile/client_config.h"
@@ -100,7 +100,13 @@ void GameController::newHand(int pl, bool watchMode) {
         addTile2Player(findTile(id), pl, 28 - 4 * k, watchMode);
         ids.push_back(id);
     }
-    if (!online && !watchMode && D) D->analyze(GetPlayer(pl), ids, -1);
+    if (!online && !watchMode && D) {
+        // The analysis chooses the round's leader; the table then locks the
+        // rule set, so the computer player never reaches the interface.
+        const bool leaderKnown = G->NextPlayer != "none";
+        D->analyze(GetPlayer(pl), ids, -1);
+        if (!leaderKnown && G->NextPlayer != "none") disableRulesChange();
+    }
     if (startSound) startSound->play();
 }
 
@@ -190,7 +196,6 @@ void GameController::chooseLeader(const std::string& player, const std::vector<s
     G->VerticalGame = choice.seat % 2 == 0;
     for (int i = 0; i < kSeats; ++i)
         wholeG->playersOrder.push_back(GetPlayer((choice.seat + i) % kSeats));
-    disableRulesChange();
     G->StartTime = now;
 }
 

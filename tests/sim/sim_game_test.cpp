@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "game/sim_options.h"
-#include "game/solo_sim.h"
+#include "sim/sim_options.h"
+#include "sim/solo_sim.h"
 
 namespace domino {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/sim_options.h"
+#include "sim/sim_options.h"
 
 namespace domino {
 
