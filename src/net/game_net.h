@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "game/game_control.h"
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "game/message_queue.h"
 #include "game/records.h"
 #include "net/wire/container.h"
