@@ -21,7 +21,7 @@
 #include "ai/table_view.h"
 #include "game/game_control.h"
 #include "game/records.h"
-#include "game/round_scoring.h"
+#include "game/round_rules.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
@@ -165,6 +165,8 @@ class GameController : public engine::Behaviour, public TableView {
     std::string GetGameRules() const;
     // The rule set in force (the "FID" set when the key is unknown).
     const Rule& currentRule() const;
+    // The round and game records with the rule set in force, as the rules play them.
+    RoundTable roundTable() { return {*G, *wholeG, currentRule()}; }
     int GetMaxPoints() const { return currentRule().maxPoints; }
     const std::vector<std::string>& GetTeams() const { return wholeG->teams; }
     bool GetLocalAutoPlay() const { return wholeG->localAutoPlay; }
