@@ -161,11 +161,14 @@ void ScenePainter::paint(Engine& engine, const Camera* camera, int width, int he
     pressed_ = in.pointerHeld ? engine.interfaceObjectAt(in.pointerPosition) : nullptr;
 
     animatePanels(engine);
+    drawnTexts_.clear();
+    textClip_ = {0, 0, static_cast<float>(width), static_cast<float>(height)};
     gl_.begin2D();
     pendingLists_.clear();
     forEachCanvas(engine, [&](GameObject& root, int) { paintCanvas(engine, root, scale); });
     // Open drop-down lists lie over everything.
     openLists_.clear();
+    textClip_ = {0, 0, static_cast<float>(width), static_cast<float>(height)};
     for (auto& [d, px] : pendingLists_) paintDropdownList(engine, *d, px, scale);
     gl_.clearClip();
     lastTime_ = engine.time();
@@ -354,6 +357,7 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
 
     bool visible = clip.width > 0 && clip.height > 0 && (!rt || intersect(px, clip).width > 0);
     if (rt && visible) {
+        textClip_ = clip;
         gl_.setClip(static_cast<int>(clip.x), static_cast<int>(clip.y),
                     static_cast<int>(std::ceil(clip.width)),
                     static_cast<int>(std::ceil(clip.height)));
@@ -475,6 +479,8 @@ void ScenePainter::paintTextIn(const std::string& text, int fontSize, bool bold,
     y += row == 2 ? 0 : row == 1 ? (px.height - h) / 2 : px.height - h;
     x = std::round(x);
     y = std::round(y);
+    if (Rect shown = intersect({x, y, w, h}, textClip_); shown.width > 0 && shown.height > 0)
+        drawnTexts_.push_back({text, shown});
     if (shadow) gl_.drawRect(x + 1, y - 1, w, h, {0, 0, 0, colour.a * 0.7f}, tex->id);
     gl_.drawRect(x, y, w, h, colour, tex->id);
 }
@@ -521,6 +527,7 @@ void ScenePainter::paintLabels(Engine& engine, float scale) {
     if (labels.empty()) return;
     gl_.begin2D();
     gl_.clearClip();
+    textClip_ = {0, 0, screen_.x * scale, screen_.y * scale};
     for (const DrawnLabel& l : labels) {
         // interface-pass rects count from the top-left corner, y down
         Rect px{l.rect.x * scale, (screen_.y - l.rect.y - l.rect.height) * scale,
