@@ -23,6 +23,7 @@
 #include "platform/engine.h"
 #include "platform/image.h"
 #include "platform/nullable.h"
+#include "profile/phrase.h"
 #include "ui/ui_palette.h"
 
 namespace domino {
@@ -171,7 +172,7 @@ class UIController : public engine::Behaviour {
 
     // --- table per mode and banner ---
     void switchTable(const std::string& mode);
-    void writeBannerText(const std::string& message);
+    void writeBannerText(const Phrase& message);
     void setBannerText(const std::string& value) { BannerText = value; }
     const std::string& getBannerText() const { return BannerText; }
 
@@ -220,6 +221,14 @@ class UIController : public engine::Behaviour {
 
     // --- helpers for the members above ---
     std::string T(std::string_view key) const;
+    // Shows `phrase` on `text` so that a language switch makes it again.
+    void show(engine::Text* text, Phrase phrase) const;
+    // The name of a seated player as a phrase part (the local player's own
+    // name stays as typed).
+    Phrase nameOf(const std::string& player) const;
+    // Makes again every text of the scene shown through show(), hidden ones
+    // too: what a language switch does after changing the dictionary.
+    void remakeTexts();
     // The first text below an object (itself included), inactive ones too.
     static engine::Text* firstText(engine::GameObject* o);
     static engine::Text* textAt(engine::GameObject* root, std::string_view relativePath);
