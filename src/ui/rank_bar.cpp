@@ -234,15 +234,18 @@ void UIController::toggleLobbyMode() {
         GScript->startRoutine(GScript->toggleConnectDialog("lobby"));
         return;
     }
-    // In the lobby the button leaves the table scene: a guest's profile is
-    // deleted and the sign-in scene comes back; a signed-in player quits
-    // (signing out of the provider comes with the sign-in work).
-    if (DasController::Instance && DasController::Instance->Guest) {
-        corvalixConfigData::deleteData();
-        engine().loadScene("Entrance");
-    } else {
-        engine().quit();
-    }
+    // In the lobby the button leaves the table scene, once the player says
+    // so: a guest's profile is deleted and the sign-in scene comes back; a
+    // signed-in player quits (signing out of the provider comes with the
+    // sign-in work).
+    askBeforeLeaving([this] {
+        if (DasController::Instance && DasController::Instance->Guest) {
+            corvalixConfigData::deleteData();
+            engine().loadScene("Entrance");
+        } else {
+            engine().quit();
+        }
+    });
 }
 
 void UIController::toggleTableScroll() {

@@ -113,6 +113,8 @@ void UIController::start() {
     // 3. and 4. The objects and the buttons.
     findObjects();
     wireButtons();
+    showUnavailable();
+    engine().setQuitGuard([this] { return allowWindowClose(); });
 
     // 5. Every halo off, every label hidden.
     for (int seat = 0; seat < 4; ++seat) {
@@ -232,6 +234,10 @@ void UIController::reset() {
     setRankBar("lobby");
     setRules();
     setLED("offline");
+}
+
+void UIController::onDestroy() {
+    engine().setQuitGuard({});
 }
 
 void UIController::update() {

@@ -49,6 +49,7 @@ class UIController : public engine::Behaviour {
     std::string_view typeName() const override { return "UIController"; }
     void start() override;
     void update() override;
+    void onDestroy() override;
 
     // --- holders and the round driver (taken at start) ---
     ClientConfig* das = nullptr;
@@ -192,6 +193,22 @@ class UIController : public engine::Behaviour {
     // The rank bar's "Tables Button" (the table list comes with the lobby).
     void toggleTableScroll();
 
+    // --- what needs a server or a signed-in player, and leaving ---
+    // Dims `control`, makes it unpressable and writes `reason` on one line
+    // along its lower edge ("Reason").
+    void markUnavailable(engine::GameObject* control, const Phrase& reason);
+    bool isUnavailable(const engine::GameObject* control) const;
+    // The entries that wait for the server or a sign-in: Tables, Invitation,
+    // the settings' Invite, the Profile, Ranking and Rewards tabs.
+    void showUnavailable();
+    // Asks through the notification dialog whether to leave (quit, or for a
+    // guest in the lobby sign in); "Yes" runs `leave`, "No" closes the
+    // dialog and runs `stay`.
+    void askBeforeLeaving(Callback leave, Callback stay = {});
+    // The window's close request: at once in the lobby, asked first during a
+    // game (false: the program keeps running while the player answers).
+    bool allowWindowClose();
+
     // --- seat labels, halos, bottom bar ---
     void setHaloPlayer(int NP, bool enabled, const std::string& color);
     engine::Routine togglePlayerLabel(int p, bool active, std::string posTag, float wait);
@@ -252,6 +269,9 @@ class UIController : public engine::Behaviour {
     engine::GameObject* scoreRoot(bool global) const;
     std::string tableType() const;
 
+    engine::Routine holdPlayWhileAsking();
+    bool askingToLeave_ = false;
+    std::vector<engine::GameObject*> unavailable_;
     // Seat images already turned into pictures.
     mutable std::map<std::shared_ptr<Image>, engine::PicturePtr> seatPictures_;
 };

@@ -349,9 +349,11 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
         px = scaled(r, scale);
     }
     auto* sel = o.getComponent<Selectable>();
-    float tint = 1.0f, fade = 1.0f;
+    float tint = 1.0f;
+    // A control that cannot be used is drawn darker, not fainter: what lies
+    // behind it must not show through.
     if (sel && !sel->interactable)
-        tint = 0.6f, fade = 0.6f;
+        tint = 0.6f;
     else if (sel && pressed_ == &o)
         tint = 0.75f;
 
@@ -364,7 +366,7 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
         for (const auto& comp : o.components()) {
             if (comp->destroyed() || !comp->enabled()) continue;
             if (auto* img = dynamic_cast<engine::Image*>(comp.get())) {
-                GlColour c = times(toGl(img->color), tint, alpha * fade);
+                GlColour c = times(toGl(img->color), tint, alpha);
                 GLuint tex = textureFor(img->sprite.picture);
                 Rect box = px;
                 if (tex && img->preserveAspect) {
@@ -381,7 +383,7 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
                 gl_.drawRect(box.x, box.y, box.width * fill, box.height, c, tex, radius,
                              {0, 0, fill, 1});
             } else if (auto* t = dynamic_cast<Text*>(comp.get())) {
-                paintText(*t, px, scale, times(toGl(t->color), tint, alpha * fade));
+                paintText(*t, px, scale, times(toGl(t->color), tint, alpha));
             }
         }
         if (auto* tg = o.getComponent<Toggle>()) {
@@ -391,12 +393,12 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
             if (!drawn && !o.getComponent<Graphic>()) {
                 float h = std::min(px.height, px.width / 2);
                 Rect pill{px.x + px.width - 2 * h, px.y + (px.height - h) / 2, 2 * h, h};
-                GlColour on{0.2f, 0.75f, 0.3f, alpha * fade}, off{0.45f, 0.45f, 0.5f, alpha * fade};
+                GlColour on{0.2f, 0.75f, 0.3f, alpha}, off{0.45f, 0.45f, 0.5f, alpha};
                 gl_.drawRect(pill.x, pill.y, pill.width, pill.height, tg->isOn() ? on : off, 0,
                              h / 2);
                 float k = h * 0.8f;
                 float kx = tg->isOn() ? pill.x + pill.width - h * 0.9f : pill.x + h * 0.1f;
-                gl_.drawRect(kx, pill.y + h * 0.1f, k, k, {1, 1, 1, alpha * fade}, 0, k / 2);
+                gl_.drawRect(kx, pill.y + h * 0.1f, k, k, {1, 1, 1, alpha}, 0, k / 2);
             }
         }
     }
