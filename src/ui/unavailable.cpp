@@ -1,7 +1,7 @@
 // What the table cannot offer yet: the entries that need the game server or
 // a signed-in player are shown dimmed with a line saying why, and cannot be
 // pressed; and leaving the program asks first.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/corvalix_config_data.h"
 #include "profile/das_controller.h"
