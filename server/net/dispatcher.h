@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "net/wire/wire_json.h"
 
 namespace dominod {
 
@@ -31,7 +31,7 @@ class Dispatcher {
     // connection never overlap, calls for different ones may.
     virtual void onOpen(const std::shared_ptr<WsConnection>& connection) = 0;
     virtual void onMessage(const std::shared_ptr<WsConnection>& connection,
-                           nlohmann::json message) = 0;
+                           domino::Json message) = 0;
     virtual void onClose(const std::shared_ptr<WsConnection>& connection) = 0;
 };
 
@@ -40,8 +40,7 @@ class Dispatcher {
 class IdleDispatcher final : public Dispatcher {
   public:
     void onOpen(const std::shared_ptr<WsConnection>&) override {}
-    void onMessage(const std::shared_ptr<WsConnection>& connection,
-                   nlohmann::json message) override;
+    void onMessage(const std::shared_ptr<WsConnection>& connection, domino::Json message) override;
     void onClose(const std::shared_ptr<WsConnection>&) override {}
 };
 

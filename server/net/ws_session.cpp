@@ -134,15 +134,14 @@ class WsSession final : public SessionBase,
             beginClose(websocket::close_code::unknown_data, "text frames only");
             return read();
         }
-        auto message =
-            nlohmann::json::parse(beast::buffers_to_string(buffer_.data()), nullptr, false);
+        auto parsed = domino::parseObject(beast::buffers_to_string(buffer_.data()));
         buffer_.consume(buffer_.size());
-        if (message.is_discarded() || !message.is_object()) {
+        if (!parsed.value) {
             beginClose(websocket::close_code::bad_payload, "each message is one JSON object");
             return read();
         }
         try {
-            server_.game.onMessage(this->shared_from_this(), std::move(message));
+            server_.game.onMessage(this->shared_from_this(), std::move(*parsed.value));
         } catch (const std::exception& e) {
             logLine(LogLevel::Error, context_, std::string("message failed: ") + e.what());
             beginClose(websocket::close_code::internal_error, "internal error");

@@ -405,7 +405,7 @@ void GameService::onClose(const std::shared_ptr<WsConnection>& ws) {
     }
 }
 
-void GameService::onMessage(const std::shared_ptr<WsConnection>& ws, nlohmann::json message) {
+void GameService::onMessage(const std::shared_ptr<WsConnection>& ws, domino::Json message) {
     std::shared_ptr<Impl::Conn> c;
     {
         std::lock_guard lock(impl_->mutex);
@@ -425,13 +425,7 @@ void GameService::onMessage(const std::shared_ptr<WsConnection>& ws, nlohmann::j
         return;
     }
     c->tokens -= 1;
-    // Through the wire reader's own limits (size and depth).
-    const domino::ParsedObject parsed = domino::parseObject(message.dump());
-    if (!parsed.value) {
-        ws->close(1007, domino::describe(parsed.refusal));
-        return;
-    }
-    impl_->handle(ws, *c, *parsed.value);
+    impl_->handle(ws, *c, message);
 }
 
 void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,

@@ -47,7 +47,7 @@ class GameService final : public Dispatcher, public LiveBoard {
 
     void onOpen(const std::shared_ptr<WsConnection>& connection) override;
     void onMessage(const std::shared_ptr<WsConnection>& connection,
-                   nlohmann::json message) override;
+                   domino::Json message) override;
     void onClose(const std::shared_ptr<WsConnection>& connection) override;
 
     std::uint64_t generation() const override;

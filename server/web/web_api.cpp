@@ -29,7 +29,7 @@ constexpr int kJpegQuality = 85;
 
 HttpResponse jsonResponse(const json& body, std::string endpoint) {
     HttpResponse r;
-    r.body = body.dump();
+    r.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     r.endpoint = std::move(endpoint);
     return r;
 }
@@ -161,20 +161,33 @@ std::map<std::string, std::string> parseQuery(std::string_view q) {
     return out;
 }
 
-// Parses a JSON body into a record; nullopt with the reason in `error`.
+// Reads a JSON body into a record: one object within the size and depth
+// limits, every member the record knows of the right type. nullopt with the
+// reason in `error` otherwise.
 template <typename T>
 std::optional<T> parseBody(const std::string& body, std::string& error) {
-    try {
-        auto j = json::parse(body);
-        if (!j.is_object()) {
-            error = "the body must be a JSON object";
-            return std::nullopt;
-        }
-        return j.get<T>();
-    } catch (const json::exception& e) {
-        error = std::string("malformed JSON: ") + e.what();
+    auto parsed = domino::parseObject(body);
+    if (!parsed.value) {
+        error = parsed.refusal == domino::ParseRefusal::NotObject
+                    ? "the body must be a JSON object"
+                    : std::string("malformed JSON: ") + domino::describe(parsed.refusal);
         return std::nullopt;
     }
+    T record{};
+    if (const char* bad = wrongMember(*parsed.value, record)) {
+        error = std::string("member \"") + bad + "\" has the wrong type";
+        return std::nullopt;
+    }
+    domino::fromWire(*parsed.value, record);
+    return record;
+}
+
+template <typename T>
+HttpResponse recordResponse(const T& record, std::string endpoint) {
+    HttpResponse r;
+    r.body = domino::dumpCompact(domino::toWire(record));
+    r.endpoint = std::move(endpoint);
+    return r;
 }
 
 }  // namespace
@@ -386,7 +399,7 @@ HttpResponse WebApi::wanato(const HttpRequest& r) {
     reply.ads_enabled = options_.ads_enabled;
     reply.needUpdate = !options_.latest_client_version.empty() && reg->version &&
                        versionLess(*reg->version, options_.latest_client_version);
-    return jsonResponse(reply, "wanato");
+    return recordResponse(reply, "wanato");
 }
 
 std::shared_ptr<const std::string> WebApi::boardBody() {
@@ -401,7 +414,8 @@ std::shared_ptr<const std::string> WebApi::boardBody() {
         auto board = boardFromStore(store_, now);
         if (live_) live_->fill(board);
         metrics_.tables = static_cast<std::int64_t>(board.tables.size());
-        boardBody_ = std::make_shared<const std::string>(json(board).dump());
+        boardBody_ =
+            std::make_shared<const std::string>(domino::dumpCompact(domino::toWire(board)));
         boardStoreGeneration_ = storeGen;
         boardLiveGeneration_ = liveGen;
     }

@@ -372,7 +372,7 @@ inline TableSettings quick() {
 
 inline void expectRefereeHappy(const Table& t, bool checkWallet) {
     std::istringstream in(t.transcript());
-    domino::referee::Referee ref;
+    domino::testing::Referee ref;
     ref.checkWallet = checkWallet;
     ref.replay(in);
     EXPECT_GE(ref.games, 1);

@@ -1,8 +1,5 @@
-// Whole solo games through the real table driver, checked against an
-// independent referee that replays the transcript: every move fits the end
-// it was put on, every pass is forced, the round is won by the seat that
-// emptied its hand or is truly blocked, and the points, totals and the game's
-// end follow the rule set.
+// Whole solo games through the real table driver, checked against the
+// referee of tests/support/referee.h that replays the transcript.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +20,7 @@ namespace domino {
 namespace {
 
 using nlohmann::json;
-using referee::Referee;
+using testing::Referee;
 
 // A folder of this test's own: other runs of the same tests may be going on.
 std::filesystem::path freshDir(const std::string& name) {

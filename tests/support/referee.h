@@ -1,19 +1,22 @@
 #pragma once
-// An independent referee for game transcripts (docs/transcript.md): it
-// replays the events and collects what it found wrong. Every move fits the
-// end it was put on, every pass is forced, the leader follows the rule set,
-// the round is won by the seat that emptied its hand or is truly blocked, and
-// the points, totals and the game's end follow the rule set. The solo
-// simulator's transcripts and the game server's tables are held to it alike.
+// An independent referee of whole solo games: it replays the events of a
+// transcript (docs/transcript.md) and collects what it finds wrong: every move
+// fits the end it was put on, every pass is forced, the round is won by the
+// seat that emptied its hand or is truly blocked, and the points, totals, the
+// game's end and the solo wallet follow the rule set. It keeps its own
+// scoring; only the fit test is the rules'.
 #include <algorithm>
 #include <istream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-namespace domino::referee {
+#include "game/round_rules.h"
+
+namespace domino::testing {
 
 using nlohmann::json;
 
@@ -39,29 +42,17 @@ struct Referee {
     bool balanceKnown = false;
     long long expectedGain = 0;
 
-    void checkBalance(const json& e) {
-        if (!checkWallet) return;
-        const long long shown = e["offline_coins_balance"];
-        if (balanceKnown && shown != balance + expectedGain)
-            fault("wallet " + std::to_string(shown) + " for " +
-                      std::to_string(balance + expectedGain),
-                  e);
-        balance = shown;
-        balanceKnown = true;
-        expectedGain = 0;
-    }
-
-    void fault(const std::string& what, const json& e) { faults.push_back(what + ": " + e.dump()); }
+    // The game server's transcripts keep no solo wallet to check.
+    bool checkWallet = true;
 
     // Who leads: under rules forcing it, the holder of 6:6 in a game's first
     // round (any seat otherwise); later rounds pass the lead round the table,
     // or give it to the seat credited with the last round, the last leader
     // again after a tie nobody won.
+    std::vector<std::string> players;
     int roundOfGame = 0, lastLeader = -1;
     std::string lastWinnerName;
-    bool checkWallet = true;
-    void checkLeader(const json& e, const json& rule, const std::vector<std::string>& players,
-                     const std::vector<std::string> (&hands)[4]) {
+    void checkLeader(const json& e) {
         const int seat = e["seat"];
         if (seat < 0 || seat > 3) {
             fault("no leader", e);
@@ -82,17 +73,37 @@ struct Referee {
         lastLeader = seat;
     }
 
+    void checkBalance(const json& e) {
+        if (!checkWallet) return;
+        const long long shown = e["offline_coins_balance"];
+        if (balanceKnown && shown != balance + expectedGain)
+            fault("wallet " + std::to_string(shown) + " for " +
+                      std::to_string(balance + expectedGain),
+                  e);
+        balance = shown;
+        balanceKnown = true;
+        expectedGain = 0;
+    }
+
+    void fault(const std::string& what, const json& e) { faults.push_back(what + ": " + e.dump()); }
+
+    // What the events so far left on the table.
+    json rule;
+    std::vector<std::string> teams;
+    int totals[2] = {0, 0};
+    std::vector<std::string> hands[4];
+    int L = -1, R = -1, turn = -1, firstSeat = -1, lastSeat = -1;
+    bool lastDouble = false;
+    bool started = false;
+
+    // A transcript, one JSON event a line.
     void replay(std::istream& in) {
-        json rule;
-        std::vector<std::string> teams, players;
-        int totals[2] = {0, 0};
-        std::vector<std::string> hands[4];
-        int L = -1, R = -1, turn = -1, firstSeat = -1, lastSeat = -1;
-        bool lastDouble = false;
-        bool started = false;
         std::string line;
-        while (std::getline(in, line)) {
-            const json e = json::parse(line);
+        while (std::getline(in, line)) check(json::parse(line));
+    }
+
+    void check(const json& e) {
+        {
             const std::string kind = e["event"];
             if (kind == "game") {
                 ++games;
@@ -115,7 +126,7 @@ struct Referee {
                 started = false;
             } else if (kind == "lead") {
                 turn = e["seat"];
-                checkLeader(e, rule, players, hands);
+                checkLeader(e);
             } else if (kind == "play" || kind == "pass") {
                 const int s = e["seat"];
                 if (s != turn) fault("out of turn", e);
@@ -137,10 +148,8 @@ struct Referee {
                         firstSeat = s;
                     } else {
                         int& end = e["end"] == "left" ? L : R;
-                        if (a == end)
-                            end = b;
-                        else if (b == end)
-                            end = a;
+                        if (fits(end, a, b))
+                            end = endAfter(end, a, b);
                         else
                             fault("the tile does not fit its end", e);
                         if (ends != std::vector<int>{L, R}) fault("the ends after the move", e);
@@ -156,7 +165,7 @@ struct Referee {
                 } else {
                     for (const auto& t : hands[s]) {
                         const auto [a, b] = halves(t);
-                        if (a == L || b == L || a == R || b == R) fault("a pass holding " + t, e);
+                        if (fits(L, a, b) || fits(R, a, b)) fault("a pass holding " + t, e);
                     }
                 }
                 turn = (turn + 1) % 4;
@@ -178,7 +187,7 @@ struct Referee {
                     bool anyFits = false;
                     for (auto& h : hands)
                         for (const auto& t : h)
-                            if (halves(t).first == L || halves(t).second == L) anyFits = true;
+                            if (fits(L, halves(t).first, halves(t).second)) anyFits = true;
                     if (L != R || anyFits) fault("a round ended that was not blocked", e);
                     const int ours = pips(hands[0]) + pips(hands[2]);
                     const int theirs = pips(hands[1]) + pips(hands[3]);
@@ -223,4 +232,4 @@ struct Referee {
     }
 };
 
-}  // namespace domino::referee
+}  // namespace domino::testing

@@ -1,18 +1,17 @@
 #pragma once
 // The records of the web API: what the client posts to "wanato", "pBoard",
 // "pPicture", "sPicture" and "pAdCount", and what the server answers. Both
-// sides read and write them with the same code. JSON form: every member is
-// written under its own name, absent text as null; on reading, missing
-// members keep their defaults, unknown members are ignored, and a member of
-// the wrong type is an error (nlohmann::json::exception).
+// sides read and write them with the same code, in the JSON form of
+// wire_json.h: every member written in order, absent text as null, tolerant
+// reading. A reader that must refuse a member of the wrong type (the server
+// does) asks wrongMember first.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "net/wire/wire_json.h"
 #include "platform/nullable.h"
 
 namespace domino {
@@ -142,41 +141,50 @@ struct AdRequest {
     NullableString ddupit, csrf, type, player, country, device, network;
 };
 
-#define DOMINO_WEB_RECORD_JSON(Type)                \
-    void to_json(nlohmann::json& j, const Type& r); \
-    void from_json(const nlohmann::json& j, Type& r);
-DOMINO_WEB_RECORD_JSON(corvalixReg)
-DOMINO_WEB_RECORD_JSON(Wanato)
-DOMINO_WEB_RECORD_JSON(geoData)
-DOMINO_WEB_RECORD_JSON(navigator)
-DOMINO_WEB_RECORD_JSON(FBLocation)
-DOMINO_WEB_RECORD_JSON(FBData)
-DOMINO_WEB_RECORD_JSON(playerProfileData)
-DOMINO_WEB_RECORD_JSON(tablePermissions)
-DOMINO_WEB_RECORD_JSON(tableData)
-DOMINO_WEB_RECORD_JSON(playerData)
-DOMINO_WEB_RECORD_JSON(pBoardData)
-DOMINO_WEB_RECORD_JSON(playerImageData)
-DOMINO_WEB_RECORD_JSON(AdRequest)
-#undef DOMINO_WEB_RECORD_JSON
+// The first member of `j` that the record has but whose JSON type does not
+// fit it (nested records are checked for being objects, not member by
+// member); nullptr when every member fits.
+#define DOMINO_WEB_CHECK_MEMBER(m)                  \
+    if (auto it = j.find(#m); it != j.end()) {      \
+        auto v = r.m;                               \
+        if (!::domino::fromWire(*it, v)) return #m; \
+    }
+#define DOMINO_WEB_RECORD(Type, ...)                                                    \
+    DOMINO_WIRE_RECORD(Type, __VA_ARGS__)                                               \
+    inline const char* wrongMember(const ::domino::Json& j, const Type& r) {            \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WEB_CHECK_MEMBER, __VA_ARGS__)) \
+        return nullptr;                                                                 \
+    }
+
+DOMINO_WEB_RECORD(corvalixReg, auth_type, external_id, player, name, country, ddupit, AuthToken,
+                  version, device, device_credential)
+DOMINO_WEB_RECORD(Wanato, ddupit, wanato, needPic, needUpdate, ads_enabled, device_credential,
+                  may_play, ticket_ttl)
+DOMINO_WEB_RECORD(geoData, ip, hostname, city, region, country, loc, AS, postal)
+DOMINO_WEB_RECORD(navigator, appver, geo, lang, platform, navid)
+DOMINO_WEB_RECORD(FBLocation, id, name)
+DOMINO_WEB_RECORD(FBData, id, birthday, email, first_name, gender, last_name, link, location,
+                  locale, name, timezone, update_time, verified)
+DOMINO_WEB_RECORD(playerProfileData, ini_stamp, fin_stamp, ip, location, browser, fb, ddupit,
+                  player, full_name, color, country, picture, team, oteam, partner, partnerid,
+                  rules, endpoint, reconnected, global_points, global_elapsed, global_winners,
+                  coins_balance, experience_points, current_level, global_rank, position,
+                  played_sessions, rounds_won, rounds_lost, rounds_tie, games_won, games_lost,
+                  zapatos_won, zapatos_lost, games_abandoned, average_play_time)
+DOMINO_WEB_RECORD(tablePermissions, publica)
+DOMINO_WEB_RECORD(tableData, id, name, state, perms, picture, points1, points2, players, gcmins,
+                  rules, maxpoints, team1, team2, rounds_played, games_played, entry_bet,
+                  time_elapsed, watchers, contenders)
+DOMINO_WEB_RECORD(playerData, ddupit, name, fullname, color, country, picture, state, utidt, table,
+                  team, gcmins, reconnected, coins_balance, experience_points, current_level,
+                  global_rank, position, prev_position, played_sessions, rounds_won, rounds_lost,
+                  rounds_tie, games_won, games_lost, zapatos_won, zapatos_lost, games_abandoned,
+                  ini_stamp, average_play_time)
+DOMINO_WEB_RECORD(pBoardData, tables, players)
+DOMINO_WEB_RECORD(playerImageData, ddupit, ticket, picture, data)
+DOMINO_WEB_RECORD(AdRequest, ddupit, csrf, type, player, country, device, network)
+
+#undef DOMINO_WEB_RECORD
+#undef DOMINO_WEB_CHECK_MEMBER
 
 }  // namespace domino
-
-// JSON: null <-> nullopt for the nested records that may be absent.
-NLOHMANN_JSON_NAMESPACE_BEGIN
-template <typename T>
-struct adl_serializer<std::optional<T>> {
-    static void to_json(json& j, const std::optional<T>& v) {
-        if (v)
-            j = *v;
-        else
-            j = nullptr;
-    }
-    static void from_json(const json& j, std::optional<T>& v) {
-        if (j.is_null())
-            v.reset();
-        else
-            v = j.get<T>();
-    }
-};
-NLOHMANN_JSON_NAMESPACE_END
