@@ -26,6 +26,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
 #include "platform/nullable.h"
+#include "profile/phrase.h"
 
 namespace domino {
 
@@ -357,7 +358,7 @@ class GameController : public engine::Behaviour, public TableView {
     engine::Routine EmulateGameButton();
     void turnOnWinnerHalo();
     engine::Routine ShowPlayersLabels(std::string position);
-    void writeBannerText(const std::string& message);
+    void writeBannerText(const Phrase& message);
     void turnBannerTextOff();
     void turnPartialPointsTextOn();
     engine::Routine turnPartialPointsTextOff();
