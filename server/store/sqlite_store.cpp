@@ -167,15 +167,17 @@ class SqliteStore final : public Store {
             throw StoreError("cannot open the database " + file.string() + ": " + msg);
         }
         sqlite3_busy_timeout(db_, 5000);
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=FULL");
-        exec("PRAGMA foreign_keys=ON");
-        migrate();
+        try {
+            exec("PRAGMA journal_mode=WAL");
+            exec("PRAGMA synchronous=FULL");
+            exec("PRAGMA foreign_keys=ON");
+            migrate();
+        } catch (...) {
+            release();  // no destructor runs for a constructor that throws
+            throw;
+        }
     }
-    ~SqliteStore() override {
-        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
-        sqlite3_close(db_);
-    }
+    ~SqliteStore() override { release(); }
 
     void createPlayer(const PlayerRow& p) override {
         std::lock_guard lock(mutex_);
@@ -516,6 +518,13 @@ class SqliteStore final : public Store {
     }
 
     void changed() { generation_.fetch_add(1); }
+
+    void release() {
+        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+        statements_.clear();
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
 
     void exec(const std::string& sql) {
         char* err = nullptr;
