@@ -421,6 +421,26 @@ class SqliteStore final : public Store {
         return out;
     }
 
+    void saveTableState(const std::string& tableId, const std::string& state,
+                        Seconds when) override {
+        std::lock_guard lock(mutex_);
+        prepare(
+            "INSERT INTO table_state (table_id, state, updated) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT(table_id) DO UPDATE SET state = ?2, updated = ?3")
+            .bind(1, tableId)
+            .bind(2, state)
+            .bind(3, when)
+            .run();
+    }
+
+    std::optional<std::string> tableState(const std::string& tableId) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare("SELECT state FROM table_state WHERE table_id = ?1");
+        s.bind(1, tableId);
+        if (!s.step()) return std::nullopt;
+        return s.text(0);
+    }
+
     std::int64_t recordGame(const GameRow& g) override {
         std::lock_guard lock(mutex_);
         Statement s = prepare(
