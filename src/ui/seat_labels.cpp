@@ -1,6 +1,6 @@
 // The seat labels with their halos, and the bottom bar that tells whose turn
 // it is, what just happened and who plays next.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "ui/player_label_controller.h"
 #include "ui/ui_controller.h"
@@ -143,7 +143,7 @@ engine::Routine UIController::togglePlayerLabel(int p, bool active, std::string 
 
     if (AvatarText[p]) {
         if (auto colour = nameColour(*this, player, posTag)) AvatarText[p]->color = *colour;
-        AvatarText[p]->text = " " + player;
+        show(AvatarText[p], " " + nameOf(player));
     }
 
     if (label)
@@ -156,7 +156,10 @@ void UIController::togglePlayerLabelText(int p, bool active, const std::string& 
     std::string player;
     if (game() && p < static_cast<int>(game()->players.size())) player = game()->players[p];
     if (auto colour = nameColour(*this, player, position)) AvatarText[p]->color = *colour;
-    AvatarText[p]->text = active ? " " + player : std::string();
+    if (active)
+        show(AvatarText[p], " " + nameOf(player));
+    else
+        AvatarText[p]->text.clear();
 }
 
 void UIController::toggleBottomBarData(bool passed, bool local) {
@@ -186,7 +189,7 @@ void UIController::toggleBottomBarData(bool passed, bool local) {
     if (g.Winner >= 0 && g.Winner < static_cast<int>(whole.players.size()))
         shownName = whole.players[g.Winner];
     if (auto* t = taggedText(e, "Current Player")) {
-        t->text = shownName + " ( " + teamName + " )";
+        show(t, nameOf(shownName) + " ( " + Phrase::name(teamName) + " )");
         t->color = teamColorOf(teamName, team);
     }
 
@@ -195,10 +198,10 @@ void UIController::toggleBottomBarData(bool passed, bool local) {
     engine::Text* nextPlayer = taggedText(e, "Next Player");
     if (action) {
         if (passed) {
-            action->text = T("pass") + "!";
+            show(action, Phrase::key("pass") + "!");
             action->color = toColor(ui::RED_HALO);
         } else if (hasWinner) {
-            action->text = T(g.GameBlocked ? "closed" : "wins") + "!";
+            show(action, Phrase::key(g.GameBlocked ? "closed" : "wins") + "!");
             action->color = toColor(ui::GOLD_HALO);
         } else {
             action->text = das && das->table ? *das->table : std::string();
@@ -210,9 +213,9 @@ void UIController::toggleBottomBarData(bool passed, bool local) {
         if (nextPlayer) nextPlayer->text = "";
         return;
     }
-    if (nextLabel) nextLabel->text = T("nextP") + ": ";
+    show(nextLabel, Phrase::key("nextP") + ": ");
     if (nextPlayer) {
-        nextPlayer->text = GScript->calculateNextPlayer(*subject);
+        show(nextPlayer, nameOf(GScript->calculateNextPlayer(*subject)));
         nextPlayer->color = teamColorOf(otherName, otherTeam);
     }
 }

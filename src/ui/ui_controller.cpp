@@ -3,7 +3,7 @@
 // state.
 #include "ui/ui_controller.h"
 
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/lang_controller.h"
@@ -26,6 +26,24 @@ engine::Text* UIController::textAt(engine::GameObject* root, std::string_view re
     if (!root) return nullptr;
     engine::GameObject* o = relativePath.empty() ? root : root->find(relativePath);
     return o ? o->getComponent<engine::Text>() : nullptr;
+}
+
+void UIController::show(engine::Text* text, Phrase phrase) const {
+    if (!text) return;
+    if (!Lang) {
+        text->text = std::string(LangController::missingTextString);
+        return;
+    }
+    text->setMade([phrase = std::move(phrase), lang = Lang] { return phrase.in(*lang); });
+}
+
+Phrase UIController::nameOf(const std::string& player) const {
+    return playerName(player, das && das->player ? std::string_view(*das->player) : "");
+}
+
+void UIController::remakeTexts() {
+    for (engine::GameObject* o : engine().allObjects())
+        for (engine::Text* t : o->getComponents<engine::Text>()) t->rebuild();
 }
 
 void UIController::setText(engine::GameObject* root, std::string_view relativePath,
@@ -95,6 +113,8 @@ void UIController::start() {
     // 3. and 4. The objects and the buttons.
     findObjects();
     wireButtons();
+    showUnavailable();
+    engine().setQuitGuard([this] { return allowWindowClose(); });
 
     // 5. Every halo off, every label hidden.
     for (int seat = 0; seat < 4; ++seat) {
@@ -217,6 +237,10 @@ void UIController::reset() {
     setRankBar("lobby");
     setRules();
     setLED("offline");
+}
+
+void UIController::onDestroy() {
+    engine().setQuitGuard({});
 }
 
 void UIController::update() {

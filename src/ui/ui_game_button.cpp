@@ -1,6 +1,6 @@
 // The game button with its arrows, the tabs panel, the table set-up for a
 // mode and the banner.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "ui/ui_controller.h"
 
@@ -180,9 +180,8 @@ void UIController::switchTable(const std::string& mode) {
     if (!shown && GScript) GScript->lobbyCamera();
 }
 
-void UIController::writeBannerText(const std::string& message) {
-    if (auto* banner = engine().findWithTag("Winner Text"))
-        if (auto* text = firstText(banner)) text->text = message;
+void UIController::writeBannerText(const Phrase& message) {
+    if (auto* banner = engine().findWithTag("Winner Text")) show(firstText(banner), message);
 }
 
 }  // namespace domino

@@ -1,6 +1,6 @@
 // The settings menu (language, sound, music, mat colour), the rank bar's rule
 // set drop-down and the connection light.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/lang_controller.h"
 #include "ui/ui_controller.h"
@@ -43,7 +43,7 @@ void UIController::updateSettingsButton() {
     };
     for (const auto& [button, key] : buttons)
         if (auto* o = engine().find(std::string(kSettingsPath) + std::string(button) + "/Text"))
-            if (auto* t = o->getComponent<engine::Text>()) t->text = T(key);
+            show(o->getComponent<engine::Text>(), Phrase::key(key));
 }
 
 void UIController::toggleLanguage() {
@@ -65,6 +65,10 @@ engine::Routine UIController::setLanguage(std::string CurrentLanguage) {
     addScoreHeader();
     addGlobalScoreHeader();
     storeLanguage(change.language);
+    // Every text made from keys and names (seat names, the bottom bar, the
+    // banner, ...) is made again in the new language; the entries below
+    // are written anew by their own fillers.
+    remakeTexts();
     for (std::string_view panel : kRelabelledTabs) updatePanelTabLanguage(std::string(panel));
     // The rounds tab has no key of its own among the tabs; without this its
     // button would be blank beside "History".

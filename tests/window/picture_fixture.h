@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/tile_controller.h"
+#include "table/tile_controller.h"
 #include "table_fixture.h"
 
 namespace domino::testing {

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "../support/throwaway_profile.h"
-#include "game/game_controller.h"
-#include "game/tile_controller.h"
 #include "scenes/art/register_art.h"
 #include "scenes/table_objects.h"
+#include "table/game_controller.h"
+#include "table/tile_controller.h"
 #include "ui/ui_controller.h"
 #include "window_fixture.h"
 
@@ -25,6 +25,7 @@ class WindowTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
         profile = std::make_unique<ThrowawayProfile>("domino-window-test-");
+        beforeTable();
         w = std::make_unique<WindowedEngine>(windowWidth, windowHeight);
         if (!w->ok()) GTEST_SKIP() << "no window can be opened: " << w->error;
         e = w->engine.get();
@@ -116,6 +117,9 @@ class WindowTableTest : public ::testing::Test {
         click(centreOf(*o));
         return true;
     }
+
+    // What a test puts in the profile before the table scene starts.
+    virtual void beforeTable() {}
 
     // A test may ask for another window size before SetUp.
     int windowWidth = 1280, windowHeight = 720;
