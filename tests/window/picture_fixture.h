@@ -4,6 +4,9 @@
 // its pixels read at interface points and rects.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,8 +53,26 @@ class PictureTest : public WindowTableTest {
         w->backend->captureNextFrame();
         e->runFrame();
         w->backend->setDrawing(false);
-        return w->backend->capturedFrame().value_or(engine::Picture());
+        engine::Picture p = w->backend->capturedFrame().value_or(engine::Picture());
+        keep(p);
+        return p;
     }
+    // With DOMINO_PICTURE_DIR set, every picture a test looks at is also
+    // written there (test name and a number), for a person to look at.
+    void keep(const engine::Picture& p) {
+        const char* dir = std::getenv("DOMINO_PICTURE_DIR");
+        if (!dir || !*dir || p.empty()) return;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        std::ofstream out(
+            std::filesystem::path(dir) / (name + "-" + std::to_string(++kept_) + ".png"),
+            std::ios::binary);
+        const auto bytes = p.encodePng();
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    int kept_ = 0;
 
     // The pixel at an interface point (y up).
     engine::Rgba8 at(const engine::Picture& p, engine::Vec2 screen) const {
