@@ -289,7 +289,8 @@ int main(int argc, char** argv) {
                       {"ws", server.wsPort()},
                       {"tls", tls},
                       {"pid", static_cast<long>(getpid())}};
-        std::string body = ports.dump() + "\n";
+        std::string body =
+            ports.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         domino::writeFileAtomically(dataDir / "ports.json",
                                     std::vector<std::uint8_t>(body.begin(), body.end()));
     } catch (const std::exception& e) {

@@ -426,7 +426,10 @@ class SqliteStore final : public Store {
             "winner_team, zapato, started, ended, transcript) VALUES "
             "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
         s.bind(1, g.table_id).bind(2, g.rules).bind(3, g.team1).bind(4, g.team2);
-        s.bind(5, nlohmann::json(g.players).dump()).bind(6, g.points1).bind(7, g.points2);
+        s.bind(5, nlohmann::json(g.players).dump(-1, ' ', false,
+                                                 nlohmann::json::error_handler_t::replace))
+            .bind(6, g.points1)
+            .bind(7, g.points2);
         s.bind(8, g.rounds).bind(9, g.winner_team).bind(10, g.zapato ? 1 : 0);
         s.bind(11, g.started).bind(12, g.ended).bind(13, g.transcript).run();
         changed();

@@ -27,7 +27,7 @@ constexpr int kJpegQuality = 85;
 
 HttpResponse jsonResponse(const json& body, std::string endpoint) {
     HttpResponse r;
-    r.body = body.dump();
+    r.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     r.endpoint = std::move(endpoint);
     return r;
 }
