@@ -1,5 +1,7 @@
 #include "server/web/web_api.h"
 
+#include "server/web/ticket_mint.h"
+
 #include <stb_image.h>
 
 #include <algorithm>
@@ -321,6 +323,9 @@ std::string WebApi::issueTicket(const std::string& ddupit) {
 
 bool WebApi::ticketActsFor(const NullableString& ticket, const NullableString& ddupit) {
     if (!ticket || ticket->empty() || !ddupit || ddupit->empty()) return false;
+    if (options_.game_tickets)
+        if (auto minted = options_.game_tickets->owner(*ticket, clock_()))
+            return *minted == *ddupit;
     auto owner = store_.ticketOwner(sha256Hex(*ticket), clock_());
     return owner && *owner == *ddupit;
 }

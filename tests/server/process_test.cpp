@@ -59,8 +59,12 @@ TEST(GameListener, FramesAreOneJsonObjectEachUnderTheLimit) {
     Dominod server(freshDir());
     {
         WsClient c(server.wsPort());
+        // A well-formed message is answered: without a valid ticket, by the
+        // notice that sends the player to sign in again.
         c.ws.write(asio::buffer(std::string(R"({"cmd":"pReady","ddupit":"x"})")));
-        EXPECT_EQ(json::parse(c.read())["cmd"], "pPong");
+        const json answer = json::parse(c.read());
+        EXPECT_EQ(answer["cmd"], "pAlert");
+        EXPECT_EQ(answer["message"], "m16");
     }
     struct Case {
         const char* what;
@@ -88,7 +92,7 @@ TEST(GameListener, TerminationClosesWebSocketsGoingAwayAndExitsCleanly) {
     Dominod server(freshDir());
     WsClient c(server.wsPort());
     c.ws.write(asio::buffer(std::string(R"({"cmd":"pReady"})")));
-    ASSERT_EQ(json::parse(c.read())["cmd"], "pPong");
+    ASSERT_EQ(json::parse(c.read())["cmd"], "pAlert");
     auto status = std::async(std::launch::async, [&] { return server.terminate(); });
     EXPECT_EQ(c.read(), "");
     EXPECT_EQ(c.closeCode, 1001);
