@@ -47,6 +47,7 @@ class Connection : public NetFixture {
     }
     void open(const std::string& how = "connect") {
         const int before = peer->connections();
+        das.online = false;  // the open event of this socket raises it again
         net->Connect(how);
         ASSERT_TRUE(until([&] { return das.online && peer->connections() > before; }));
     }
