@@ -9,6 +9,8 @@
 #include "presentation/pan_zoom.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
+#include "profile/lang_controller.h"
+#include "profile/phrase.h"
 #include "table/game_controller.h"
 #include "table/tile_controller.h"
 
@@ -90,7 +92,13 @@ void TileController::start() {
 
 void TileController::onPointerEnter() {
     if (!passive && glowing && halo) halo->setEnabled(true);
-    if (placed) currentToolTipText = std::to_string(GameOrder) + ": " + owner;
+    if (placed) {
+        // Who played it, in the language of the moment.
+        const std::string self =
+            DasController::Instance ? DasController::Instance->das.player.value_or("") : "";
+        currentToolTipText = std::to_string(GameOrder) + ": " +
+                             playerName(owner, self).in(LangController::Instance());
+    }
 }
 
 void TileController::onPointerExit() {
