@@ -76,6 +76,7 @@ class GameController : public engine::Behaviour, public TableView {
     float WAIT1 = 0.5f;  // base delay in seconds, a table-scene setting
     float WAIT2 = 1.0f, WAIT3 = 1.5f, WAIT0 = 0.0f;
     float speed = 2.5f;  // board speed
+    int32_t MAX_PLAYERS = 10;  // players a table's lists and the ranking hold at most
     // The sounds on the table driver's object, in this order.
     engine::AudioSource* startSound = nullptr;  // the deal sound
     engine::AudioSource* passSound = nullptr;
