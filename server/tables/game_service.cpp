@@ -140,6 +140,12 @@ class ConnectionSession final : public SeatSession {
     std::function<Seconds()> clock_;
 };
 
+// The named rule sets, built once (a rule found in them stays valid).
+const domino::RuleSets& namedRules() {
+    static const domino::RuleSets sets = domino::RuleSets::named();
+    return sets;
+}
+
 std::string newUtidt() {
     // 38 characters of [0-9a-f-]: the pattern of invitation links.
     std::string id = randomHex(16);
@@ -238,8 +244,7 @@ struct GameService::Impl {
         s.utidt = newUtidt();
         s.name = "Table-" + std::to_string(n);
         s.rulesKey = options.publicRules;
-        if (const domino::Rule* r = domino::RuleSets::named().find(options.publicRules))
-            s.rule = *r;
+        if (const domino::Rule* r = namedRules().find(options.publicRules)) s.rule = *r;
         s.teams = options.publicTeams;
         return s;
     }
@@ -507,7 +512,7 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
             s.name = m.table.value_or("Table").substr(0, 25);
             s.isPrivate = true;
             s.rulesKey = m.rules.value_or("FID");
-            const domino::Rule* named = domino::RuleSets::named().find(s.rulesKey);
+            const domino::Rule* named = namedRules().find(s.rulesKey);
             if (s.rulesKey == "CUSTOM" && m.customRules) {
                 s.rule = *m.customRules;
                 s.rule.maxPoints = std::clamp(s.rule.maxPoints, 50, 500);
@@ -515,7 +520,7 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
                 s.rule = *named;
             } else {
                 s.rulesKey = "FID";
-                s.rule = *domino::RuleSets::named().find("FID");
+                s.rule = *namedRules().find("FID");
             }
             s.teams = {m.team.value_or("Gold"), m.otherteam.value_or("Blue")};
             if (s.teams[0].empty() || s.teams[0] == s.teams[1]) s.teams = {"Gold", "Blue"};

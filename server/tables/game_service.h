@@ -46,8 +46,7 @@ class GameService final : public Dispatcher, public LiveBoard {
     void stop();
 
     void onOpen(const std::shared_ptr<WsConnection>& connection) override;
-    void onMessage(const std::shared_ptr<WsConnection>& connection,
-                   domino::Json message) override;
+    void onMessage(const std::shared_ptr<WsConnection>& connection, domino::Json message) override;
     void onClose(const std::shared_ptr<WsConnection>& connection) override;
 
     std::uint64_t generation() const override;

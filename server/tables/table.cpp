@@ -10,6 +10,7 @@
 
 #include "ai/dominoist.h"
 #include "game/leader_choice.h"
+#include "game/round_rules.h"
 #include "game/round_scoring.h"
 
 namespace dominod {
@@ -405,14 +406,20 @@ void Table::scheduleTurn() {
     }
 }
 
+domino::Refusal Table::admit(int seat, int tile, bool leftEnd) const {
+    // The rules core reads the records only.
+    const domino::RoundTable t{const_cast<domino::RoundControl&>(round_),
+                               const_cast<domino::GameControl&>(game_), setup_.rule};
+    domino::LineMove m;
+    m.seat = seat;
+    m.tile = dominoTileNames()[tile];
+    m.end = leftEnd ? domino::LineEnd::Left : domino::LineEnd::Right;
+    return domino::admit(t, m, &seats_[seat].hand);
+}
+
 bool Table::fits(int tile, bool leftEnd) const {
-    if (round_.TileCount == 0) {
-        // The first tile of a game's first round must be 6:6 under rules that say so.
-        return !(setup_.rule.force66OnFirstMatch && roundsPlayed_ == 0 && tile != 27);
-    }
-    const auto [a, b] = halvesOf(tile);
-    const int v = leftEnd ? round_.LValue : round_.RValue;
-    return a == v || b == v;
+    const int seat = seatToMove();
+    return seat >= 0 && admit(seat, tile, leftEnd) == domino::Refusal::None;
 }
 
 bool Table::canPlay(int seat) const {
@@ -494,7 +501,12 @@ void Table::applyPass(int seat) {
 bool Table::applyMove(int seat, int tile, bool leftEnd) {
     Seat& s = seats_[seat];
     auto it = std::find(s.held.begin(), s.held.end(), tile);
-    if (it == s.held.end() || !fits(tile, leftEnd)) return false;
+    const domino::Refusal why = admit(seat, tile, leftEnd);
+    if (it == s.held.end() || why != domino::Refusal::None) {
+        if (why != domino::Refusal::None)
+            log(std::string("move refused: ") + domino::refusalText(why));
+        return false;
+    }
     const auto& names = dominoTileNames();
     const auto [a, b] = halvesOf(tile);
     auto& recs = *round_.tiles;
@@ -507,7 +519,7 @@ bool Table::applyMove(int seat, int tile, bool leftEnd) {
         leftEnd = true;
     } else {
         const int v = leftEnd ? round_.LValue : round_.RValue;
-        const int outer = a == v ? b : a;
+        const int outer = domino::endAfter(v, a, b);
         const int nb = tileIndex(leftEnd ? round_.LTile : round_.RTile);
         if (leftEnd) {
             round_.LTile = names[tile];
@@ -537,24 +549,25 @@ bool Table::applyMove(int seat, int tile, bool leftEnd) {
         pay(seat, static_cast<int64_t>(a) * setup_.rewards.placingDouble, "double");
     round_.PrevPlayer = s.who.player;
 
-    bool blocked = false;
-    if (!s.held.empty()) {
-        if (round_.LValue == round_.RValue) {
-            int out = 0;
-            for (int t = 0; t < 28; ++t) {
-                const auto [x, y] = halvesOf(t);
-                if (recs[t].placed && (x == round_.LValue || y == round_.LValue)) ++out;
-            }
-            blocked = out == 7;
-        }
-        if (!blocked) {
-            round_.NextPlayer = seats_[(seat + 1) % 4].who.player;
-            broadcastUpdate();
-            scheduleTurn();
-            return true;
+    // Over when the seat emptied its hand or no tile in any hand shows the
+    // value both ends show.
+    std::array<int, 4> left{};
+    bool endValueInHands = false;
+    for (int i = 0; i < 4; ++i) {
+        left[i] = static_cast<int>(seats_[i].held.size());
+        for (int t : seats_[i].held) {
+            const auto [x, y] = halvesOf(t);
+            if (x == round_.LValue || y == round_.LValue) endValueInHands = true;
         }
     }
-    finishRound(seat, blocked);
+    const domino::RoundEnd end = domino::roundEnd(round_, left, endValueInHands, seat);
+    if (!end.over) {
+        round_.NextPlayer = seats_[(seat + 1) % 4].who.player;
+        broadcastUpdate();
+        scheduleTurn();
+        return true;
+    }
+    finishRound(seat, end.blocked);
     return true;
 }
 

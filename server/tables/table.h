@@ -31,6 +31,7 @@
 namespace domino {
 class Dominoist;
 struct RoundOutcome;
+enum class Refusal;
 }  // namespace domino
 
 namespace dominod {
@@ -228,6 +229,7 @@ class Table {
     bool applyMove(int seat, int tile, bool leftEnd);
     bool canPlay(int seat) const;
     bool fits(int tile, bool leftEnd) const;
+    domino::Refusal admit(int seat, int tile, bool leftEnd) const;
     void applyPass(int seat);
     bool roundEnded(int lastSeat);
     void finishRound(int lastSeat, bool blocked);

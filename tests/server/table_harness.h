@@ -356,7 +356,8 @@ inline TableSetup setupFor(const std::string& key, uint32_t seed) {
     s.utidt.resize(38, '0');
     s.name = "Table-1";
     s.rulesKey = key;
-    if (const domino::Rule* r = domino::RuleSets::named().find(key)) s.rule = *r;
+    const domino::RuleSets named = domino::RuleSets::named();
+    if (const domino::Rule* r = named.find(key)) s.rule = *r;
     s.seed = seed;
     return s;
 }

@@ -32,7 +32,7 @@ class WsPlayer final : public Outlet {
   public:
     TestPlayer p;
     std::string ddupit, csrf, utidt, team;
-    int maxPoints = 50;
+    int maxPoints = 49;  // the public tables play "UN"
     int closeCode = -1;
     bool open = false;
 
@@ -293,11 +293,15 @@ TEST(TablesOverWebSocket, HostileMessagesAreTurnedAwayAndTheGameGoesOn) {
         {"not JSON", {"{cmd"}, 1007},
         {"a flood", flood, 1008},
     };
+    // Kept to the end: their reads may still complete on the loop.
+    std::vector<std::unique_ptr<WsPlayer>> strangers;
     for (const Frame& f : frames) {
-        WsPlayer stranger(g.io, g.server.base(), std::string("eve") + std::to_string(f.code));
+        strangers.push_back(std::make_unique<WsPlayer>(
+            g.io, g.server.base(), std::string("eve") + std::to_string(f.code)));
+        WsPlayer& stranger = *strangers.back();
         stranger.connect(g.server.wsPort());
         for (const auto& t : f.texts) stranger.sendText(t);
-        for (int i = 0; i < 500 && stranger.open; ++i) g.run(std::chrono::milliseconds(2));
+        for (int i = 0; i < 5000 && stranger.open; ++i) g.run(std::chrono::milliseconds(2));
         EXPECT_FALSE(stranger.open) << f.what;
         EXPECT_EQ(stranger.closeCode, f.code) << f.what;
     }

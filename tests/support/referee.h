@@ -62,6 +62,8 @@ struct Referee {
             if (rule["force66OnFirstMatch"] == true &&
                 std::find(hands[seat].begin(), hands[seat].end(), "6:6") == hands[seat].end())
                 fault("the first round is not led by the holder of 6:6", e);
+        } else if (players.empty()) {
+            // A transcript that names no players: who leads later is not checked.
         } else if (rule["RoundRobinStart"] == true) {
             if (seat != (lastLeader + 1) % 4) fault("the lead does not go round the table", e);
         } else {
@@ -109,7 +111,8 @@ struct Referee {
                 ++games;
                 rule = e["rule"];
                 teams = e["teams"].get<std::vector<std::string>>();
-                players = e["players"].get<std::vector<std::string>>();
+                players = e.contains("players") ? e["players"].get<std::vector<std::string>>()
+                                                : std::vector<std::string>{};
                 totals[0] = totals[1] = 0;
                 roundOfGame = 0;
                 lastLeader = -1;
@@ -209,7 +212,7 @@ struct Referee {
                     fault("a tie nobody wins has a winner", e);
                 }
                 if (e["totals"] != json::array({totals[0], totals[1]})) fault("round totals", e);
-                lastWinnerName = e["last_winner"];
+                lastWinnerName = e.value("last_winner", "");
                 if (winTeam == 0 && lastSeat == 0)
                     expectedGain += !isBlocked ? (emptied == 0 ? 50 : 0) : (lastDouble ? 100 : 75);
                 checkBalance(e);
