@@ -294,7 +294,7 @@ HttpResponse WebApi::handle(const HttpRequest& r) {
     if (!route && !isImage) return fail(404, "no such endpoint: /" + path, "other");
     std::string endpoint = route ? route->name : "img";
     std::string method = route ? route->method : "GET";
-    if (r.method != method && !(method == "GET" && r.method == "HEAD")) {
+    if (r.method != method) {
         auto res = fail(405, "/" + path + " takes " + method, endpoint);
         res.headers.emplace_back("Allow", method);
         return res;

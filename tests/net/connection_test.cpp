@@ -47,6 +47,7 @@ class Connection : public NetFixture {
     }
     void open(const std::string& how = "connect") {
         const int before = peer->connections();
+        das.online = false;  // the open event of this socket raises it again
         net->Connect(how);
         ASSERT_TRUE(until([&] { return das.online && peer->connections() > before; }));
     }
@@ -162,7 +163,9 @@ TEST_F(Connection, ABadHandOrStateIsAnsweredWithItsResend) {
     // The resend carries the client's own state.
     for (const auto& t : peer->received()) {
         Json j = Json::parse(t);
-        if (j["cmd"] == "gUpdate") EXPECT_EQ(j["gdata"]["tiles"].size(), 28u);
+        if (j["cmd"] == "gUpdate") {
+            EXPECT_EQ(j["gdata"]["tiles"].size(), 28u);
+        }
     }
 }
 
