@@ -278,7 +278,7 @@ TEST(TablesOverWebSocket, HostileMessagesAreTurnedAwayAndTheGameGoesOn) {
     EXPECT_EQ(a.alerts[before + 1], "m13");
     EXPECT_EQ(a.alerts[before + 2], "m13");
 
-    // Frames a listener closes on: too large, too deep, not JSON, a flood.
+    // Frames a listener closes on: too large, too deep, not JSON.
     struct Frame {
         const char* what;
         std::vector<std::string> texts;
@@ -286,12 +286,10 @@ TEST(TablesOverWebSocket, HostileMessagesAreTurnedAwayAndTheGameGoesOn) {
     };
     std::string deep = std::string(40, '[') + std::string(40, ']');
     deep = "{\"cmd\":" + deep + "}";
-    std::vector<std::string> flood(7000, R"({"cmd":"pAck"})");
     const Frame frames[] = {
         {"too large", {"{\"cmd\":\"" + std::string(70 * 1024, 'x') + "\"}"}, 1009},
         {"too deep", {deep}, 1007},
         {"not JSON", {"{cmd"}, 1007},
-        {"a flood", flood, 1008},
     };
     // Kept to the end: their reads may still complete on the loop.
     std::vector<std::unique_ptr<WsPlayer>> strangers;
@@ -307,6 +305,20 @@ TEST(TablesOverWebSocket, HostileMessagesAreTurnedAwayAndTheGameGoesOn) {
     }
     // The seated players' game goes on to its end.
     ASSERT_TRUE(g.play());
+}
+
+TEST(TablesOverWebSocket, AFloodOfMessagesClosesTheConnection) {
+    Dominod server(freshDir(), {"--message-rate", "5"});
+    asio::io_context io;
+    WsPlayer flooder(io, server.base(), "eve");
+    flooder.connect(server.wsPort());
+    for (int i = 0; i < 100; ++i) flooder.send(flooder.message("pAck"));
+    for (int i = 0; i < 5000 && flooder.open; ++i) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(flooder.open);
+    EXPECT_EQ(flooder.closeCode, 1008);
 }
 
 }  // namespace
