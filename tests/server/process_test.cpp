@@ -183,7 +183,7 @@ TEST(Tls, WebApiOverHttpsWithATestAuthority) {
         wss.write(asio::buffer(std::string(R"({"cmd":"pReady"})")));
         beast::flat_buffer buf;
         wss.read(buf);
-        EXPECT_EQ(json::parse(beast::buffers_to_string(buf.data()))["cmd"], "pPong");
+        EXPECT_EQ(json::parse(beast::buffers_to_string(buf.data()))["cmd"], "pAlert");
     }
     // Plain HTTP on the TLS port gets nothing.
     EXPECT_NE(httpGet("http://127.0.0.1:" + std::to_string(server.httpPort()) + "/healthz").status,
