@@ -3,12 +3,12 @@
 // table and the game-over panel.
 #include <cmath>
 
-#include "table/game_controller.h"
 #include "game/round_scoring.h"
-#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/lang_controller.h"
+#include "table/game_controller.h"
+#include "table/tile_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -242,10 +242,15 @@ engine::Routine GameController::turnPartialPointsTextOff() {
     if (G->GameBlocked) setPlayerLabelTextShown(2, false);
 }
 
-void GameController::turnPointsTextOff() {
+void GameController::clearPointTexts() {
+    turnPartialPointsTextOffNow();
     for (const char* tag :
          {"Team0 Text", "Team1 Text", "Sum Team0 Text", "Sum Team1 Text", "Sum Text"})
         setTaggedText(tag, "");
+}
+
+void GameController::turnPointsTextOff() {
+    clearPointTexts();
     clearBottomBar();
     turnBannerTextOff();
 }
@@ -284,6 +289,22 @@ engine::Routine GameController::toggleVegasPanel(bool zapato, std::string title,
         t->text = message;
         t->color = gold;
     }
+    // The final score on the panel itself: each team with its total.
+    if (auto* t = textNamed("Score")) {
+        const FinalTotals totals = finalTotals(*G->LostRounds, wholeG->teams);
+        const auto& teams = wholeG->teams;
+        if (teams.size() == 2)
+            t->text = teams[0] + " " + std::to_string(totals.team0) + "   -   " + teams[1] + " " +
+                      std::to_string(totals.team1);
+    }
+    // A tap on the panel puts it away before its time.
+    if (engine::GameObject* back = panel->find("Canvas/Panel"))
+        if (auto* button = back->getComponent<engine::Button>()) {
+            engine::Ref<engine::GameObject> ref = panel;
+            button->onClick.addListener([this, ref] {
+                if (ref) engine().destroy(ref.get());
+            });
+        }
     if (auto* t = textNamed("FBLegend")) {
         t->text = "";
         if (localWon && social) {

@@ -74,6 +74,7 @@ class GameController : public engine::Behaviour, public TableView {
     Hand localP, eP, nP, wP;              // seats 0 to 3
     bool Continue = false;                // turns may proceed
     bool EndOfGame = false;               // the game has ended
+    double gameEndedAt = 0;               // engine time at which it ended
     bool lobbyMode = true;
     bool soloMode = false;
     bool doAbandon = false, NewTable = false;
@@ -292,6 +293,9 @@ class GameController : public engine::Behaviour, public TableView {
     engine::Routine deleteAllTiles(bool justDelete);
     void setHandHalo(int player, bool enabled, const std::string& color);
     void turnPointsTextOff();
+    // Empties the round's point texts (the pips counted, the sums, the team
+    // names over them).
+    void clearPointTexts();
     bool piecesOnTable() const;
 
     // --- members of the round driver the table calls ----------------------------

@@ -160,6 +160,7 @@ engine::Routine GameController::startNewRound(bool newGame) {
         G->reset(wholeG->dominoes);
         StopChrono();
         turnBannerTextOff();
+        clearPointTexts();
         resetScorePanel();
         writeBannerText(translate("sbrdmenubar_new_game"));
         if (observer) observer->onGameStart();
