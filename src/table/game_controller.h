@@ -296,6 +296,11 @@ class GameController : public engine::Behaviour, public TableView {
     // Empties the round's point texts (the pips counted, the sums, the team
     // names over them).
     void clearPointTexts();
+    // Lights the piece placed last and puts out the one before; none puts
+    // out the mark.
+    void markLastPlayed(TileController* piece);
+    // Routine: a short "Pass" at the seat that passed, for a moment.
+    engine::Routine showPassAt(int seat);
     bool piecesOnTable() const;
 
     // --- members of the round driver the table calls ----------------------------
@@ -315,6 +320,8 @@ class GameController : public engine::Behaviour, public TableView {
     TableObserver* observer = nullptr;
     // The game-over panel shown last, or null.
     engine::Ref<engine::GameObject> vegasPanel;
+    // The piece placed last, lit until the next placement (markLastPlayed).
+    engine::Ref<engine::GameObject> lastPlayed;
     // The level the player had when the table scene opened.
     int32_t rememberedLevel = 0;
     // The game button offers a game ("start" or "gameBtnImage_restart").

@@ -203,6 +203,7 @@ bool TileController::place_tile(const std::string& side, const std::string& play
     glowing = false;
     placed = true;
     vertical = arm;
+    gc->markLastPlayed(this);
 
     if (localOnline) {
         if (validRecord(selfIndex)) {

@@ -65,6 +65,7 @@ engine::Routine GameController::showEndOfRound() {
     for (int s = 0; s < 4; ++s) setPlayerHalo(s, false, "green");
     SetNextPlayer("none");
     turnOffPrevPlayer();
+    markLastPlayed(nullptr);
     turnOnWinnerHalo();
     for (const auto& id : wholeG->dominoes) {
         TileController* piece = findTile(id);
