@@ -300,10 +300,7 @@ engine::Routine GameController::toggleVegasPanel(bool zapato, std::string title,
     // A tap on the panel puts it away before its time.
     if (engine::GameObject* back = panel->find("Canvas/Panel"))
         if (auto* button = back->getComponent<engine::Button>()) {
-            engine::Ref<engine::GameObject> ref = panel;
-            button->onClick.addListener([this, ref] {
-                if (ref) engine().destroy(ref.get());
-            });
+            button->onClick.addListener([this] { putAwayGameOverPanel(); });
         }
     if (auto* t = textNamed("FBLegend")) {
         t->text = "";
@@ -319,6 +316,10 @@ engine::Routine GameController::toggleVegasPanel(bool zapato, std::string title,
             img->setSprite("Images/UI/Panels/" + vegasWatermark(localWon, zapato));
     startRoutine(destroyVegasPanel(panel, vegasPanelLifetime(watchingBehaviour, localWon, social),
                                    musicWasOn));
+}
+
+void GameController::putAwayGameOverPanel() {
+    if (vegasPanel) engine().destroy(vegasPanel.get());
 }
 
 engine::Routine GameController::destroyVegasPanel(engine::Ref<engine::GameObject> panel, double w,

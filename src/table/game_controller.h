@@ -299,6 +299,8 @@ class GameController : public engine::Behaviour, public TableView {
     // Lights the piece placed last and puts out the one before; none puts
     // out the mark.
     void markLastPlayed(TileController* piece);
+    // Removes the game-over panel before its time, when it is shown.
+    void putAwayGameOverPanel();
     // Routine: a short "Pass" at the seat that passed, for a moment.
     engine::Routine showPassAt(int seat);
     bool piecesOnTable() const;

@@ -195,8 +195,9 @@ TEST_F(GameOverWindowTest, TheFinishedGamesRowShowsEachTotalUnderItsOwnTeam) {
     nearTheEnd();
     ASSERT_TRUE(playUntil([&] { return gameOverShown(); }, 900));
     e->runFor(3);
-    click(centreOf(*e->find(kPanel)));  // the panel put away
+    // The score asked for comes in front of the panel, which goes.
     driver->UIPanel->openGlobalScore();
+    EXPECT_FALSE(gameOverShown());
     probe.capture();
     const std::string row = std::string(kGames) + "Scroll View/Viewport/Content/GlobalScoreRow1/";
     ASSERT_NE(e->find(row + "Game"), nullptr);

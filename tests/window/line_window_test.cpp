@@ -1,6 +1,7 @@
 // The line of play in the window through whole rounds: no placed piece ever
 // lies over the local player's hand, nor leaves the mat between the bars.
 #include "frame_probe.h"
+#include "scenes/demo_player.h"
 
 namespace domino::testing {
 namespace {
@@ -12,10 +13,8 @@ class LineWindowTest : public WindowTableTest {
         if (IsSkipped() || HasFatalFailure()) return;
         w->backend->setDrawing(false);
         probe = FrameProbe(*w, *e);
-        ASSERT_TRUE(clickObject("/Canvas/RankBar/Solo Button"));
-        ASSERT_TRUE(e->runUntil(
-            [&] { return driver->nextGameOffered && e->find("/Canvas/GameButton"); }, 10));
-        ASSERT_TRUE(clickObject("/Canvas/GameButton"));
+        // The demo's own game, which `domino --demo` shows too.
+        addDemoPlayer(*e);
     }
     FrameProbe probe;
 };
@@ -45,7 +44,7 @@ TEST_F(LineWindowTest, PlacedPiecesNeverLieOverTheLocalHand) {
                 seen = id + " at " + FrameProbe::str(f) + " under a bar";
         }
     };
-    while (rounds < 8 && (alongTheDepth < 3 || rounds < 4)) {
+    while (rounds < 10) {
         ASSERT_TRUE(e->runUntil(
             [&] {
                 check();
