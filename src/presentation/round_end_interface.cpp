@@ -50,11 +50,11 @@ void GameController::pressGameButton() {
     startRoutine(startNewRound(EndOfGame));
 }
 
-void GameController::writeBannerText(const std::string& message) {
+void GameController::writeBannerText(const Phrase& message) {
     if (UIPanel)
         UIPanel->writeBannerText(message);
-    else
-        setTaggedText("Winner Text", message);
+    else if (Lang)
+        setTaggedText("Winner Text", message.in(*Lang));
 }
 
 void GameController::findInterface() {

@@ -21,11 +21,12 @@
 #include "ai/table_view.h"
 #include "game/game_control.h"
 #include "game/records.h"
-#include "game/round_scoring.h"
+#include "game/round_rules.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
 #include "platform/nullable.h"
+#include "profile/phrase.h"
 
 namespace domino {
 
@@ -166,6 +167,8 @@ class GameController : public engine::Behaviour, public TableView {
     std::string GetGameRules() const;
     // The rule set in force (the "FID" set when the key is unknown).
     const Rule& currentRule() const;
+    // The round and game records with the rule set in force, as the rules play them.
+    RoundTable roundTable() { return {*G, *wholeG, currentRule()}; }
     int GetMaxPoints() const { return currentRule().maxPoints; }
     const std::vector<std::string>& GetTeams() const { return wholeG->teams; }
     bool GetLocalAutoPlay() const { return wholeG->localAutoPlay; }
@@ -367,7 +370,7 @@ class GameController : public engine::Behaviour, public TableView {
     engine::Routine EmulateGameButton();
     void turnOnWinnerHalo();
     engine::Routine ShowPlayersLabels(std::string position);
-    void writeBannerText(const std::string& message);
+    void writeBannerText(const Phrase& message);
     void turnBannerTextOff();
     void turnPartialPointsTextOn();
     engine::Routine turnPartialPointsTextOff();
@@ -457,6 +460,11 @@ class GameController : public engine::Behaviour, public TableView {
     void applyOnlineRoundReward();
     int32_t applyOnlineGameReward();
     engine::Routine playOutEntryBets();
+
+  public:
+    // --- written by the command dispatcher (src/net/command_dispatcher.cpp) ------
+    // nextCmd, seats, watchers, tocayo and subState above are the dispatcher's too.
+    Reward onlineReward;  // the wallet and level the last "pWin" reported
 
   private:
     engine::Routine raiseTurns(bool left);

@@ -67,15 +67,7 @@ engine::Routine GameController::newTiles(bool watchMode) {
 }
 
 std::vector<int32_t> GameController::Deal() {
-    std::vector<int32_t> hand;
-    auto& pool = wholeG->tileAssignment;
-    const std::size_t count = wholeG->dominoes.size() / kSeats;
-    for (std::size_t i = 0; i < count && !pool.empty(); ++i) {
-        const int at = engine().random().range(0, static_cast<int>(pool.size()));
-        hand.push_back(pool[at]);
-        pool.erase(pool.begin() + at);
-    }
-    return hand;
+    return dealHand(*wholeG, engine().random());
 }
 
 void GameController::newHand(int pl, bool watchMode) {
@@ -171,32 +163,14 @@ void GameController::setSoloSeatPictures() {
 void GameController::chooseLeader(const std::string& player, const std::vector<std::string>& hand,
                                   int fixed_inicia) {
     if (G->TileCount != 0) return;
-    const Rule& rule = currentRule();
-    LeaderQuery q;
-    q.fixedInicia = fixed_inicia;
-    q.roundsCount = wholeG->RoundsCount;
-    q.online = isOnline();
-    q.force66 = rule.force66OnFirstMatch;
-    q.roundRobin = rule.RoundRobinStart;
-    q.seat = GetPlayerNum(player);
-    q.handHas66 = std::find(hand.begin(), hand.end(), "6:6") != hand.end();
-    q.lastStarterSeat = G->LastStarter ? GetPlayerNum(*G->LastStarter) : -1;
-    q.lastWinnerNone = G->LastWinner && *G->LastWinner == "----";
-    q.lastWinnerSeat = G->LastWinner ? GetPlayerNum(*G->LastWinner) : -1;
-
+    RoundTable table = roundTable();
+    const LeaderQuery q =
+        leaderQuery(table, GetPlayerNum(player), hand, fixed_inicia, isOnline());
     const LeaderChoice choice =
         domino::chooseLeader(q, [this] { return engine().random().range(0, kSeats); });
     const auto now = static_cast<float>(engine().time());
     if (choice.startsGameClock) wholeG->GlobalStartTime = now;
-    if (q.online || choice.seat < 0 || G->NextPlayer != "none") return;
-
-    const std::string leader = GetPlayer(choice.seat);
-    SetNextPlayer(leader);
-    G->LastStarter = leader;
-    G->VerticalGame = choice.seat % 2 == 0;
-    for (int i = 0; i < kSeats; ++i)
-        wholeG->playersOrder.push_back(GetPlayer((choice.seat + i) % kSeats));
-    G->StartTime = now;
+    if (!q.online) fixLeader(table, choice.seat, now);
 }
 
 }  // namespace domino

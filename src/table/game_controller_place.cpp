@@ -71,11 +71,14 @@ bool TileController::place_tile(const std::string& side, const std::string& play
             end = LineEnd::Right;
         else
             return false;
-    } else {
-        if (player != G.NextPlayer || placed) return false;
     }
     const bool leftEnd = end == LineEnd::Left;
     const bool localMove = mode == PlaceMode::Local;
+    // A move made here is the rules' to admit; the piece only adds that it
+    // must still be in a hand.
+    RoundTable table = gc->roundTable();
+    const LineMove move{seat, id(), end};
+    if (localMove && (placed || admit(table, move) != Refusal::None)) return false;
 
     // 2. The first tile, or 3-6. a later one: where the piece goes.
     const bool firstLocal = localMove && J == 0 && G.LTile == "-1" && G.RTile == "-1";
@@ -86,11 +89,8 @@ bool TileController::place_tile(const std::string& side, const std::string& play
     bool arm = w;  // the piece's arm runs along the depth
     bool exchange = false;
     bool bends = false, bothAdjusted = false;
-    int newEnd = -1;
     TileController* nb = nullptr;
     if (firstLocal) {
-        if (gc->GetRoundsCount() <= 0 && gc->currentRule().force66OnFirstMatch && id() != "6:6")
-            return false;
         const Opening o = localOpening(seat, LValue, RValue, w);
         exchange = o.exchange;
         K = o.turn;
@@ -101,8 +101,7 @@ bool TileController::place_tile(const std::string& side, const std::string& play
     } else {
         const int v = leftEnd ? G.LValue : G.RValue;
         const int T = leftEnd ? G.LTurns : G.RTurns;
-        if (mode != PlaceMode::WatchReplay && !showsValue(v, LValue, RValue)) return false;
-        newEnd = nextEndValue(v, LValue, RValue);
+        if (mode == PlaceMode::OnlineReplay && !fits(v, LValue, RValue)) return false;
 
         // 4. The neighbour.
         switch (mode) {
@@ -177,28 +176,19 @@ bool TileController::place_tile(const std::string& side, const std::string& play
         if (Handhalo) Handhalo->setEnabled(false);
     }
     if (exchange) std::swap(LValue, RValue);
+    bool linkedBack = false;
     if (localMove) {
-        if (firstLocal) {
-            gc->SetLTile(id());
-            gc->SetRTile(id());
-            gc->SetLValue(LValue);
-            gc->SetRValue(RValue);
-        } else if (leftEnd) {
-            gc->SetLTile(id());
-            gc->SetLValue(newEnd);
-        } else {
-            gc->SetRTile(id());
-            gc->SetRValue(newEnd);
-        }
-    }
-    if (bothAdjusted) G.adjustedGameL = G.adjustedGameR = true;
-    if (mode != PlaceMode::WatchReplay) {
-        if (firstLocal) gc->SetFirstTile(id());
+        // The ends, the first and last tiles, the count and the tile records.
+        const Placement done = apply(table, move);
+        linkedBack = done.linkedBack;
+        GameOrder = J = done.order;
+    } else if (mode != PlaceMode::WatchReplay) {
         gc->SetLastTile(id());
         gc->IncrementTileCount();
         J = G.TileCount;
         GameOrder = J;
     }
+    if (bothAdjusted) G.adjustedGameL = G.adjustedGameR = true;
     if (nb) (leftEnd ? RTile : LTile) = std::to_string(nbIndex);
     glowing = false;
     placed = true;
@@ -206,23 +196,9 @@ bool TileController::place_tile(const std::string& side, const std::string& play
     gc->markLastPlayed(this);
 
     if (localOnline) {
-        if (validRecord(selfIndex)) {
-            Tile& rec = records[selfIndex];
-            rec.left_tile = referenceIndex(LTile);
-            rec.right_tile = referenceIndex(RTile);
-            rec.placed = true;
-            rec.who = gc->localPlayerName();
-            rec.place_position = GameOrder;
-        }
         --gc->localP.tiles_left;
         gc->SetNextPlayer(gc->calculateNextPlayer(G.NextPlayer));
-        if (nb && validRecord(nbIndex)) {
-            int32_t& back = leftEnd ? records[nbIndex].left_tile : records[nbIndex].right_tile;
-            if (back == -1) {
-                back = selfIndex;
-                (leftEnd ? nb->LTile : nb->RTile) = std::to_string(selfIndex);
-            }
-        }
+        if (nb && linkedBack) (leftEnd ? nb->LTile : nb->RTile) = std::to_string(selfIndex);
         MessageSender::Result sent{false, "no connection to the game server"};
         if (gc->Net) sent = gc->Net->Do_send("gUpdate", nullptr);
         if (!sent.ok) {

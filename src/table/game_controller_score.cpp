@@ -2,10 +2,11 @@
 // the running score, the score rows and the game's end.
 #include <cmath>
 
-#include "game/round_scoring.h"
+#include "game/round_rules.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
+#include "profile/lang_controller.h"
 #include "rewards/solo_rewards.h"
 #include "table/game_controller.h"
 #include "table/table_observer.h"
@@ -39,27 +40,20 @@ bool GameController::CheckEndOfRound() {
             openValueShown = true;
         }
     }
-    for (int s = 0; s < 4; ++s) {
-        if (7 - placedBy[s] == 0) {
-            G->Winner = s;
-            G->WinnerIsUs = teamNameOfSeat(s) == localTeamName();
-            break;
-        }
-    }
-    if (G->Winner == -1 && G->LValue >= 0 && G->LValue == G->RValue && !openValueShown) {
-        G->GameBlocked = true;
-        G->Winner = GetPlayerNum(G->NextPlayer);
-    }
-    if (G->Winner < 0) return false;
-    G->LastWinner = GetPlayer(G->Winner);
-    wholeG->RoundsCount += 1;
+    std::array<int, kSeatCount> tilesLeft{};
+    for (int s = 0; s < kSeatCount; ++s) tilesLeft[s] = kHandSize - placedBy[s];
+    const RoundEnd end = roundEnd(*G, tilesLeft, openValueShown, GetPlayerNum(G->NextPlayer));
+    RoundTable table = roundTable();
+    markRoundOver(table, end, end.over && teamNameOfSeat(end.seat) == localTeamName());
+    if (!end.over) return false;
     Continue = false;
     return true;
 }
 
 engine::Routine GameController::showEndOfRound() {
     co_await wait(WAIT1);
-    writeBannerText(translate(G->GameBlocked ? "closed" : "winner") + ": " + GetPlayer(G->Winner));
+    writeBannerText(Phrase::key(G->GameBlocked ? "closed" : "winner") + ": " +
+                    playerName(GetPlayer(G->Winner), das->player.value_or("")));
     if (endingSound) endingSound->play();
     toggleBottomBarData(false, false);
     for (int s = 0; s < 4; ++s) setPlayerHalo(s, false, "green");
@@ -76,6 +70,7 @@ engine::Routine GameController::showEndOfRound() {
 
 engine::Routine GameController::settleRoundRoutine() {
     startRoutine(turnPartialPointsTextOff());
+    // The count was shown tile by tile; the pieces tell who opened and who closed.
     RoundTally tally;
     tally.blocked = G->GameBlocked;
     tally.winnerSeat = G->Winner;
@@ -84,23 +79,30 @@ engine::Routine GameController::settleRoundRoutine() {
     tally.theirPoints = G->TheirPoints;
     tally.firstTileSeat = ownerSeatOf(G->FirstTile);
     tally.lastTileSeat = ownerSeatOf(G->LastTile);
-    ScoringTable table{currentRule(), wholeG->players, wholeG->teams, localTeamName()};
-    const RoundOutcome out = resolveRound(tally, table, *G->LostRounds,
-                                          [this](std::string_view k) { return translate(k); });
-    G->Winner = out.winner;
-    G->WinnerIsUs = out.winnerIsUs;
-    G->LastWinner = out.lastWinner;
-    G->Points = out.points;
-    writeBannerText(out.message);
-    setTaggedText("Sum Text", std::to_string(G->Points));
-
     std::string duration;
     if (online()) {
         duration = G->elapsed_time->empty() ? std::string() : G->elapsed_time->back();
     } else {
         duration = formatTimer(static_cast<int64_t>(std::floor(now() - G->StartTime)));
     }
-    G->LostRounds->emplace_back(out.winningTeam, out.creditedPoints, duration);
+    RoundTable rules = roundTable();
+    const ScoringTable table{currentRule(), wholeG->players, wholeG->teams, localTeamName()};
+    const std::vector<Loosers> lostBefore = *G->LostRounds;
+    const RoundOutcome out = settleRound(rules, tally, localTeamName(), duration,
+                                         [this](std::string_view k) { return translate(k); });
+    // The message is composed again in the language of the moment: the
+    // names of the round's teams read as that language writes them.
+    writeBannerText(Phrase::made([tally, table, lostBefore](const LangController& lang) {
+        ScoringTable local = table;
+        for (std::string& team : local.teams) team = localName(team, lang);
+        local.localTeam = localName(local.localTeam, lang);
+        std::vector<Loosers> rounds = lostBefore;
+        for (Loosers& round : rounds) round.team = localName(round.team, lang);
+        return resolveRound(tally, local, rounds,
+                            [&lang](std::string_view k) { return lang.Translate(k); })
+            .message;
+    }));
+    setTaggedText("Sum Text", std::to_string(G->Points));
 
     if (out.hasWinner) {
         if (G->GameBlocked) {
@@ -120,14 +122,15 @@ engine::Routine GameController::settleRoundRoutine() {
     if (das->ads_enabled > 1) offerVideoAd(false);
     startRoutine(UpdateScore(G->LastWinner));
     const std::string local = localTeamName();
-    const int p0 = pointsOf(*G->LostRounds, local);
-    const int p1 = pointsOfOthers(*G->LostRounds, local);
+    const GameResult result = gameResult(*G->LostRounds, local, GetMaxPoints(), G->WinnerIsUs);
+    const int p0 = result.ours;
+    const int p1 = result.theirs;
     if (observer) {
         const FinalTotals t = finalTotals(*G->LostRounds, wholeG->teams);
         observer->onRound(G->Winner, G->LastWinner.value_or("----"), G->GameBlocked, G->Points,
                           out.winningTeam, t.team0, t.team1);
     }
-    if (!gameIsOver(p0, p1, GetMaxPoints())) {
+    if (!result.over) {
         startRoutine(EmulateGameButton());
         co_await wait(WAIT1);
         openScorePanel();
@@ -149,7 +152,7 @@ engine::Routine GameController::settleRoundRoutine() {
             GetGameRules(), GetMaxPoints(), wholeG->RoundsCount, out.winnerIsUs ? local : other,
             local, other, charged ? p1 : p0, charged ? p0 : p1, formatTimer(gameSeconds));
     }
-    const bool zapato = isZapato(p0, p1, G->WinnerIsUs);
+    const bool zapato = result.zapato;
     if (G->WinnerIsUs) {
         startRoutine(RewardGameWinner(zapato));
         co_await wait(WAIT1);

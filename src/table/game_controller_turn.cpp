@@ -26,10 +26,8 @@ engine::Routine GameController::auto_play(float w) {
     const Move m = D ? D->analyze(player, hand, -1) : Move{};
     if (m.position < 0 || m.position >= static_cast<int>(hand.size())) {
         if (m.position >= 0) debugLog("auto_play: move outside the hand, the seat passes");
-        G->TileCount += 1;
-        auto& passed = (*G->passed_at)[player];
-        for (int v : {G->LValue, G->RValue})
-            if (std::find(passed.begin(), passed.end(), v) == passed.end()) passed.push_back(v);
+        RoundTable table = roundTable();
+        recordPass(table, seat);
         if (observer) observer->onPass(seat, hand, G->LValue, G->RValue);
         startRoutine(updatePassAnimation(true));
     } else if (seat != 0 || wholeG->localAutoPlay) {

@@ -9,23 +9,8 @@ Opening localOpening(int seat, int left, int right, bool verticalGame) {
     Opening o;
     o.turn = verticalGame ? 0.0f : 90.0f;
     if (left == right) return o;  // a double keeps the base turn
-    switch (seat) {
-        case 1:
-            o.exchange = true;
-            o.turn -= 90.0f;
-            break;
-        case 2:
-            if (left > right) {
-                o.turn += 90.0f;
-            } else {
-                o.exchange = true;
-                o.turn -= 90.0f;
-            }
-            break;
-        default:  // seats 0 and 3
-            o.turn += 90.0f;
-            break;
-    }
+    o.exchange = opensTurnedRound(seat, left, right);
+    o.turn += o.exchange ? -90.0f : 90.0f;
     return o;
 }
 
@@ -40,15 +25,6 @@ Opening replayedOpening(int seat, int left, int right, bool verticalGame) {
         o.turn += 90.0f;
     }
     return o;
-}
-
-bool showsValue(int endValue, int left, int right) {
-    return left == endValue || right == endValue;
-}
-
-int nextEndValue(int endValue, int left, int right) {
-    if (left == right) return endValue;
-    return left == endValue ? right : left;
 }
 
 namespace {

@@ -6,7 +6,9 @@
 // touches and the next piece 2.3 beyond it.
 //
 // Positions are on the table plane: x across (east positive), z along the
-// depth (north positive). Turns are degrees about the y axis.
+// depth (north positive). Turns are degrees about the y axis. Which tile
+// fits, and what the ends show, is the rules' (game/round_rules.h).
+#include "game/round_rules.h"
 
 namespace domino {
 
@@ -14,8 +16,6 @@ namespace domino {
 // local seat online), the replay of another player's move at an online table,
 // or the replay of a watched table.
 enum class PlaceMode { Local, OnlineReplay, WatchReplay };
-
-enum class LineEnd { Left, Right };
 
 struct TablePoint {
     float x = 0;
@@ -36,14 +36,6 @@ Opening localOpening(int seat, int left, int right, bool verticalGame);
 // A first tile replayed for the seat that played it (`seat`, the previous
 // player), at an online or watched table.
 Opening replayedOpening(int seat, int left, int right, bool verticalGame);
-
-// True when a tile with halves `left` and `right` may go on an end showing
-// `endValue`.
-bool showsValue(int endValue, int left, int right);
-
-// The value an end shows after a tile joins it: the half that does not match
-// (a double leaves the end as it was).
-int nextEndValue(int endValue, int left, int right);
 
 // Everything the placement of a later tile on an arm depends on.
 struct ArmMove {

@@ -94,7 +94,7 @@ engine::Routine UIController::togglePlayerLabel(int p, bool active, std::string 
 
     if (AvatarText[p]) {
         if (auto colour = nameColour(*this, player, posTag)) AvatarText[p]->color = *colour;
-        AvatarText[p]->text = " " + player;
+        show(AvatarText[p], " " + nameOf(player));
     }
 
     if (label)
@@ -107,7 +107,10 @@ void UIController::togglePlayerLabelText(int p, bool active, const std::string& 
     std::string player;
     if (game() && p < static_cast<int>(game()->players.size())) player = game()->players[p];
     if (auto colour = nameColour(*this, player, position)) AvatarText[p]->color = *colour;
-    AvatarText[p]->text = active ? " " + player : std::string();
+    if (active)
+        show(AvatarText[p], " " + nameOf(player));
+    else
+        AvatarText[p]->text.clear();
 }
 
 void UIController::toggleBottomBarData(bool passed, bool local) {
@@ -137,7 +140,7 @@ void UIController::toggleBottomBarData(bool passed, bool local) {
     if (g.Winner >= 0 && g.Winner < static_cast<int>(whole.players.size()))
         shownName = whole.players[g.Winner];
     if (auto* t = taggedText(e, "Current Player")) {
-        t->text = shownName + " ( " + teamName + " )";
+        show(t, nameOf(shownName) + " ( " + Phrase::name(teamName) + " )");
         t->color = teamColorOf(teamName, team);
     }
 
@@ -146,10 +149,10 @@ void UIController::toggleBottomBarData(bool passed, bool local) {
     engine::Text* nextPlayer = taggedText(e, "Next Player");
     if (action) {
         if (passed) {
-            action->text = T("pass") + "!";
+            show(action, Phrase::key("pass") + "!");
             action->color = toColor(ui::RED_HALO);
         } else if (hasWinner) {
-            action->text = T(g.GameBlocked ? "closed" : "wins") + "!";
+            show(action, Phrase::key(g.GameBlocked ? "closed" : "wins") + "!");
             action->color = toColor(ui::GOLD_HALO);
         } else {
             action->text = das && das->table ? *das->table : std::string();
@@ -161,9 +164,9 @@ void UIController::toggleBottomBarData(bool passed, bool local) {
         if (nextPlayer) nextPlayer->text = "";
         return;
     }
-    if (nextLabel) nextLabel->text = T("nextP") + ": ";
+    show(nextLabel, Phrase::key("nextP") + ": ");
     if (nextPlayer) {
-        nextPlayer->text = GScript->calculateNextPlayer(*subject);
+        show(nextPlayer, nameOf(GScript->calculateNextPlayer(*subject)));
         nextPlayer->color = teamColorOf(otherName, otherTeam);
     }
 }

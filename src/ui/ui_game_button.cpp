@@ -148,9 +148,8 @@ void UIController::switchTable(const std::string& mode) {
     if (!shown && GScript) GScript->lobbyCamera();
 }
 
-void UIController::writeBannerText(const std::string& message) {
-    if (auto* banner = engine().findWithTag("Winner Text"))
-        if (auto* text = firstText(banner)) text->text = message;
+void UIController::writeBannerText(const Phrase& message) {
+    if (auto* banner = engine().findWithTag("Winner Text")) show(firstText(banner), message);
 }
 
 }  // namespace domino

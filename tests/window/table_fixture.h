@@ -22,6 +22,7 @@ class WindowTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
         profile = std::make_unique<ThrowawayProfile>("domino-window-test-");
+        beforeTable();
         w = std::make_unique<WindowedEngine>(windowWidth, windowHeight);
         if (!w->ok()) GTEST_SKIP() << "no window can be opened: " << w->error;
         e = w->engine.get();
@@ -83,6 +84,9 @@ class WindowTableTest : public ::testing::Test {
         click(centreOf(*o));
         return true;
     }
+
+    // What a test puts in the profile before the table scene starts.
+    virtual void beforeTable() {}
 
     // A test may ask for another window size before SetUp.
     int windowWidth = 1280, windowHeight = 720;

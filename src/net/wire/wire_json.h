@@ -77,6 +77,9 @@ inline Json toWire(int64_t v) {
 inline Json toWire(float v) {
     return v;
 }
+inline Json toWire(double v) {
+    return v;
+}
 
 template <typename T>
 Json toWire(const std::optional<T>& v);
@@ -159,6 +162,11 @@ inline bool fromWire(const Json& j, int64_t& out) {
 inline bool fromWire(const Json& j, float& out) {
     if (!j.is_number()) return false;
     out = j.get<float>();
+    return true;
+}
+inline bool fromWire(const Json& j, double& out) {
+    if (!j.is_number()) return false;
+    out = j.get<double>();
     return true;
 }
 

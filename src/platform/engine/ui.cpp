@@ -107,6 +107,23 @@ void Text::configure(const nlohmann::json& p) {
     alignment = parseAnchor(a, alignment);
 }
 
+void Text::setMade(std::function<std::string()> make) {
+    make_ = std::move(make);
+    text = make_ ? make_() : std::string();
+    madeText_ = text;
+}
+
+bool Text::rebuild() {
+    if (!make_) return false;
+    if (text != madeText_) {
+        make_ = nullptr;
+        return false;
+    }
+    text = make_();
+    madeText_ = text;
+    return true;
+}
+
 bool Image::setSprite(const std::string& path) {
     sprite = engine().resources().sprite(path);
     return sprite.valid();

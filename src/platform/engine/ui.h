@@ -7,6 +7,7 @@
 // its parent's (the screen for an object without an interface parent), the
 // way the window backend lays it out and the pointer hits it. Screen
 // coordinates are pixels with the origin at the lower-left corner, y up.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +79,19 @@ class Text : public Graphic {
     Text() { raycastTarget = false; }
     void configure(const nlohmann::json& p) override;
     std::string_view typeName() const override { return "Text"; }
+
+    // A text that knows how it is made (from dictionary keys, names, ...):
+    // `make` fills `text` now and again at every rebuild(), so a language
+    // switch can make every such text again. Writing `text` directly later
+    // lets the text go its own way: rebuild() leaves it alone from then on.
+    void setMade(std::function<std::string()> make);
+    // Makes the text again; false when it has no maker or was written since.
+    bool rebuild();
+    bool made() const { return static_cast<bool>(make_); }
+
+  private:
+    std::function<std::string()> make_;
+    std::string madeText_;
 };
 
 // A picture or sprite (by resource path) tinted by `color`.

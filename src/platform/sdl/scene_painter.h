@@ -33,6 +33,14 @@ class ScenePainter {
     };
     const std::vector<OpenList>& openLists() const { return openLists_; }
 
+    // The texts drawn last frame, in drawing order, each with the part of
+    // its box that shows (target pixels, y up): what the player can read.
+    struct DrawnText {
+        std::string text;
+        engine::Rect shown;
+    };
+    const std::vector<DrawnText>& drawnTexts() const { return drawnTexts_; }
+
   private:
     struct TextureEntry {
         std::weak_ptr<const engine::Picture> picture;
@@ -71,6 +79,8 @@ class ScenePainter {
     std::map<std::uint64_t, Slide> slides_;
     std::map<const engine::ParticleEffect*, std::pair<std::weak_ptr<const bool>, double>> effects_;
     std::vector<OpenList> openLists_;
+    std::vector<DrawnText> drawnTexts_;
+    engine::Rect textClip_{};
     std::vector<std::pair<engine::Dropdown*, engine::Rect>> pendingLists_;
     std::uint64_t frame_ = 0;
     double lastTime_ = 0;

@@ -43,6 +43,13 @@ SdlBackend::~SdlBackend() {
     window_.reset();
 }
 
+std::vector<std::pair<std::string, engine::Rect>> SdlBackend::drawnTexts() const {
+    std::vector<std::pair<std::string, engine::Rect>> out;
+    if (painter_)
+        for (const auto& t : painter_->drawnTexts()) out.emplace_back(t.text, t.shown);
+    return out;
+}
+
 float SdlBackend::uiScale() const {
     auto [w, h] = window_->drawableSize();
     return h > 0 ? h / kReferenceHeight : 1.0f;

@@ -531,6 +531,15 @@ Canvas iconFor(const std::string& name, int size) {
                       rgb(255, 255, 255, 200));
         return c;
     }
+    if (name == "Invite") {
+        // A player's head and shoulders with a plus beside them.
+        Canvas c = iconBase(size, rgb(235, 140, 30));
+        c.fillCircle(s * 0.4f, s * 0.34f, s * 0.13f, kWhite);
+        c.fillCircle(s * 0.4f, s * 0.72f, s * 0.2f, kWhite);
+        c.line(s * 0.74f, s * 0.3f, s * 0.74f, s * 0.54f, s * 0.07f, kWhite);
+        c.line(s * 0.62f, s * 0.42f, s * 0.86f, s * 0.42f, s * 0.07f, kWhite);
+        return c;
+    }
     if (name == "Lock-Unlock-Icon-PNG-Graphic-Cave1") return lockIcon(size, true);
     if (name == "Lock-Icon-PNG-Graphic-Cave") return lockIcon(size, false);
     return Canvas();
@@ -540,9 +549,10 @@ const std::vector<std::string>& iconNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
         for (const auto& m : matColours()) n.push_back(m.icon);
-        for (const char* x : {"SoundOn", "SoundOff", "MusicOn", "MusicOff", "chevron-down-white",
-                              "chevron-down-grey", "online", "offline", "warning", "Play",
-                              "Lock-Unlock-Icon-PNG-Graphic-Cave1", "Lock-Icon-PNG-Graphic-Cave"})
+        for (const char* x :
+             {"SoundOn", "SoundOff", "MusicOn", "MusicOff", "chevron-down-white",
+              "chevron-down-grey", "online", "offline", "warning", "Play",
+              "Lock-Unlock-Icon-PNG-Graphic-Cave1", "Lock-Icon-PNG-Graphic-Cave", "Invite"})
             n.push_back(x);
         return n;
     }();
