@@ -28,7 +28,8 @@ void DemoPlayer::update() {
     // otherwise hand the move back to the player.
     t->SetLocalAutoPlay(true);
     if (t->nextGameOffered) {
-        if (t->EndOfGame) {
+        // A game played to its end (not the table's first offer).
+        if (t->EndOfGame && t->wholeG->RoundsCount > 0) {
             if (gameOverSeen_ < 0) gameOverSeen_ = engine().time();
             if (engine().time() - gameOverSeen_ < kGameOverPause) return;
         }
