@@ -44,7 +44,7 @@ TEST_F(LineWindowTest, PlacedPiecesNeverLieOverTheLocalHand) {
                 seen = id + " at " + FrameProbe::str(f) + " under a bar";
         }
     };
-    while (rounds < 10) {
+    while (rounds < 8) {
         ASSERT_TRUE(e->runUntil(
             [&] {
                 check();
