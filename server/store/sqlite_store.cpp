@@ -167,15 +167,17 @@ class SqliteStore final : public Store {
             throw StoreError("cannot open the database " + file.string() + ": " + msg);
         }
         sqlite3_busy_timeout(db_, 5000);
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=FULL");
-        exec("PRAGMA foreign_keys=ON");
-        migrate();
+        try {
+            exec("PRAGMA journal_mode=WAL");
+            exec("PRAGMA synchronous=FULL");
+            exec("PRAGMA foreign_keys=ON");
+            migrate();
+        } catch (...) {
+            release();  // no destructor runs for a constructor that throws
+            throw;
+        }
     }
-    ~SqliteStore() override {
-        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
-        sqlite3_close(db_);
-    }
+    ~SqliteStore() override { release(); }
 
     void createPlayer(const PlayerRow& p) override {
         std::lock_guard lock(mutex_);
@@ -419,6 +421,26 @@ class SqliteStore final : public Store {
         return out;
     }
 
+    void saveTableState(const std::string& tableId, const std::string& state,
+                        Seconds when) override {
+        std::lock_guard lock(mutex_);
+        prepare(
+            "INSERT INTO table_state (table_id, state, updated) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT(table_id) DO UPDATE SET state = ?2, updated = ?3")
+            .bind(1, tableId)
+            .bind(2, state)
+            .bind(3, when)
+            .run();
+    }
+
+    std::optional<std::string> tableState(const std::string& tableId) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare("SELECT state FROM table_state WHERE table_id = ?1");
+        s.bind(1, tableId);
+        if (!s.step()) return std::nullopt;
+        return s.text(0);
+    }
+
     std::int64_t recordGame(const GameRow& g) override {
         std::lock_guard lock(mutex_);
         Statement s = prepare(
@@ -519,6 +541,13 @@ class SqliteStore final : public Store {
     }
 
     void changed() { generation_.fetch_add(1); }
+
+    void release() {
+        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+        statements_.clear();
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
 
     void exec(const std::string& sql) {
         char* err = nullptr;

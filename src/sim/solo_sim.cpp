@@ -12,7 +12,7 @@
 #include "table/game_controller.h"
 #include "table/table_layout.h"
 #include "table/table_observer.h"
-#include "sim/transcript.h"
+#include "game/transcript.h"
 #include "platform/data_dir.h"
 #include "platform/engine.h"
 #include "profile/client_config.h"

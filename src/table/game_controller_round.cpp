@@ -24,7 +24,6 @@ void GameController::start() {
     registerRoundEndTemplates(engine().resources());
     if (!das) das = &DasController::ensureInstance().das;
     if (!Lang) Lang = &LangController::Instance();
-    uri = das->webAddress();
     WAIT2 = 2 * WAIT1;
     WAIT3 = 3 * WAIT1;
     WAIT0 = 0;
@@ -83,7 +82,6 @@ void GameController::doGameReset() {
     wholeG->teams = {das->team.value_or(""), "Blue"};
     setSoloSeatPictures();
     seats.clear();
-    timers = {30, 30, 30, 30};
     wholeG->RoundsCount = -1;
     wholeG->GamesCount = 0;
     wholeG->GlobalStartTime = 0;

@@ -205,8 +205,11 @@ void UIController::wireButtons() {
     wire(e.findWithTag("Settings Button"), [this] { toggleSettings(); });
     wire(rkAvatarButton, [this] { toggleTabsPanelProfile(); });
     wire(rkScoreButton, [this] { toggleScore(); });
-    if (RulesDropDown)
+    if (RulesDropDown) {
         RulesDropDown->onValueChanged.addListener([this](int) { changeGameRules(RulesDropDown); });
+        // One menu at a time: the list of rule sets closes the settings.
+        RulesDropDown->onOpened.addListener([this] { showSettings(false); });
+    }
     wire(rkTablesButton, [this] { toggleTableScroll(); });
     wire(rkMyTableButton, [this] { toggleMyTable(); });
     wire(rkSoloButton, [this] { toggleSoloMode(); });

@@ -217,6 +217,9 @@ class UIController : public engine::Behaviour {
     void clearBottomBarData();
     // The picture shown for a seated player (the round driver's textures).
     engine::PicturePtr seatPicture(const std::string& playerName) const;
+    // The destination moved just enough that the whole label (avatar, name,
+    // clock) stays on the screen.
+    ui::Point3 keptOnScreen(engine::GameObject& label, ui::Point3 where);
 
     // --- score tabs ---
     void addScoreHeader();

@@ -30,6 +30,8 @@ void UIController::toggleSettings() {
 
 void UIController::showSettings(bool enabled) {
     if (!SettingsMenu) return;
+    // One menu at a time: the settings close the list of rule sets.
+    if (enabled && RulesDropDown) RulesDropDown->collapse();
     if (auto* canvas = SettingsMenu->getComponent<engine::Canvas>()) canvas->setEnabled(enabled);
 }
 

@@ -1,10 +1,10 @@
 // What the table cannot offer yet: the entries that need the game server or
 // a signed-in player are shown dimmed with a line saying why, and cannot be
 // pressed; and leaving the program asks first.
-#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/corvalix_config_data.h"
 #include "profile/das_controller.h"
+#include "table/game_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -60,6 +60,7 @@ void UIController::showUnavailable() {
     const Phrase server = Phrase::key("needs_server");
     auto& e = engine();
     markUnavailable(rkTablesButton, server);
+    markUnavailable(rkMyTableButton, server);
     markUnavailable(rkInvitationButton, server);
     engine::GameObject* invite = e.find("/Canvas/RankBar/SettingsButton/Settings/InviteButton");
     if (invite)
@@ -71,6 +72,7 @@ void UIController::showUnavailable() {
     markUnavailable(invite, server);
     markUnavailable(e.find("/Canvas/TabsPanel/ProfilePanel/PanelTab"),
                     guest ? Phrase::key("signin_for_profile") : server);
+    markUnavailable(e.find("/Canvas/TabsPanel/MyTablePanel/PanelTab"), server);
     markUnavailable(e.find("/Canvas/TabsPanel/RankingPanel/PanelTab"),
                     guest ? Phrase::key("signin_for_ranking") : server);
     markUnavailable(e.find("/Canvas/TabsPanel/RewardsPanel/PanelTab"), server);

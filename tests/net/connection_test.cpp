@@ -162,7 +162,9 @@ TEST_F(Connection, ABadHandOrStateIsAnsweredWithItsResend) {
     // The resend carries the client's own state.
     for (const auto& t : peer->received()) {
         Json j = Json::parse(t);
-        if (j["cmd"] == "gUpdate") EXPECT_EQ(j["gdata"]["tiles"].size(), 28u);
+        if (j["cmd"] == "gUpdate") {
+            EXPECT_EQ(j["gdata"]["tiles"].size(), 28u);
+        }
     }
 }
 

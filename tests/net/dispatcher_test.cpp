@@ -64,7 +64,9 @@ TEST_F(Dispatcher, WaitRemembersTheCommandToSendAgain) {
         EXPECT_EQ(net->Command_dispatcher(m.dump()), k.accepted);
         EXPECT_EQ(das.state, k.accepted ? 30 : 6);
         EXPECT_EQ(driver.nextCmd, k.accepted ? k.nextCmd.get<std::string>() : "");
-        if (*k.log) EXPECT_TRUE(log.contains(k.log)) << k.log;
+        if (*k.log) {
+            EXPECT_TRUE(log.contains(k.log)) << k.log;
+        }
     }
 }
 
@@ -314,7 +316,9 @@ TEST_F(Dispatcher, AlertsAndChatFollowTheirRules) {
         m["message"] = k.message;
         engine::LogCapture log;
         EXPECT_EQ(net->Command_dispatcher(m.dump()), k.accepted) << k.message.dump();
-        if (*k.log) EXPECT_TRUE(log.contains(k.log)) << k.log;
+        if (*k.log) {
+            EXPECT_TRUE(log.contains(k.log)) << k.log;
+        }
         EXPECT_EQ(das.alert != "", k.alertSet) << k.message.dump();
         EXPECT_EQ(drainSent(), k.sent) << k.message.dump();
     }

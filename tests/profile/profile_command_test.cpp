@@ -136,7 +136,9 @@ TEST_F(ProfileCommandTest, ShowSurvivesMutatedProfiles) {
         ASSERT_EQ(r.status, 0) << "mutant " << mutantNo << ": " << r.err;
         const auto j = nlohmann::json::parse(r.out, nullptr, false);
         ASSERT_TRUE(j.is_object()) << "mutant " << mutantNo << ": " << r.out;
-        if (mutantNo == 0) EXPECT_NE(r.out.find("A\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos);
+        if (mutantNo == 0) {
+            EXPECT_NE(r.out.find("A\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos);
+        }
         ++mutantNo;
     }
 }

@@ -16,25 +16,30 @@ class WindowUnavailableTest : public WindowTableTest {
         WindowTableTest::SetUp();
         if (!IsSkipped() && !HasFatalFailure()) w->backend->setDrawing(false);
     }
-    // The texts drawn inside the screen box of the object at `path`, once
-    // the open panels have slid into place.
-    std::vector<std::string> drawnWithin(const std::string& path) {
+    // Draws the screen once the open panels have slid into place, and keeps
+    // its texts.
+    void drawScreen() {
         w->backend->setDrawing(true);
         e->runFor(0.5);
         w->backend->setDrawing(false);
+        drawnTexts = w->backend->drawnTexts();
+    }
+    // The texts of the last drawn screen inside the box of the object at `path`.
+    std::vector<std::string> drawnWithin(const std::string& path) {
         engine::GameObject* o = e->find(path);
         auto* rt = o ? o->getComponent<engine::RectTransform>() : nullptr;
         if (!rt) return {};
         engine::Rect box = rt->screenRect(w->backend->screenSize());
         const float k = w->backend->uiScale();
         std::vector<std::string> out;
-        for (const auto& [text, shown] : w->backend->drawnTexts()) {
+        for (const auto& [text, shown] : drawnTexts) {
             const float cx = (shown.x + shown.width / 2) / k, cy = (shown.y + shown.height / 2) / k;
             if (cx >= box.x && cx <= box.x + box.width && cy >= box.y && cy <= box.y + box.height)
                 out.push_back(text);
         }
         return out;
     }
+    std::vector<std::pair<std::string, engine::Rect>> drawnTexts;
     static bool holds(const std::vector<std::string>& texts, const std::string& want) {
         for (const auto& t : texts)
             if (t == want) return true;
@@ -60,12 +65,15 @@ TEST_F(WindowUnavailableTest, WhatNeedsAServerIsDimmedWithItsReasonAndCannotBePr
     const char* signedIn = guest ? nullptr : "needs_server";
     const Case cases[] = {
         {"/Canvas/RankBar/Tables Button", "playing_tables", "needs_server", nullptr},
+        {"/Canvas/RankBar/MyTable Button", "signin_title1", "needs_server", nullptr},
         {"/Canvas/RankBar/Invitation Button", "sbrdmenubar_invite_user_ok", "needs_server",
          nullptr},
         {"/Canvas/RankBar/SettingsButton/Settings/InviteButton", "sbrdmenubar_invite_user_icon",
          "needs_server", nullptr},
         {"/Canvas/TabsPanel/ProfilePanel/PanelTab", "avatar",
          signedIn ? signedIn : "signin_for_profile", "ProfilePanel"},
+        {"/Canvas/TabsPanel/MyTablePanel/PanelTab", "signin_title1", "needs_server",
+         "MyTablePanel"},
         {"/Canvas/TabsPanel/RankingPanel/PanelTab", "statistics_ranking",
          signedIn ? signedIn : "signin_for_ranking", "RankingPanel"},
         {"/Canvas/TabsPanel/RewardsPanel/PanelTab", "Rewards", "needs_server", "RewardsPanel"},
@@ -77,6 +85,7 @@ TEST_F(WindowUnavailableTest, WhatNeedsAServerIsDimmedWithItsReasonAndCannotBePr
     ASSERT_TRUE(clickObject("/Canvas/RankBar/SettingsButton"));
     e->runFrames(3);
     ASSERT_EQ(ui()->selectedTab, "ScorePanel");
+    drawScreen();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         engine::GameObject* o = e->find(c.path);
@@ -88,6 +97,7 @@ TEST_F(WindowUnavailableTest, WhatNeedsAServerIsDimmedWithItsReasonAndCannotBePr
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->interactable);
         const auto texts = drawnWithin(c.path);
+        EXPECT_TRUE(holds(texts, T(c.label)));
         EXPECT_TRUE(holds(texts, T(c.reason))) << "no \"" << T(c.reason) << "\" on it";
         click(centreOf(*o));
         e->runFrames(3);
@@ -100,6 +110,7 @@ TEST_F(WindowUnavailableTest, WhatNeedsAServerIsDimmedWithItsReasonAndCannotBePr
     ASSERT_TRUE(clickObject("/Canvas/RankBar/Score Button"));
     ASSERT_TRUE(clickObject("/Canvas/RankBar/Lobby Button"));
     ASSERT_TRUE(e->runUntil([&] { return driver->lobbyMode && !driver->waiting; }, 10));
+    drawScreen();
     for (const Case& c : cases) {
         if (std::string(c.path).find("/RankBar/") == std::string::npos ||
             std::string(c.path).find("Settings") != std::string::npos)
@@ -120,6 +131,7 @@ TEST_F(WindowUnavailableTest, ExitAndClosingTheWindowDuringAGameAskFirst) {
     e->runFor(0.5);
     EXPECT_FALSE(e->quitRequested());
     ASSERT_TRUE(ui()->IsNotificationDialogActive);
+    drawScreen();
     EXPECT_TRUE(holds(drawnWithin("/Canvas/NotificationDialog"), T("exit_question")));
     ASSERT_TRUE(clickObject("/Canvas/NotificationDialog/Answer2"));
     e->runFor(0.5);
@@ -136,6 +148,7 @@ TEST_F(WindowUnavailableTest, ExitAndClosingTheWindowDuringAGameAskFirst) {
     e->runFor(0.5);
     EXPECT_FALSE(e->quitRequested());
     ASSERT_TRUE(ui()->IsNotificationDialogActive);
+    drawScreen();
     EXPECT_TRUE(holds(drawnWithin("/Canvas/NotificationDialog"), T("exit_question")));
     const int tiles = driver->G->TileCount;
     e->runFor(4);

@@ -102,6 +102,10 @@ void Text::configure(const nlohmann::json& p) {
     readProp(p, "text", text);
     readProp(p, "fontSize", fontSize);
     readProp(p, "bold", bold);
+    readProp(p, "bestFit", bestFit);
+    readProp(p, "minFontSize", minFontSize);
+    readProp(p, "outline", outline);
+    readProp(p, "outlineColor", outlineColor);
     std::string a;
     readProp(p, "alignment", a);
     alignment = parseAnchor(a, alignment);
@@ -300,6 +304,7 @@ void Dropdown::refreshShownValue() {
 bool Dropdown::click() {
     if (!usable()) return false;
     expanded_ = !expanded_;
+    if (expanded_) onOpened.invoke();
     return true;
 }
 

@@ -76,6 +76,14 @@ class Text : public Graphic {
     int fontSize = 14;
     bool bold = false;
     TextAnchor alignment = TextAnchor::MiddleCenter;
+    // A text that would not fit its rect's width is drawn smaller, down to
+    // minFontSize, on one line, instead of wrapping.
+    bool bestFit = false;
+    int minFontSize = 10;
+    // A dark rim this many interface units wide around the letters, so the
+    // text reads on any background; 0 for none.
+    float outline = 0;
+    Color outlineColor{0, 0, 0, 0.9f};
     Text() { raycastTarget = false; }
     void configure(const nlohmann::json& p) override;
     std::string_view typeName() const override { return "Text"; }
@@ -207,8 +215,12 @@ class Dropdown : public Selectable {
     // Shows the chosen option in the caption children.
     void refreshShownValue();
     bool expanded() const { return expanded_; }
+    // Runs when the list opens.
+    Event<> onOpened;
     // Opens (and closes) the list when usable.
     bool click() override;
+    // Closes an open list without choosing.
+    void collapse() { expanded_ = false; }
     // Picks an option of the open list (what a tap on it does); closes it.
     bool choose(int index);
     void awake() override;

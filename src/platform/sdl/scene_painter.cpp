@@ -460,11 +460,27 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
 }
 
 void ScenePainter::paintText(const Text& t, Rect px, float scale, GlColour colour) {
-    paintTextIn(t.text, t.fontSize, t.bold, t.alignment, px, scale, colour, true, false);
+    int fontSize = t.fontSize;
+    bool wrap = true;
+    if (t.bestFit && !t.text.empty() && px.width > 0) {
+        // The largest size up to the text's own at which it fits on one line.
+        wrap = false;
+        const int lowest = std::max(4, std::min(t.minFontSize, t.fontSize));
+        while (fontSize > lowest) {
+            int size = std::max(4, static_cast<int>(std::lround(fontSize * scale)));
+            if (static_cast<float>(text_.measure(t.text, size, t.bold).first) <= px.width) break;
+            --fontSize;
+        }
+    }
+    GlColour rim = toGl(t.outlineColor);
+    rim.a *= colour.a;
+    paintTextIn(t.text, fontSize, t.bold, t.alignment, px, scale, colour, wrap, false,
+                t.outline * scale, rim);
 }
 
 void ScenePainter::paintTextIn(const std::string& text, int fontSize, bool bold, TextAnchor anchor,
-                               Rect px, float scale, GlColour colour, bool wrap, bool shadow) {
+                               Rect px, float scale, GlColour colour, bool wrap, bool shadow,
+                               float outlinePx, GlColour outlineColour) {
     if (text.empty() || colour.a <= 0) return;
     int size = std::max(4, static_cast<int>(std::lround(fontSize * scale)));
     int wrapWidth = 0;
@@ -484,6 +500,17 @@ void ScenePainter::paintTextIn(const std::string& text, int fontSize, bool bold,
     if (Rect shown = intersect({x, y, w, h}, textClip_); shown.width > 0 && shown.height > 0)
         drawnTexts_.push_back({text, shown});
     if (shadow) gl_.drawRect(x + 1, y - 1, w, h, {0, 0, 0, colour.a * 0.7f}, tex->id);
+    if (outlinePx > 0 && outlineColour.a > 0) {
+        // The rim: the letters' shape drawn dark all round them, in rings
+        // one pixel apart, under the letters themselves.
+        const int rings = std::max(1, static_cast<int>(std::lround(outlinePx)));
+        for (int ring = 1; ring <= rings; ++ring)
+            for (int i = 0; i < 8; ++i) {
+                const float a = static_cast<float>(i) * 0.785398f;
+                gl_.drawRect(x + std::round(std::cos(a) * ring), y + std::round(std::sin(a) * ring),
+                             w, h, outlineColour, tex->id);
+            }
+    }
     gl_.drawRect(x, y, w, h, colour, tex->id);
 }
 

@@ -68,7 +68,8 @@ class ScenePainter {
                    engine::Rect clip, engine::Vec2 offset);
     void paintText(const engine::Text& t, engine::Rect px, float scale, GlColour colour);
     void paintTextIn(const std::string& text, int fontSize, bool bold, engine::TextAnchor anchor,
-                     engine::Rect px, float scale, GlColour colour, bool wrap, bool shadow);
+                     engine::Rect px, float scale, GlColour colour, bool wrap, bool shadow,
+                     float outlinePx = 0, GlColour outlineColour = {});
     void paintDropdownList(engine::Engine& engine, engine::Dropdown& d, engine::Rect px,
                            float scale);
 
