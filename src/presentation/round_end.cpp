@@ -3,12 +3,12 @@
 // table and the game-over panel.
 #include <cmath>
 
-#include "table/game_controller.h"
 #include "game/round_scoring.h"
-#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/lang_controller.h"
+#include "table/game_controller.h"
+#include "table/tile_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -223,10 +223,15 @@ engine::Routine GameController::turnPartialPointsTextOff() {
     if (G->GameBlocked) setPlayerLabelTextShown(2, false);
 }
 
-void GameController::turnPointsTextOff() {
+void GameController::clearPointTexts() {
+    turnPartialPointsTextOffNow();
     for (const char* tag :
          {"Team0 Text", "Team1 Text", "Sum Team0 Text", "Sum Team1 Text", "Sum Text"})
         setTaggedText(tag, "");
+}
+
+void GameController::turnPointsTextOff() {
+    clearPointTexts();
     clearBottomBar();
     turnBannerTextOff();
 }
@@ -265,6 +270,19 @@ engine::Routine GameController::toggleVegasPanel(bool zapato, std::string title,
         t->text = message;
         t->color = gold;
     }
+    // The final score on the panel itself: each team with its total.
+    if (auto* t = textNamed("Score")) {
+        const FinalTotals totals = finalTotals(*G->LostRounds, wholeG->teams);
+        const auto& teams = wholeG->teams;
+        if (teams.size() == 2)
+            t->text = teams[0] + " " + std::to_string(totals.team0) + "   -   " + teams[1] + " " +
+                      std::to_string(totals.team1);
+    }
+    // A tap on the panel puts it away before its time.
+    if (engine::GameObject* back = panel->find("Canvas/Panel"))
+        if (auto* button = back->getComponent<engine::Button>()) {
+            button->onClick.addListener([this] { putAwayGameOverPanel(); });
+        }
     if (auto* t = textNamed("FBLegend")) {
         t->text = "";
         if (localWon && social) {
@@ -279,6 +297,10 @@ engine::Routine GameController::toggleVegasPanel(bool zapato, std::string title,
             img->setSprite("Images/UI/Panels/" + vegasWatermark(localWon, zapato));
     startRoutine(destroyVegasPanel(panel, vegasPanelLifetime(watchingBehaviour, localWon, social),
                                    musicWasOn));
+}
+
+void GameController::putAwayGameOverPanel() {
+    if (vegasPanel) engine().destroy(vegasPanel.get());
 }
 
 engine::Routine GameController::destroyVegasPanel(engine::Ref<engine::GameObject> panel, double w,

@@ -1,10 +1,10 @@
 #include "presentation/round_end_templates.h"
 
-#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "rewards/reward_controller.h"
 #include "scenes/sounds/synth.h"
 #include "scenes/table_objects.h"
+#include "table/tile_controller.h"
 
 namespace domino {
 
@@ -43,14 +43,20 @@ void buildVegasPanel(engine::GameObject& root) {
     engine::GameObject* canvas = child(root, "Canvas");
     canvas->addComponent<engine::Canvas>()->sortingOrder = 10;  // over the table's interface
     canvas->addComponent<engine::RectTransform>()->stretch();
-    engine::GameObject* panel = placed(child(*canvas, "Panel"), {0, 0}, {760, 440});
-    panel->addComponent<engine::Image>()->color = engine::Color{0, 0, 0, 0.8f};
-    placed(child(*panel, "Watermark"), {0, 0}, {360, 180})->addComponent<engine::Image>()->color =
-        engine::Color{1, 1, 1, 0.4f};  // faint, behind the texts
-    placed(&text(*panel, "Title", 48)->gameObject(), {0, 150}, {720, 70});
-    placed(&text(*panel, "Message", 28)->gameObject(), {0, 10}, {720, 180});
-    placed(&text(*panel, "FBLegend", 20)->gameObject(), {0, -120}, {720, 30});
-    engine::GameObject* post = placed(child(*panel, "FBPost"), {0, -175}, {220, 56});
+    // Above the game button, which offers the next game meanwhile; a tap on
+    // it puts the panel away.
+    engine::GameObject* panel = placed(child(*canvas, "Panel"), {0, 80}, {700, 300});
+    panel->addComponent<engine::Image>()->color = engine::Color{0.04f, 0.05f, 0.08f, 0.96f};
+    panel->addComponent<engine::Button>();
+    // The emblem beside the title, clear of the texts.
+    auto* mark =
+        placed(child(*panel, "Watermark"), {-280, 95}, {96, 60})->addComponent<engine::Image>();
+    mark->preserveAspect = true;
+    placed(&text(*panel, "Title", 44)->gameObject(), {0, 95}, {440, 64});
+    placed(&text(*panel, "Message", 24)->gameObject(), {0, 30}, {660, 40});
+    placed(&text(*panel, "Score", 26)->gameObject(), {0, -20}, {660, 40});
+    placed(&text(*panel, "FBLegend", 18)->gameObject(), {0, -65}, {660, 26});
+    engine::GameObject* post = placed(child(*panel, "FBPost"), {0, -112}, {220, 56});
     post->addComponent<engine::Image>();
     post->addComponent<engine::Button>();
 }

@@ -1,10 +1,15 @@
 #include "scenes/demo_player.h"
 
-#include "table/game_controller.h"
 #include "platform/engine/engine.h"
+#include "table/game_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
+
+namespace {
+// Seconds the demo shows a finished game before it starts the next.
+constexpr double kGameOverPause = 6;
+}  // namespace
 
 GameController* DemoPlayer::table() {
     if (!tableObject_) tableObject_ = engine().findWithTag("GameController");
@@ -23,6 +28,12 @@ void DemoPlayer::update() {
     // otherwise hand the move back to the player.
     t->SetLocalAutoPlay(true);
     if (t->nextGameOffered) {
+        // A game played to its end (not the table's first offer).
+        if (t->EndOfGame && t->wholeG->RoundsCount > 0) {
+            if (gameOverSeen_ < 0) gameOverSeen_ = engine().time();
+            if (engine().time() - gameOverSeen_ < kGameOverPause) return;
+        }
+        gameOverSeen_ = -1;
         if (t->UIPanel && t->UIPanel->GameButton) {
             // The button appears a moment after the game is offered; pressing
             // it before would leave it showing through the whole game.

@@ -1,7 +1,8 @@
 #pragma once
 // The demo: on the "Table" scene it picks solo play from the lobby, presses
 // the game button whenever a game is offered and lets the computer player
-// move for the local seat, game after game. `domino --demo` adds it; the
+// move for the local seat, game after game, lingering a few seconds on each
+// game's end. `domino --demo` adds it; the
 // window tests and the frame benchmark use it to reach a running game.
 #include <string_view>
 
@@ -20,6 +21,9 @@ class DemoPlayer : public engine::Behaviour {
     GameController* table();
     engine::Ref<engine::GameObject> tableObject_;
     bool soloChosen_ = false;
+    // When the offer of a finished game's successor was first seen: the
+    // demo lingers on the game-over moment before it presses.
+    double gameOverSeen_ = -1;
 };
 
 // Adds a demo player to the engine's current scene.

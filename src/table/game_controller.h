@@ -114,6 +114,7 @@ class GameController : public engine::Behaviour, public TableView {
 
     // Game: from the first deal to the next game.
     bool EndOfGame = false;  // the game has ended
+    double gameEndedAt = 0;  // engine time at which it ended
     // The game button offers a game ("start" or "gameBtnImage_restart").
     bool nextGameOffered = false;
 
@@ -122,6 +123,8 @@ class GameController : public engine::Behaviour, public TableView {
     engine::Quat rotation{};     // the board's target turn
     bool boardMoving = false;    // the board is on its way to `destination`
     int32_t animCounter = 0;     // tiles counted so far at the round's end
+    // The piece placed last, lit until the next placement (markLastPlayed).
+    engine::Ref<engine::GameObject> lastPlayed;
 
     // Turn: who may move now and what the local player or the server asked.
     bool Continue = false;  // turns may proceed
@@ -310,6 +313,16 @@ class GameController : public engine::Behaviour, public TableView {
     engine::Routine deleteAllTiles(bool justDelete);
     void setHandHalo(int player, bool enabled, const std::string& color);
     void turnPointsTextOff();
+    // Empties the round's point texts (the pips counted, the sums, the team
+    // names over them).
+    void clearPointTexts();
+    // Lights the piece placed last and puts out the one before; none puts
+    // out the mark.
+    void markLastPlayed(TileController* piece);
+    // Removes the game-over panel before its time, when it is shown.
+    void putAwayGameOverPanel();
+    // Routine: a short "Pass" at the seat that passed, for a moment.
+    engine::Routine showPassAt(int seat);
 
     // --- members of the round driver the table calls ----------------------------
     void StopChrono();

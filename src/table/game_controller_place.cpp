@@ -193,6 +193,7 @@ bool TileController::place_tile(const std::string& side, const std::string& play
     glowing = false;
     placed = true;
     vertical = arm;
+    gc->markLastPlayed(this);
 
     if (localOnline) {
         --gc->localP.tiles_left;

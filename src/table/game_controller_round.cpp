@@ -158,6 +158,7 @@ engine::Routine GameController::startNewRound(bool newGame) {
         G->reset(wholeG->dominoes);
         StopChrono();
         turnBannerTextOff();
+        clearPointTexts();
         resetScorePanel();
         writeBannerText(Phrase::key("sbrdmenubar_new_game"));
         if (observer) observer->onGameStart();

@@ -2,15 +2,15 @@
 // the running score, the score rows and the game's end.
 #include <cmath>
 
-#include "table/game_controller.h"
 #include "game/round_rules.h"
-#include "table/table_observer.h"
-#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/lang_controller.h"
 #include "rewards/solo_rewards.h"
+#include "table/game_controller.h"
+#include "table/table_observer.h"
+#include "table/tile_controller.h"
 
 namespace domino {
 
@@ -59,6 +59,7 @@ engine::Routine GameController::showEndOfRound() {
     for (int s = 0; s < 4; ++s) setPlayerHalo(s, false, "green");
     SetNextPlayer("none");
     turnOffPrevPlayer();
+    markLastPlayed(nullptr);
     turnOnWinnerHalo();
     for (const auto& id : wholeG->dominoes) {
         TileController* piece = findTile(id);
@@ -136,6 +137,7 @@ engine::Routine GameController::settleRoundRoutine() {
         co_return;
     }
     EndOfGame = true;
+    gameEndedAt = now();
     const std::string other = otherTeam(table);
     if (!online() && !watchingBehaviour) {
         // Stored as the server's lists are, with the points charged against
@@ -144,11 +146,11 @@ engine::Routine GameController::settleRoundRoutine() {
         // alike and shows each total under its own team. The time is the
         // whole game's.
         const bool charged = !wholeG->useNegativePoints;
-        const auto gameSeconds = static_cast<int64_t>(std::floor(now() - wholeG->GlobalStartTime));
-        wholeG->global_score.emplace_back(GetGameRules(), GetMaxPoints(), wholeG->RoundsCount,
-                                          out.winnerIsUs ? local : other, local, other,
-                                          charged ? p1 : p0, charged ? p0 : p1,
-                                          formatTimer(gameSeconds));
+        const auto gameSeconds =
+            static_cast<int64_t>(std::floor(gameEndedAt - wholeG->GlobalStartTime));
+        wholeG->global_score.emplace_back(
+            GetGameRules(), GetMaxPoints(), wholeG->RoundsCount, out.winnerIsUs ? local : other,
+            local, other, charged ? p1 : p0, charged ? p0 : p1, formatTimer(gameSeconds));
     }
     const bool zapato = result.zapato;
     if (G->WinnerIsUs) {
@@ -160,9 +162,9 @@ engine::Routine GameController::settleRoundRoutine() {
         emitGameOver(zapato);
     }
     startRoutine(UpdateFinalScore(zapato));
+    // The game-over panel shows the final score; the tabs stay closed so the
+    // offer of the next game is in sight, and the score button opens them.
     populateGlobalScore();
-    co_await wait(WAIT1);
-    openScorePanel();
 }
 
 void GameController::emitGameOver(bool zapato) {
@@ -181,6 +183,8 @@ engine::Routine GameController::UpdateFinalScore(bool zapato) {
     if (!watchingBehaviour) takeScreenShot();
     co_await wait(WAIT1);
     turnBannerTextOff();
+    // The last round's counting leaves nothing behind on the table.
+    clearPointTexts();
     const std::string local = localTeamName();
     const bool localWon = totals.winningTeam == local;
     FinalTexts texts = finalTexts(zapato, totals.winningTeam, local,
@@ -194,7 +198,9 @@ engine::Routine GameController::UpdateFinalScore(bool zapato) {
     }
     startRoutine(toggleVegasPanel(zapato, texts.title, texts.message, totals.winningTeam));
     if (!zapato && winnerSound) winnerSound->play();
-    const auto gameSeconds = static_cast<int64_t>(std::floor(now() - wholeG->GlobalStartTime));
+    // The game's time as its entry in the games tab has it.
+    const auto gameSeconds =
+        static_cast<int64_t>(std::floor(gameEndedAt - wholeG->GlobalStartTime));
     addRowToScore("Total", finalScoreRow(totals, formatTimer(gameSeconds)));
     if (das->ads_enabled == 1 || (das->ads_enabled > 1 && online() && !watchingBehaviour)) {
         // The video advertisement continues to the next game when it closes;

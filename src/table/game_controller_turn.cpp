@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "ai/dominoist.h"
-#include "table/game_controller.h"
 #include "game/round_scoring.h"
-#include "table/table_observer.h"
-#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "presentation/chrono_controller.h"
 #include "profile/client_config.h"
+#include "table/game_controller.h"
+#include "table/table_observer.h"
+#include "table/tile_controller.h"
 
 namespace domino {
 
@@ -84,6 +84,8 @@ engine::Routine GameController::updatePassAnimation(bool local) {
     if (wholeG->WithChrono) StopChrono();
     toggleBottomBarData(true, local);
     if (!local) turnOffPrevPrevPlayer();
+    startRoutine(
+        showPassAt(GetPlayerNum(local || !online() ? G->NextPlayer : G->PrevPlayer.value_or(""))));
     highlightPlayerPass(local);
     if (passSound) passSound->play();
     co_await wait(WAIT1);

@@ -3,6 +3,7 @@
 // state.
 #include "ui/ui_controller.h"
 
+#include "presentation/text_backing.h"
 #include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
@@ -257,6 +258,7 @@ void registerInterfaceBehaviours() {
     done = true;
     engine::registerComponentType<UIController>("UIController");
     engine::registerComponentType<TabsPanelController>("TabsPanelController");
+    engine::registerComponentType<TextBacking>("TextBacking");
     engine::registerComponentType<PlayerLabelController>("PlayerLabelController");
 }
 

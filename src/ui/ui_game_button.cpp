@@ -1,7 +1,7 @@
 // The game button with its arrows, the tabs panel, the table set-up for a
 // mode and the banner.
-#include "table/game_controller.h"
 #include "profile/client_config.h"
+#include "table/game_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -111,6 +111,8 @@ void UIController::HideArrows() {
 void UIController::toggleTabsPanel(const std::string& tabName) {
     IsTabsPanelActive = !IsTabsPanelActive;
     setOpen(TabsPanel, IsTabsPanelActive);
+    // The score asked for comes in front of a game-over panel still shown.
+    if (IsTabsPanelActive && GScript) GScript->putAwayGameOverPanel();
     // Selecting the tab is what a press on its "PanelTab" does.
     if (auto* panel = TabsPanel ? TabsPanel->find(tabName + "Panel") : nullptr) {
         if (auto* tabs = panel->getComponent<TabsPanelController>())

@@ -1,7 +1,10 @@
 // A long line of play laid through placing and the board's recentring: 24
 // tiles with doubles among them, both arms bending at the table's edge, the
-// board sliding back as the line grows. Prints where every piece lies, which
-// pieces leave the visible table and which overlap.
+// board sliding back as the line grows. Prints where every piece lies; seen
+// through the table's own camera on a 16:9 screen, no piece leaves the mat
+// between the top and bottom bars or reaches the local hand, and no two
+// pieces overlap.
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
@@ -39,11 +42,56 @@ Footprint footprintOf(const TileController* t) {
     return {p.x, p.z, alongX ? 1.5f : 0.75f, alongX ? 0.75f : 1.5f};
 }
 
+// The table scene's camera at its default place and zoom.
+engine::Camera* tableCamera(engine::Engine& eng) {
+    engine::GameObject* cam = eng.createObject("Main Camera");
+    cam->setTag("MainCamera");
+    cam->transform().setPosition({0, 42.4f, -40.7f});
+    cam->transform().setEulerAngles({45, 0, 0});
+    auto* camera = cam->addComponent<engine::Camera>();
+    camera->orthographic = true;
+    camera->orthographicSize = 20;
+    return camera;
+}
+
+// Where a placed piece shows on the screen: the box around its corners.
+engine::Rect onScreen(const engine::Camera& cam, const TileController* t) {
+    const engine::Vec3 h{1.5f, 0.25f, 0.75f};
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+        const engine::Vec3 corner{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
+        const engine::Vec3 s =
+            cam.worldToScreenPoint(t->transform().localToWorld().transformPoint(corner));
+        x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
+        y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The mat between the bars of a 1280x720 screen (the rank bar's 60 units
+// at the top, the bottom bar's 44), and above the local hand, whose pieces
+// stand 3.0 high at the near seat.
+struct VisibleMat {
+    float left = 0, right = 1280, bottom = 44, top = 720 - 60;
+    explicit VisibleMat(const engine::Camera& cam) {
+        for (float z : {-20.25f, -19.75f})
+            bottom = std::max(bottom, cam.worldToScreenPoint({0, 1.45f + 1.5f, z}).y);
+    }
+    bool holds(const engine::Rect& r) const {
+        return r.x >= left && r.x + r.width <= right && r.y >= bottom && r.y + r.height <= top;
+    }
+};
+
 class LongLineTest : public TableTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(LongLineTest, TwentyFourTilesBendBothArmsAndStayWithTheBoard) {
     const bool vertical = GetParam();
     const int leader = vertical ? 2 : 1;
+    const engine::Camera* camera = tableCamera(eng);
+    const VisibleMat mat(*camera);
+    // The local hand's top edge lies some 125 units up a 720-unit screen.
+    ASSERT_GT(mat.bottom, 100);
+    ASSERT_LT(mat.bottom, 160);
     makePieces();
     settle();
     gc->wholeG->playersOrder = names;
@@ -98,11 +146,15 @@ TEST_P(LongLineTest, TwentyFourTilesBendBothArmsAndStayWithTheBoard) {
         for (const auto& done : kLine) {
             const TileController* q = piece(done.tile);
             if (!q->placed) continue;
-            const engine::Vec3 qp = q->transform().position();
-            if (std::fabs(qp.x) > 12.8f || std::fabs(qp.z) > 11.2f) ++outside;
+            const engine::Rect r = onScreen(*camera, q);
+            if (!mat.holds(r)) {
+                ++outside;
+                ADD_FAILURE() << done.tile << " leaves the visible mat at (" << r.x << ", " << r.y
+                              << ", " << r.width << " x " << r.height << ")";
+            }
         }
         if (outside) {
-            report << "  " << outside << " off the table";
+            report << "  " << outside << " off the visible mat";
             offTable.push_back(s.tile);
         }
         report << "\n";
@@ -138,8 +190,10 @@ TEST_P(LongLineTest, TwentyFourTilesBendBothArmsAndStayWithTheBoard) {
             }
         }
     report << overlaps << " overlapping pairs; " << offTable.size()
-           << " steps left pieces off the visible table\n";
+           << " steps left pieces off the visible mat\n";
     std::cout << report.str();
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_TRUE(offTable.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, LongLineTest, testing::Bool(),

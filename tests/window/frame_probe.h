@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "table/tile_controller.h"
 #include "platform/engine/picture.h"
+#include "table/tile_controller.h"
 #include "table_fixture.h"
 
 namespace domino::testing {
@@ -21,11 +21,11 @@ class FrameProbe {
     FrameProbe() = default;
     FrameProbe(WindowedEngine& w, engine::Engine& e) : w_(&w), e_(&e) {}
 
-    // Draws a few frames (panels slide while drawn) and keeps the last one's
-    // picture.
-    const engine::Picture& capture() {
+    // Draws frames for `settle` seconds (panels slide while drawn), then one
+    // more, and keeps that one's picture.
+    const engine::Picture& capture(double settle = 0.4) {
         w_->backend->setDrawing(true);
-        e_->runFor(0.4);
+        if (settle > 0) e_->runFor(settle);
         w_->backend->captureNextFrame();
         e_->runFrame();
         picture_ = w_->backend->capturedFrame().value_or(engine::Picture());
@@ -88,6 +88,22 @@ class FrameProbe {
                 bands.push_back({y, y});
         }
         return bands;
+    }
+
+    // The pixels of a box, every other one.
+    std::vector<engine::Rgba8> pixels(engine::Rect box) const {
+        std::vector<engine::Rgba8> out;
+        for (float y = box.y + 0.5f; y < box.y + box.height; y += 2)
+            for (float x = box.x + 0.5f; x < box.x + box.width; x += 2) out.push_back(at({x, y}));
+        return out;
+    }
+    // How many of two equally long pixel lists differ by more than `tolerance`.
+    static int differing(const std::vector<engine::Rgba8>& a, const std::vector<engine::Rgba8>& b,
+                         int tolerance) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            n += differs(a[i], b[i], tolerance) ? 1 : 0;
+        return n + static_cast<int>(std::max(a.size(), b.size()) - std::min(a.size(), b.size()));
     }
 
     // The share of a box's pixels for which `test` holds.
