@@ -19,6 +19,9 @@ struct SimOptions {
     std::string transcript;  // "" for none
     std::string dataDir;     // "" for a throwaway folder
     bool help = false;
+    // Skip the frames in which nothing happens (the clock jumps to the next
+    // wake-up); off, every frame of the simulated clock is run.
+    bool skipIdleFrames = true;
 };
 
 // Parses the arguments after "sim". On a bad option returns false with a

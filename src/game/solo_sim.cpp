@@ -132,10 +132,13 @@ bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSum
         return false;
     }
     setDataDirOverride(dataDir);
+    // A throwaway folder need not wait for the disk on every profile write.
+    setDurableWrites(!ownDataDir);
     struct Cleanup {
         fs::path dir;
         bool remove;
         ~Cleanup() {
+            setDurableWrites(true);
             setDataDirOverride({});
             std::error_code e;
             if (remove) fs::remove_all(dir, e);
@@ -147,7 +150,7 @@ bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSum
 
     engine::EngineOptions eo;
     eo.backend = std::make_unique<engine::HeadlessBackend>();
-    eo.clock = engine::makeSimulatedClock(kSimStep);
+    eo.clock = engine::makeSimulatedClock(kSimStep, options.skipIdleFrames);
     eo.seed = options.seed;
     engine::Engine engine(std::move(eo));
 
@@ -187,6 +190,7 @@ bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSum
         error = "the table scene has no table driver";
         return false;
     }
+    table->finalScoreShot = false;
     SimObserver observer(transcript, summary);
     observer.table = table;
     observer.rulesKey = options.rules;

@@ -115,6 +115,16 @@ void TileController::setHandHalo(const std::string& color, bool enabled) {
     Handhalo->setEnabled(enabled);
 }
 
+double TileController::restsUntil() const {
+    if (!passive && (dragging || dclicking || clicking)) return 0;
+    if (!given && !dragging &&
+        (engine::distance(transform().position(), destination) > 0.0f ||
+         angleBetween(transform().rotation(), rotation) > 0.0f))
+        return 0;
+    if (!currentToolTipText.empty()) return 0;
+    return GlowEndTime != 0 ? GlowEndTime : kRestsForever;
+}
+
 void TileController::update() {
     const float dt = static_cast<float>(engine().deltaTime());
     if (!passive) {

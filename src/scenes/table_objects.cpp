@@ -2,8 +2,8 @@
 
 #include "game/game_controller.h"
 #include "game/tile_controller.h"
-#include "presentation/pan_zoom.h"
 #include "platform/engine/engine.h"
+#include "presentation/pan_zoom.h"
 
 namespace domino {
 
@@ -17,6 +17,7 @@ class EffectLifetime : public engine::Behaviour {
     void update() override {
         if (engine().time() >= endsAt_) engine().destroy(&gameObject());
     }
+    double restsUntil() const override { return endsAt_; }
     std::string_view typeName() const override { return "EffectLifetime"; }
 
   private:
