@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "apps/domino_commands.h"
-#include "game/sim_options.h"
-#include "game/solo_sim.h"
+#include "sim/sim_options.h"
+#include "sim/solo_sim.h"
 
 namespace {
 

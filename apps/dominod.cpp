@@ -1,17 +1,311 @@
-// dominod: the game server and its web API.
+// dominod: the game server (WebSocket) and its web API (HTTP or HTTPS).
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/data_dir.h"
+#include "server/net/dispatcher.h"
+#include "server/net/log.h"
+#include "server/net/metrics.h"
+#include "server/net/server.h"
+#include "server/store/store.h"
+#include "server/web/web_api.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace dominod;
+
+constexpr const char* kVersion = "0.1.0";
+
+const char* kUsage = R"(usage: dominod [OPTIONS]
+
+The domino game server: the web API over HTTP (HTTPS with --tls-cert and
+--tls-key) and the game over WebSocket (WSS with TLS).
+
+  --port N                  web API port (default 4200; 0: any free port)
+  --ws-port N               game port (default 4201; 0: any free port)
+  --bind ADDRESS            address to listen on (default 127.0.0.1 without TLS,
+                            0.0.0.0 with it; a public address without TLS must
+                            be asked for here)
+  --tls-cert FILE           PEM certificate chain for HTTPS and WSS
+  --tls-key FILE            PEM private key of that certificate
+  --data-dir DIR            database, pictures and config (default
+                            $XDG_DATA_HOME/dominod, /var/lib/dominod as root)
+  --config FILE             JSON file of these options (default DIR/dominod.json,
+                            read when it exists); the command line wins
+  --threads N               I/O threads (default: the number of cores)
+  --guests-play             guests may sit at tables, not only watch
+  --ticket-ttl SECONDS      how long a session ticket is valid (default 86400)
+  --request-timeout MS      a request must arrive whole within this (default 10000)
+  --max-picture-bytes N     largest JPEG accepted (default 2097152)
+  --ads-enabled N           advertising level told to clients (default 0)
+  --latest-client-version V clients older than V are told to update
+  --public-url URL          base address of invitation links (default: from the
+                            request's Host header)
+  --log-level LEVEL         debug, info, warn or error (default info)
+  --help                    this text
+  --version                 the version
+
+Once listening, dominod writes DIR/ports.json ({"http": N, "ws": M}) and logs
+the addresses. SIGTERM or SIGINT stops it cleanly.
+)";
+
+struct OptionSpec {
+    const char* name;
+    bool flag;  // takes no value
+};
+constexpr OptionSpec kOptions[] = {
+    {"port", false},
+    {"ws-port", false},
+    {"bind", false},
+    {"tls-cert", false},
+    {"tls-key", false},
+    {"data-dir", false},
+    {"config", false},
+    {"threads", false},
+    {"guests-play", true},
+    {"ticket-ttl", false},
+    {"request-timeout", false},
+    {"max-picture-bytes", false},
+    {"ads-enabled", false},
+    {"latest-client-version", false},
+    {"public-url", false},
+    {"log-level", false},
+};
+
+const OptionSpec* findOption(const std::string& name) {
+    for (const auto& o : kOptions)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+[[noreturn]] void usageError(const std::string& message) {
+    std::fprintf(stderr, "dominod: %s\n(dominod --help lists the options)\n", message.c_str());
+    std::exit(2);
+}
+
+long long integer(const std::map<std::string, json>& opts, const std::string& name,
+                  long long fallback, long long lo, long long hi) {
+    auto it = opts.find(name);
+    if (it == opts.end()) return fallback;
+    long long v = 0;
+    if (it->second.is_number_integer()) {
+        v = it->second.get<long long>();
+    } else if (it->second.is_string()) {
+        const std::string& s = it->second.get_ref<const std::string&>();
+        char* end = nullptr;
+        errno = 0;
+        v = std::strtoll(s.c_str(), &end, 10);
+        if (s.empty() || *end != '\0' || errno != 0)
+            usageError("--" + name + " needs a whole number, not \"" + s + "\"");
+    } else {
+        usageError("--" + name + " needs a whole number");
+    }
+    if (v < lo || v > hi)
+        usageError("--" + name + " must be between " + std::to_string(lo) + " and " +
+                   std::to_string(hi));
+    return v;
+}
+
+std::string text(const std::map<std::string, json>& opts, const std::string& name,
+                 const std::string& fallback = "") {
+    auto it = opts.find(name);
+    if (it == opts.end()) return fallback;
+    if (!it->second.is_string()) usageError("--" + name + " needs a text value");
+    return it->second.get<std::string>();
+}
+
+bool flag(const std::map<std::string, json>& opts, const std::string& name) {
+    auto it = opts.find(name);
+    if (it == opts.end()) return false;
+    if (!it->second.is_boolean()) usageError(name + " in the config file must be true or false");
+    return it->second.get<bool>();
+}
+
+fs::path defaultDataDir() {
+    if (geteuid() == 0) return "/var/lib/dominod";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return fs::path(xdg) / "dominod";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "share" / "dominod";
+    return "dominod-data";
+}
+
+bool isLoopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    std::map<std::string, json> cli;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            std::printf(
-                "usage: dominod --data-dir DIR\n\nThe domino game server (WebSocket) and web "
-                "API.\n");
+            std::fputs(kUsage, stdout);
             return 0;
         }
+        if (a == "--version") {
+            std::printf("dominod %s\n", kVersion);
+            return 0;
+        }
+        if (a.rfind("--", 0) != 0) usageError("unexpected argument \"" + a + "\"");
+        std::string name = a.substr(2), value;
+        bool inlineValue = false;
+        if (auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        const OptionSpec* spec = findOption(name);
+        if (!spec) usageError("unknown option --" + name);
+        if (spec->flag) {
+            if (inlineValue) usageError("--" + name + " takes no value");
+            cli[name] = true;
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= argc) usageError("--" + name + " needs a value");
+            value = argv[++i];
+        }
+        cli[name] = value;
     }
-    std::fprintf(stderr, "dominod: the server is not built yet\n");
-    return 1;
+
+    // The config file first, then the command line over it.
+    std::map<std::string, json> opts;
+    fs::path dataDir = cli.count("data-dir") ? fs::path(text(cli, "data-dir")) : fs::path();
+    fs::path configFile = cli.count("config") ? fs::path(text(cli, "config"))
+                          : !dataDir.empty()  ? dataDir / "dominod.json"
+                                              : defaultDataDir() / "dominod.json";
+    std::error_code ec;
+    if (fs::exists(configFile, ec)) {
+        std::ifstream in(configFile);
+        json config = json::parse(in, nullptr, false);
+        if (config.is_discarded() || !config.is_object()) {
+            std::fprintf(stderr, "dominod: %s is not a JSON object\n", configFile.c_str());
+            return 2;
+        }
+        for (auto& [key, value] : config.items()) {
+            if (!findOption(key) || key == "config") {
+                std::fprintf(stderr, "dominod: %s: unknown option \"%s\"\n", configFile.c_str(),
+                             key.c_str());
+                return 2;
+            }
+            opts[key] = value;
+        }
+    } else if (cli.count("config")) {
+        usageError("no config file " + configFile.string());
+    }
+    for (auto& [k, v] : cli) opts[k] = v;
+    if (dataDir.empty())
+        dataDir = opts.count("data-dir") ? fs::path(text(opts, "data-dir")) : defaultDataDir();
+
+    const std::string level = text(opts, "log-level", "info");
+    if (level == "debug")
+        setLogLevel(LogLevel::Debug);
+    else if (level == "warn")
+        setLogLevel(LogLevel::Warn);
+    else if (level == "error")
+        setLogLevel(LogLevel::Error);
+    else if (level != "info")
+        usageError("--log-level must be debug, info, warn or error");
+
+    ServerOptions so;
+    so.http_port = static_cast<std::uint16_t>(integer(opts, "port", 4200, 0, 65535));
+    so.ws_port = static_cast<std::uint16_t>(integer(opts, "ws-port", 4201, 0, 65535));
+    so.tls_cert = text(opts, "tls-cert");
+    so.tls_key = text(opts, "tls-key");
+    if (so.tls_cert.empty() != so.tls_key.empty())
+        usageError("--tls-cert and --tls-key go together");
+    const bool tls = !so.tls_cert.empty();
+    so.bind_address = text(opts, "bind", tls ? "0.0.0.0" : "127.0.0.1");
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    so.threads = static_cast<int>(integer(opts, "threads", cores, 1, 256));
+    so.request_timeout =
+        std::chrono::milliseconds(integer(opts, "request-timeout", 10000, 100, 600000));
+
+    WebOptions wo;
+    wo.spool = dataDir / "spool";
+    wo.guests_play = flag(opts, "guests-play");
+    wo.ticket_ttl = integer(opts, "ticket-ttl", 86400, 60, 365LL * 86400);
+    wo.max_picture_bytes = static_cast<std::size_t>(
+        integer(opts, "max-picture-bytes", 2 * 1024 * 1024, 1024, 64 << 20));
+    wo.ads_enabled = static_cast<std::int32_t>(integer(opts, "ads-enabled", 0, 0, 100));
+    wo.latest_client_version = text(opts, "latest-client-version");
+    wo.public_url = text(opts, "public-url");
+
+    std::signal(SIGPIPE, SIG_IGN);
+
+    fs::create_directories(dataDir / "spool" / "shots", ec);
+    if (ec) {
+        std::fprintf(stderr, "dominod: cannot make the data folder %s: %s\n", dataDir.c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
+    fs::permissions(dataDir, fs::perms::owner_all, fs::perm_options::replace, ec);
+
+    std::unique_ptr<Store> store;
+    try {
+        store = openSqliteStore(dataDir / "dominod.sqlite");
+        store->rerank();
+        for (const auto& who : store->ledgerMismatches())
+            logLine(LogLevel::Error, "", "the wallet of " + who + " is not the sum of its ledger");
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "dominod: %s\n", e.what());
+        return 1;
+    }
+
+    Metrics metrics;
+    WebApi web(*store, metrics, wo);
+    IdleDispatcher game;
+    Server server(so, web, game, metrics);
+    try {
+        server.listen();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dominod: %s\n", e.what());
+        return 1;
+    }
+    if (!tls && !isLoopback(so.bind_address))
+        logLine(LogLevel::Warn, "",
+                "serving without TLS on " + so.bind_address +
+                    ": tickets cross the network in the clear");
+
+    const std::string host = so.bind_address.find(':') != std::string::npos
+                                 ? "[" + so.bind_address + "]"
+                                 : so.bind_address;
+    try {
+        json ports = {{"http", server.httpPort()},
+                      {"ws", server.wsPort()},
+                      {"tls", tls},
+                      {"pid", static_cast<long>(getpid())}};
+        std::string body = ports.dump() + "\n";
+        domino::writeFileAtomically(dataDir / "ports.json",
+                                    std::vector<std::uint8_t>(body.begin(), body.end()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dominod: cannot write %s: %s\n", (dataDir / "ports.json").c_str(),
+                     e.what());
+        return 1;
+    }
+    logLine(LogLevel::Info, "",
+            std::string("dominod ") + kVersion + " listening: web API " +
+                (tls ? "https://" : "http://") + host + ":" + std::to_string(server.httpPort()) +
+                "/, game " + (tls ? "wss://" : "ws://") + host + ":" +
+                std::to_string(server.wsPort()) + "/, data " + dataDir.string() + ", " +
+                std::to_string(so.threads) + " threads");
+
+    server.run(true);
+    fs::remove(dataDir / "ports.json", ec);
+    logLine(LogLevel::Info, "", "stopped");
+    return 0;
 }

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "game/sim_options.h"
-#include "game/solo_sim.h"
+#include "sim/sim_options.h"
+#include "sim/solo_sim.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "platform/credential_store.h"
 #include "platform/data_dir.h"
 #include "platform/engine.h"

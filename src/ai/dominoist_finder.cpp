@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai/dominoist.h"
+#include "game/round_rules.h"
 
 namespace domino {
 
@@ -10,7 +11,7 @@ namespace {
 
 // No tile shows a value that is not a pip (-1: no end, no belief).
 bool showsValue(const TileHalves& t, int v) {
-    return v >= 0 && (t.first == v || t.second == v);
+    return v >= 0 && fits(v, t.first, t.second);
 }
 
 }  // namespace
@@ -153,7 +154,7 @@ int Dominoist::find_best_tile_to_make_nextPlayer_pass(const std::string& player,
                 if (fitsL && fitsR && L != R) continue;  // the side would be a guess
                 const int end = fitsL ? L : R;
                 const int other = fitsL ? R : L;
-                const int opened = t.first == end ? t.second : t.first;
+                const int opened = endAfter(end, t.first, t.second);
                 if (passedAt(opened) && passedAt(other)) return static_cast<int>(i);
             }
         }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "ai/dominoist.h"
+#include "game/round_rules.h"
 
 namespace domino {
 
@@ -15,7 +16,7 @@ bool contains(const ValueList& list, int v) {
 bool showsValue(const std::string& name, int v) {
     if (v < 0) return false;
     const auto t = splitTileName(name);
-    return t.first == v || t.second == v;
+    return fits(v, t.first, t.second);
 }
 
 TileNames tilesShowing(const TileNames& hand, int v) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "ai/dominoist.h"
+#include "game/round_rules.h"
 #include "platform/engine/log.h"
 
 namespace domino {
@@ -45,7 +46,7 @@ void Dominoist::holdPieces() {
 namespace {
 
 bool shows(const PieceView& p, int value) {
-    return p.LValue == value || p.RValue == value;
+    return fits(value, p.LValue, p.RValue);
 }
 
 }  // namespace
@@ -140,7 +141,7 @@ std::vector<int> Dominoist::find_tiles_not_placed_for_value(int Value) const {
     std::vector<int> others;
     forEachPiece([&](const PieceView& p) {
         if (p.placed || !shows(p, Value)) return;
-        others.push_back(p.LValue == Value ? p.RValue : p.LValue);
+        others.push_back(endAfter(Value, p.LValue, p.RValue));
     });
     return others;
 }

@@ -1,6 +1,6 @@
 #include "presentation/chrono_controller.h"
 
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "platform/engine/engine.h"
 
 namespace domino {

@@ -1,6 +1,6 @@
 // The round driver's calls into the table camera. A table without the
 // camera's behaviour (a headless simulation, a test table) goes on without it.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
 #include "presentation/pan_zoom.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "platform/base64.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"

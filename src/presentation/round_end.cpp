@@ -3,9 +3,9 @@
 // table and the game-over panel.
 #include <cmath>
 
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "game/round_scoring.h"
-#include "game/tile_controller.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/lang_controller.h"

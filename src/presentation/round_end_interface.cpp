@@ -2,8 +2,8 @@
 // effects, the advertising and the online flow. A table without one of them (a headless
 // simulation, a test table) goes on without it.
 #include "ai/dominoist.h"
-#include "game/game_controller.h"
-#include "game/tile_controller.h"
+#include "table/game_controller.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"

@@ -1,6 +1,6 @@
 #include "presentation/round_end_templates.h"
 
-#include "game/tile_controller.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "rewards/reward_controller.h"
 #include "scenes/sounds/synth.h"

@@ -1,7 +1,9 @@
 // The two score tabs: the rounds of the current game ("Score") and the
 // finished games ("GlobalScore"). Records arrive as "|"-joined texts and are
 // written into the fixed rows and the scrolling lists of each tab.
-#include "game/game_controller.h"
+#include <algorithm>
+
+#include "table/game_controller.h"
 #include "presentation/score_panels_format.h"
 #include "profile/client_config.h"
 #include "profile/lang_controller.h"
@@ -37,9 +39,9 @@ constexpr Placement kTotal[] = {{0, "Total/Round"},
 constexpr Placement kGamesSubtitle[] = {{0, "Subtitle/Game"},      {1, "Subtitle/Rounds"},
                                         {2, "Subtitle/Points"},    {3, "Subtitle/Winner"},
                                         {4, "Subtitle/Team0Acum"}, {5, "Subtitle/Team1Acum"},
-                                        {6, "Subtitle/Time"}};
+                                        {6, "Subtitle/Time"},      {7, "Subtitle/Rules"}};
 constexpr Placement kGameRow[] = {{0, "Game"},      {1, "Rounds"},    {2, "Points"}, {3, "Winner"},
-                                  {4, "Team0Acum"}, {5, "Team1Acum"}, {6, "Time"}};
+                                  {4, "Team0Acum"}, {5, "Team1Acum"}, {6, "Time"},   {7, "Rules"}};
 
 template <std::size_t N>
 void place(engine::GameObject* root, const std::vector<std::string>& fields,
@@ -55,6 +57,41 @@ void colour(engine::GameObject* root, std::string_view element, engine::Color c)
 
 engine::GameObject* listContent(engine::GameObject* root) {
     return root ? root->find("Scroll View/Viewport/Content") : nullptr;
+}
+
+// Stacks the list's rows from the top in the order of their numbers, each
+// its own height below the one before, and makes the list as tall as its
+// rows (never shorter than its view), so it scrolls over all of them.
+void layOutList(engine::GameObject* content, std::string_view prefix) {
+    if (!content) return;
+    std::vector<std::pair<int, engine::GameObject*>> rows;
+    for (engine::GameObject* row : content->children()) {
+        if (row->destroyed() || row->name().compare(0, prefix.size(), prefix) != 0) continue;
+        auto n = score::rowNumber(std::string_view(row->name()).substr(prefix.size()));
+        rows.push_back({n.value_or(0), row});
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    float y = 0;
+    for (auto& [n, row] : rows) {
+        auto* rt = row->getComponent<engine::RectTransform>();
+        if (!rt) continue;
+        rt->anchoredPosition = {0, -y};
+        y += rt->sizeDelta.y + score::kRowSpacing;
+    }
+    auto* crt = content->getComponent<engine::RectTransform>();
+    engine::GameObject* viewport = content->parent();
+    auto* vrt = viewport ? viewport->getComponent<engine::RectTransform>() : nullptr;
+    if (!crt || !vrt) return;
+    // Hung from the top of the view, as tall as the rows need. The interface
+    // is 720 units high on any window, and the view's height does not
+    // depend on the width.
+    const float viewHeight = vrt->screenRect({1280, 720}).height;
+    crt->anchorMin = {0, 1};
+    crt->anchorMax = {1, 1};
+    crt->pivot = {0.5f, 1};
+    crt->anchoredPosition = {0, 0};
+    crt->sizeDelta = {0, std::max(y, viewHeight)};
 }
 
 void scrollTo(engine::GameObject* root, float position) {
@@ -155,6 +192,7 @@ void UIController::writeScoreRecord(bool global, const std::string& textString,
             return;
         }
         row->setName(name);
+        layOutList(content, global ? "GlobalScoreRow" : "ScoreRow");
         const std::string& winner = score::field(f, global ? 3 : 7);
         if (!global) {
             place(row, f, kRoundRow);
@@ -205,7 +243,10 @@ void UIController::delRowToScore(const std::string& rowID) {
         return;
     }
     if (auto* content = listContent(root))
-        if (auto* row = content->find(rowID)) engine().destroy(row);
+        if (auto* row = content->find(rowID)) {
+            engine().destroy(row);
+            layOutList(content, "ScoreRow");
+        }
 }
 
 void UIController::delRowToGlobalScore(const std::string& rowID) {
@@ -215,7 +256,10 @@ void UIController::delRowToGlobalScore(const std::string& rowID) {
         return;
     }
     if (auto* content = listContent(root))
-        if (auto* row = content->find(rowID)) engine().destroy(row);
+        if (auto* row = content->find(rowID)) {
+            engine().destroy(row);
+            layOutList(content, "GlobalScoreRow");
+        }
 }
 
 void UIController::clearScoreList(bool global) {
@@ -227,6 +271,7 @@ void UIController::clearScoreList(bool global) {
     for (engine::GameObject* row : rows)
         if (!row->destroyed() && row->name().compare(0, prefix.size(), prefix) == 0)
             engine().destroy(row);
+    layOutList(content, prefix);
 }
 
 void UIController::toggleScore() {
@@ -268,6 +313,15 @@ void TabsPanelController::DoSelect() {
     engine::GameObject& panel = gameObject();
     panel.setAsLastSibling();
     if (engine::GameObject* parent = panel.parent()) {
+        // Only the tab in front shows its content: the others' rows would
+        // show through its translucent background. A canvas switched off
+        // hides them but keeps them found by path, so they are still filled.
+        for (engine::GameObject* sibling : parent->children())
+            if (engine::GameObject* content = sibling->find("PanelContent")) {
+                auto* cv = content->getComponent<engine::Canvas>();
+                if (!cv) cv = content->addComponent<engine::Canvas>();
+                cv->setEnabled(sibling == &panel);
+            }
         for (auto* t : parent->getComponentsInChildren<engine::Text>(true))
             if (t->gameObject().name() == "TabText") t->color = toColor(ui::TAB_BACK);
         if (auto* own = UIController::textAt(&panel, "PanelTab/TabText"))

@@ -1,6 +1,6 @@
 // The round driver's routines behind the score tabs: emptying the lists and
 // rebuilding them from the round record or from the finished games.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "presentation/score_panels_format.h"
 #include "profile/lang_controller.h"
 #include "ui/ui_controller.h"

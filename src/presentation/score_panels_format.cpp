@@ -87,9 +87,11 @@ std::string roundsHeading(const LangController& lang, std::string_view team0,
 
 std::string gamesHeading(const LangController& lang, std::string_view team0,
                          std::string_view team1) {
+    // The points column holds the game's point target, and the rules column
+    // the rule set the game was played under.
     return join({lang.Translate("tscore_leyend"), lang.Translate("statistics_rounds"),
-                 lang.Translate("points"), lang.Translate("winner"), std::string(team0),
-                 std::string(team1), lang.Translate("elapsed"), "", ""});
+                 lang.Translate("score_target"), lang.Translate("winner"), std::string(team0),
+                 std::string(team1), lang.Translate("elapsed"), lang.Translate("rules"), ""});
 }
 
 std::string gameRow(int i, const GlobalScoreEntry& entry, bool useNegativePoints) {
@@ -97,7 +99,7 @@ std::string gameRow(int i, const GlobalScoreEntry& entry, bool useNegativePoints
     int32_t b = useNegativePoints ? entry.points1 : entry.points0;
     return spacedColons(
         join({std::to_string(i) + ".-", std::to_string(entry.rounds), std::to_string(entry.points),
-              entry.winner, std::to_string(a), std::to_string(b), entry.time, "", ""}));
+              entry.winner, std::to_string(a), std::to_string(b), entry.time, entry.rules, ""}));
 }
 
 TotalColours totalColours(int64_t total0, int64_t total1, bool useNegativePoints) {

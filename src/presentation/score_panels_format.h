@@ -20,6 +20,8 @@ namespace score {
 
 // The rounds list shows 24 rows; the scroll position counts from them.
 inline constexpr int kMaxScoreRows = 24;
+// The gap between two rows of a list, in interface units.
+inline constexpr float kRowSpacing = 2;
 
 // Split at every "|", empty fields included ("a||b" -> "a", "", "b").
 std::vector<std::string> splitRow(std::string_view row);
@@ -42,9 +44,11 @@ std::string roundsHeading(const LangController& lang, std::string_view team0,
                           std::string_view team1);
 std::string gamesHeading(const LangController& lang, std::string_view team0,
                          std::string_view team1);
-// The row of the i-th finished game (counted from 1), its ":" already spaced.
-// The first team's column holds points0 with `useNegativePoints` and points1
-// without it.
+// The row of the i-th finished game (counted from 1), its ":" already spaced,
+// with the game's rule set in field 7. The first team's column holds points0
+// with `useNegativePoints` and points1 without it: the entry holds the points
+// charged against each team, as the server's lists do; a solo game's entry
+// is stored that way too.
 std::string gameRow(int i, const GlobalScoreEntry& entry, bool useNegativePoints);
 
 // The colours of the total row's two totals (first team, second team): the

@@ -22,6 +22,7 @@ const Source kSources[] = {
     {"port", "DOMINO_SERVER_PORT", &ServerAddress::port},
     {"wsproto", "DOMINO_SERVER_WSPROTO", &ServerAddress::wsproto},
     {"wsport", "DOMINO_SERVER_WSPORT", &ServerAddress::wsport},
+    {"cafile", "DOMINO_SERVER_CAFILE", &ServerAddress::cafile},
 };
 
 std::mutex overridesMutex;
@@ -119,7 +120,9 @@ const char* configOptionsHelp() {
            "  --server-proto SCHEME   scheme of the web API (default https://)\n"
            "  --server-port PORT      port of the web API (default 4200)\n"
            "  --server-wsproto SCHEME scheme of the game server (default wss://)\n"
-           "  --server-wsport PORT    port of the game server (default 4201)\n";
+           "  --server-wsport PORT    port of the game server (default 4201)\n"
+           "  --server-cafile FILE    PEM file of a CA trusted beside the system's, for a\n"
+           "                          server with a certificate of its own\n";
 }
 
 }  // namespace domino

@@ -10,6 +10,11 @@
 //   --server-port    DOMINO_SERVER_PORT       "port"        "4200"
 //   --server-wsproto DOMINO_SERVER_WSPROTO    "wsproto"     "wss://"
 //   --server-wsport  DOMINO_SERVER_WSPORT     "wsport"      "4201"
+//   --server-cafile  DOMINO_SERVER_CAFILE     "cafile"      "" (none)
+//
+// cafile names a PEM file of certificate authorities trusted beside the
+// system's store for "wss://" (a self-hosted server's own CA). It never
+// turns verification off.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,6 +28,7 @@ struct ServerAddress {
     std::string port = "4200";
     std::string wsproto = "wss://";
     std::string wsport = "4201";
+    std::string cafile;  // extra trusted CAs for wss://; not part of a record's address
 
     bool operator==(const ServerAddress&) const = default;
 };

@@ -1,7 +1,7 @@
 #include "rewards/reward_controller.h"
 
-#include "game/game_controller.h"
-#include "game/tile_controller.h"
+#include "table/game_controller.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 
 namespace domino {

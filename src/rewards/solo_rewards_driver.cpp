@@ -1,7 +1,7 @@
 // The table driver's coin events of a solo table: the round and game
 // rewards, the coin bursts that show them and the double reward.
-#include "game/game_controller.h"
-#include "game/tile_controller.h"
+#include "table/game_controller.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "rewards/solo_rewards.h"

@@ -1,6 +1,6 @@
 #include "scenes/demo_player.h"
 
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "platform/engine/engine.h"
 #include "ui/ui_controller.h"
 

@@ -1,9 +1,9 @@
 #include "scenes/table_objects.h"
 
-#include "game/game_controller.h"
-#include "game/tile_controller.h"
-#include "platform/engine/engine.h"
+#include "table/game_controller.h"
+#include "table/tile_controller.h"
 #include "presentation/pan_zoom.h"
+#include "platform/engine/engine.h"
 
 namespace domino {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/lang_controller.h"

@@ -1,6 +1,6 @@
 // The rank bar along the top of the table: which entries a mode shows, what
 // each entry reads, the wallet, the score entry and the lobby/solo buttons.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/corvalix_config_data.h"
 #include "profile/das_controller.h"

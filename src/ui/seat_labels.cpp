@@ -1,6 +1,6 @@
 // The seat labels with their halos, and the bottom bar that tells whose turn
 // it is, what just happened and who plays next.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "ui/player_label_controller.h"
 #include "ui/ui_controller.h"

@@ -3,7 +3,7 @@
 // state.
 #include "ui/ui_controller.h"
 
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/lang_controller.h"

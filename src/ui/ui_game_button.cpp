@@ -1,6 +1,6 @@
 // The game button with its arrows, the tabs panel, the table set-up for a
 // mode and the banner.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "ui/ui_controller.h"
 

@@ -1,6 +1,6 @@
 // The settings menu (language, sound, music, mat colour), the rank bar's rule
 // set drop-down and the connection light.
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/lang_controller.h"
 #include "ui/ui_controller.h"

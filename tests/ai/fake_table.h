@@ -13,6 +13,7 @@
 
 #include "ai/dominoist.h"
 #include "ai/table_view.h"
+#include "game/round_rules.h"
 
 namespace domino::testing {
 
@@ -83,11 +84,12 @@ class FakeTable : public TableView {
             G.RValue = t.second;
             G.FirstTile = canonical(name);
         } else {
-            auto fits = [&](int end) { return t.first == end || t.second == end; };
-            const bool left = side == "left" ? fits(G.LValue) || !fits(G.RValue) : !fits(G.RValue);
+            auto fitsEnd = [&](int end) { return fits(end, t.first, t.second); };
+            const bool left =
+                side == "left" ? fitsEnd(G.LValue) || !fitsEnd(G.RValue) : !fitsEnd(G.RValue);
             int& end = left ? G.LValue : G.RValue;
-            if (!fits(end)) return false;
-            end = t.first == end ? t.second : t.first;
+            if (!fitsEnd(end)) return false;
+            end = endAfter(end, t.first, t.second);
         }
         piece.placed = true;
         piece.owner = wholeG.players[seat];

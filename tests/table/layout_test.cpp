@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "game/leader_choice.h"
-#include "game/line_geometry.h"
-#include "game/table_layout.h"
+#include "table/line_geometry.h"
+#include "table/table_layout.h"
 
 namespace domino {
 namespace {
@@ -115,12 +115,12 @@ TEST(LineGeometry, OpeningOrientationBySeat) {
 }
 
 TEST(LineGeometry, LegalityAndNewEnd) {
-    EXPECT_TRUE(showsValue(3, 3, 5));
-    EXPECT_TRUE(showsValue(5, 3, 5));
-    EXPECT_FALSE(showsValue(4, 3, 5));
-    EXPECT_EQ(nextEndValue(3, 3, 5), 5);
-    EXPECT_EQ(nextEndValue(5, 3, 5), 3);
-    EXPECT_EQ(nextEndValue(4, 4, 4), 4);
+    EXPECT_TRUE(fits(3, 3, 5));
+    EXPECT_TRUE(fits(5, 3, 5));
+    EXPECT_FALSE(fits(4, 3, 5));
+    EXPECT_EQ(endAfter(3, 3, 5), 5);
+    EXPECT_EQ(endAfter(5, 3, 5), 3);
+    EXPECT_EQ(endAfter(4, 4, 4), 4);
 }
 
 ArmMove straightMove(LineEnd end, TablePoint nb, int l, int r) {

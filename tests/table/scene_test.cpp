@@ -2,9 +2,9 @@
 // hand objects; the registered template makes pieces that find them.
 #include <gtest/gtest.h>
 
-#include "game/game_controller.h"
-#include "game/table_layout.h"
-#include "game/tile_controller.h"
+#include "table/game_controller.h"
+#include "table/table_layout.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "scenes/table_objects.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "game/game_controller.h"
-#include "game/table_layout.h"
-#include "game/tile_controller.h"
+#include "table/game_controller.h"
+#include "table/table_layout.h"
+#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "scenes/table_objects.h"

@@ -1,7 +1,7 @@
 // Switching the table between the lobby and solo play through the rank bar's
 // buttons, leaving a running game through its dialog, and the next round's
 // set-up.
-#include "game/tile_controller.h"
+#include "table/tile_controller.h"
 #include "table_ui_fixture.h"
 
 namespace domino::testing {

@@ -49,8 +49,8 @@ TEST(ScoreRows, TotalColoursFollowTheCountingConvention) {
 
 TEST(ScoreRows, GameRowSwapsTotalsWithoutNegativePoints) {
     GlobalScoreEntry e("FID", 200, 7, "Gold", "Gold", "Blue", 210, 95, "12:04");
-    EXPECT_EQ(gameRow(2, e, false), "2.-|7|200|Gold|95|210|12 : 04||");
-    EXPECT_EQ(gameRow(2, e, true), "2.-|7|200|Gold|210|95|12 : 04||");
+    EXPECT_EQ(gameRow(2, e, false), "2.-|7|200|Gold|95|210|12 : 04|FID|");
+    EXPECT_EQ(gameRow(2, e, true), "2.-|7|200|Gold|210|95|12 : 04|FID|");
 }
 
 TEST(ScoreRows, TitleAndHeadingsInTheCurrentLanguage) {
@@ -72,6 +72,8 @@ TEST(ScoreRows, TitleAndHeadingsInTheCurrentLanguage) {
     auto games = splitRow(gamesHeading(lang, "Gold", "Blue"));
     ASSERT_EQ(games.size(), 9u);
     EXPECT_EQ(games[0], lang.Translate("tscore_leyend"));
+    EXPECT_EQ(games[2], lang.Translate("score_target"));
+    EXPECT_EQ(games[7], lang.Translate("rules"));
     EXPECT_EQ(games[4], "Gold");
     EXPECT_EQ(games[5], "Blue");
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "../support/throwaway_profile.h"
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "platform/credential_store.h"
 #include "platform/data_dir.h"
 #include "platform/engine.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/table_observer.h"
+#include "table/table_observer.h"
 #include "table_ui_fixture.h"
 
 namespace domino::testing {

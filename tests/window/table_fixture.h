@@ -10,7 +10,7 @@
 #include <string>
 
 #include "../support/throwaway_profile.h"
-#include "game/game_controller.h"
+#include "table/game_controller.h"
 #include "scenes/art/register_art.h"
 #include "scenes/table_objects.h"
 #include "ui/ui_controller.h"

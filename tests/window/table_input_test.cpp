@@ -4,7 +4,7 @@
 // arrow.
 #include <algorithm>
 
-#include "game/tile_controller.h"
+#include "table/tile_controller.h"
 #include "scenes/dialog_keys.h"
 #include "table_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <sstream>
 
-#include "game/tile_controller.h"
+#include "table/tile_controller.h"
 #include "table_fixture.h"
 
 namespace domino::testing {

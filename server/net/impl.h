@@ -1,0 +1,72 @@
+#pragma once
+// Inside the listeners: the network library's types. Only the three files
+// of the listeners include this header.
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "server/net/server.h"
+
+namespace dominod {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace ssl = boost::asio::ssl;
+using tcp = boost::asio::ip::tcp;
+
+class SessionBase {
+  public:
+    virtual ~SessionBase() = default;
+    // The server is stopping: finish what is under way, then close.
+    virtual void shutdown() = 0;
+};
+
+struct Server::Impl {
+    Impl(ServerOptions o, HttpHandler& w, Dispatcher& g, Metrics& m)
+        : options(std::move(o)),
+          web(w),
+          game(g),
+          metrics(m),
+          control(asio::make_strand(ioc)),
+          httpAcceptor(control),
+          wsAcceptor(control),
+          forceStop(control) {}
+
+    ServerOptions options;
+    HttpHandler& web;
+    Dispatcher& game;
+    Metrics& metrics;
+
+    asio::io_context ioc;
+    asio::strand<asio::io_context::executor_type> control;  // acceptors, signals, stop
+    std::optional<ssl::context> tls;
+    tcp::acceptor httpAcceptor;
+    tcp::acceptor wsAcceptor;
+    asio::steady_timer forceStop;
+    std::optional<asio::signal_set> signals;
+    std::atomic<bool> stopping{false};
+    std::atomic<std::uint64_t> nextConnection{0};
+    std::atomic<std::uint64_t> nextRequest{0};
+
+    std::mutex sessionsMutex;
+    std::map<std::uint64_t, std::weak_ptr<SessionBase>> sessions;
+
+    // False when the server is full or stopping: the caller drops the socket.
+    bool add(std::uint64_t id, std::weak_ptr<SessionBase> session);
+    void remove(std::uint64_t id);
+
+    void accept(tcp::acceptor& acceptor, bool websocket);
+};
+
+void startHttpSession(Server::Impl& server, tcp::socket socket, std::uint64_t id);
+void startWsSession(Server::Impl& server, tcp::socket socket, std::uint64_t id);
+
+// "1.2.3.4" (or "?" when the socket has no peer any more).
+std::string peerAddress(const tcp::socket& socket);
+
+}  // namespace dominod

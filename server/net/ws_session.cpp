@@ -1,0 +1,227 @@
+// One WebSocket (WS or WSS) connection: text frames of one JSON object each,
+// under a size limit, handed to the dispatcher; outgoing frames queue and go
+// one at a time; a close waits for the queue to drain.
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <deque>
+
+#include "server/net/dispatcher.h"
+#include "server/net/impl.h"
+#include "server/net/log.h"
+#include "server/net/metrics.h"
+
+namespace dominod {
+namespace {
+
+namespace websocket = beast::websocket;
+
+template <class Next>
+class WsSession final : public SessionBase,
+                        public WsConnection,
+                        public std::enable_shared_from_this<WsSession<Next>> {
+  public:
+    static constexpr bool kTls = !std::is_same_v<Next, tcp::socket>;
+
+    template <class... Args>
+    WsSession(Server::Impl& server, std::uint64_t id, Args&&... args)
+        : server_(server),
+          ws_(std::forward<Args>(args)...),
+          timer_(ws_.get_executor()),
+          id_(id),
+          context_("ws#" + std::to_string(id)) {
+        remote_ = peerAddress(beast::get_lowest_layer(ws_));
+    }
+
+    ~WsSession() override { server_.remove(id_); }
+
+    void start() {
+        if constexpr (kTls) {
+            timer_.expires_after(server_.options.request_timeout);
+            timer_.async_wait([self = this->shared_from_this()](boost::system::error_code ec) {
+                if (!ec) {
+                    boost::system::error_code ignored;
+                    beast::get_lowest_layer(self->ws_).cancel(ignored);
+                }
+            });
+            ws_.next_layer().async_handshake(
+                ssl::stream_base::server,
+                [self = this->shared_from_this()](boost::system::error_code ec) {
+                    self->timer_.cancel();
+                    if (ec) {
+                        logLine(LogLevel::Debug, self->context_,
+                                "TLS handshake failed: " + ec.message());
+                        return;
+                    }
+                    self->acceptUpgrade();
+                });
+        } else {
+            acceptUpgrade();
+        }
+    }
+
+    std::uint64_t id() const override { return id_; }
+    const std::string& remote() const override { return remote_; }
+
+    void send(std::string text) override {
+        asio::post(ws_.get_executor(), [self = this->shared_from_this(),
+                                        text = std::move(text)]() mutable {
+            if (self->closing_ || self->done_) return;
+            if (self->queue_.size() >= self->server_.options.ws_max_queue) {
+                logLine(LogLevel::Warn, self->context_,
+                        "closing: too many frames waiting to go out");
+                self->queue_.clear();
+                self->beginClose(websocket::close_code::policy_error, "too many messages waiting");
+                return;
+            }
+            self->queue_.push_back(std::move(text));
+            self->writeNext();
+        });
+    }
+
+    void close(int code, const std::string& reason) override {
+        asio::post(ws_.get_executor(), [self = this->shared_from_this(), code, reason] {
+            self->beginClose(static_cast<websocket::close_code>(code), reason);
+        });
+    }
+
+    void shutdown() override { close(websocket::close_code::going_away, "server shutting down"); }
+
+  private:
+    void acceptUpgrade() {
+        websocket::stream_base::timeout t{};
+        t.handshake_timeout = server_.options.request_timeout;
+        t.idle_timeout = server_.options.ws_idle_timeout;
+        t.keep_alive_pings = true;
+        ws_.set_option(t);
+        ws_.read_message_max(server_.options.ws_max_message);
+        ws_.set_option(websocket::stream_base::decorator(
+            [](websocket::response_type& res) { res.set(beast::http::field::server, "dominod"); }));
+        ws_.async_accept([self = this->shared_from_this()](boost::system::error_code ec) {
+            if (ec) {
+                logLine(LogLevel::Debug, self->context_, "upgrade refused: " + ec.message());
+                return;
+            }
+            self->open_ = true;
+            ++self->server_.metrics.ws_connections;
+            logLine(LogLevel::Info, self->context_, "open from " + self->remote_);
+            self->server_.game.onOpen(self);
+            if (self->server_.stopping)
+                self->beginClose(websocket::close_code::going_away, "server shutting down");
+            self->read();
+        });
+    }
+
+    void read() {
+        ws_.async_read(
+            buffer_, [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
+                self->onRead(ec);
+            });
+    }
+
+    void onRead(boost::system::error_code ec) {
+        if (ec) {
+            if (ec == websocket::error::message_too_big)
+                logLine(LogLevel::Warn, context_, "closing: a message over the size limit");
+            return finish(ec == websocket::error::closed ? "closed by the peer" : ec.message());
+        }
+        if (closing_) {
+            buffer_.consume(buffer_.size());
+            return read();
+        }
+        if (!ws_.got_text()) {
+            buffer_.consume(buffer_.size());
+            beginClose(websocket::close_code::unknown_data, "text frames only");
+            return read();
+        }
+        auto parsed = domino::parseObject(beast::buffers_to_string(buffer_.data()));
+        buffer_.consume(buffer_.size());
+        if (!parsed.value) {
+            beginClose(websocket::close_code::bad_payload, "each message is one JSON object");
+            return read();
+        }
+        try {
+            server_.game.onMessage(this->shared_from_this(), std::move(*parsed.value));
+        } catch (const std::exception& e) {
+            logLine(LogLevel::Error, context_, std::string("message failed: ") + e.what());
+            beginClose(websocket::close_code::internal_error, "internal error");
+        }
+        read();
+    }
+
+    void writeNext() {
+        if (writing_ || done_) return;
+        if (queue_.empty()) {
+            if (closing_ && !closeSent_) {
+                closeSent_ = true;
+                ws_.async_close(reason_,
+                                [self = this->shared_from_this()](boost::system::error_code) {});
+            }
+            return;
+        }
+        writing_ = true;
+        ws_.text(true);
+        ws_.async_write(
+            asio::buffer(queue_.front()),
+            [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
+                self->writing_ = false;
+                if (ec) return self->finish(ec.message());
+                self->queue_.pop_front();
+                self->writeNext();
+            });
+    }
+
+    void beginClose(websocket::close_code code, const std::string& reason) {
+        if (closing_ || done_) return;
+        closing_ = true;
+        reason_ = websocket::close_reason(code, reason);
+        if (!open_) {
+            boost::system::error_code ignored;
+            beast::get_lowest_layer(ws_).close(ignored);
+            return;
+        }
+        writeNext();
+    }
+
+    void finish(const std::string& why) {
+        if (done_) return;
+        done_ = true;
+        queue_.clear();
+        if (open_) {
+            --server_.metrics.ws_connections;
+            logLine(LogLevel::Info, context_, "closed: " + why);
+            server_.game.onClose(this->shared_from_this());
+        }
+    }
+
+    Server::Impl& server_;
+    websocket::stream<Next> ws_;
+    asio::steady_timer timer_;
+    beast::flat_buffer buffer_;
+    std::deque<std::string> queue_;
+    websocket::close_reason reason_;
+    std::uint64_t id_;
+    std::string context_;
+    std::string remote_;
+    bool open_ = false;
+    bool writing_ = false;
+    bool closing_ = false;
+    bool closeSent_ = false;
+    bool done_ = false;
+};
+
+}  // namespace
+
+void startWsSession(Server::Impl& server, tcp::socket socket, std::uint64_t id) {
+    auto begin = [&](auto session) {
+        if (!server.add(id, session)) return;
+        session->start();
+    };
+    if (server.tls)
+        begin(std::make_shared<WsSession<ssl::stream<tcp::socket>>>(server, id, std::move(socket),
+                                                                    *server.tls));
+    else
+        begin(std::make_shared<WsSession<tcp::socket>>(server, id, std::move(socket)));
+}
+
+}  // namespace dominod

@@ -1,2 +1,0 @@
-// The game server's library; its parts arrive with the server's issues.
-namespace dominod {}

@@ -1,0 +1,579 @@
+// The SQLite backend of the store: one connection in WAL mode with foreign
+// keys on and synchronous=FULL, so a commit that returned is on disk before
+// the caller acknowledges anything (coins above all). Calls are serialised
+// by one mutex; SQLite's own locking keeps other processes out.
+#include <sqlite3.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "server/store/migrations.h"
+#include "server/store/store.h"
+
+namespace dominod {
+namespace {
+
+class Statement {
+  public:
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    ~Statement() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int i, std::int64_t v) {
+        check(sqlite3_bind_int64(stmt_, i, v));
+        return *this;
+    }
+    Statement& bind(int i, int v) { return bind(i, static_cast<std::int64_t>(v)); }
+    Statement& bind(int i, double v) {
+        check(sqlite3_bind_double(stmt_, i, v));
+        return *this;
+    }
+    Statement& bind(int i, const std::string& v) {
+        check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bindNull(int i) {
+        check(sqlite3_bind_null(stmt_, i));
+        return *this;
+    }
+    // True while a row is there to read.
+    bool step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw StoreError(std::string("database: ") + sqlite3_errmsg(db_));
+    }
+    void run() {
+        while (step()) {
+        }
+    }
+    std::int64_t i64(int col) const { return sqlite3_column_int64(stmt_, col); }
+    std::int32_t i32(int col) const { return sqlite3_column_int(stmt_, col); }
+    double real(int col) const { return sqlite3_column_double(stmt_, col); }
+    bool isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+    std::string text(int col) const {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
+                 : std::string();
+    }
+
+  private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) throw StoreError(std::string("database: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* stmt_;
+};
+
+constexpr const char* kPlayerColumns =
+    "ddupit, auth_type, external_id, name, fullname, country, color, picture, wallet, "
+    "experience, level, rank, position, prev_position, played_sessions, rounds_won, "
+    "rounds_lost, rounds_tie, games_won, games_lost, zapatos_won, zapatos_lost, "
+    "games_abandoned, average_play_time, created, last_seen";
+
+PlayerRow readPlayer(const Statement& s) {
+    PlayerRow p;
+    p.ddupit = s.text(0);
+    p.auth_type = s.text(1);
+    p.external_id = s.text(2);
+    p.name = s.text(3);
+    p.fullname = s.text(4);
+    p.country = s.text(5);
+    p.color = s.text(6);
+    p.picture = s.text(7);
+    p.wallet = s.i64(8);
+    p.experience = s.i32(9);
+    p.level = s.i32(10);
+    p.rank = static_cast<float>(s.real(11));
+    p.position = s.i32(12);
+    p.prev_position = s.i32(13);
+    auto& st = p.stats;
+    st.played_sessions = s.i32(14);
+    st.rounds_won = s.i32(15);
+    st.rounds_lost = s.i32(16);
+    st.rounds_tie = s.i32(17);
+    st.games_won = s.i32(18);
+    st.games_lost = s.i32(19);
+    st.zapatos_won = s.i32(20);
+    st.zapatos_lost = s.i32(21);
+    st.games_abandoned = s.i32(22);
+    st.average_play_time = static_cast<float>(s.real(23));
+    p.created = s.i64(24);
+    p.last_seen = s.i64(25);
+    return p;
+}
+
+constexpr const char* kTableColumns =
+    "id, name, rules, custom_rules, team1, team2, maxpoints, entry_bet, is_public, standing, "
+    "picture, created, closed";
+
+TableRow readTable(const Statement& s) {
+    TableRow t;
+    t.id = s.text(0);
+    t.name = s.text(1);
+    t.rules = s.text(2);
+    t.custom_rules = s.text(3);
+    t.team1 = s.text(4);
+    t.team2 = s.text(5);
+    t.maxpoints = s.i32(6);
+    t.entry_bet = s.i32(7);
+    t.is_public = s.i32(8) != 0;
+    t.standing = s.i32(9) != 0;
+    t.picture = s.text(10);
+    t.created = s.i64(11);
+    t.closed = s.i64(12);
+    return t;
+}
+
+constexpr const char* kGameColumns =
+    "id, table_id, rules, team1, team2, players, points1, points2, rounds, winner_team, zapato, "
+    "started, ended, transcript";
+
+GameRow readGame(const Statement& s) {
+    GameRow g;
+    g.id = s.i64(0);
+    g.table_id = s.text(1);
+    g.rules = s.text(2);
+    g.team1 = s.text(3);
+    g.team2 = s.text(4);
+    g.players = nlohmann::json::parse(s.text(5)).get<std::vector<std::string>>();
+    g.points1 = s.i32(6);
+    g.points2 = s.i32(7);
+    g.rounds = s.i32(8);
+    g.winner_team = s.text(9);
+    g.zapato = s.i32(10) != 0;
+    g.started = s.i64(11);
+    g.ended = s.i64(12);
+    g.transcript = s.text(13);
+    return g;
+}
+
+class SqliteStore final : public Store {
+  public:
+    explicit SqliteStore(const std::filesystem::path& file) {
+        int rc = sqlite3_open_v2(file.c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw StoreError("cannot open the database " + file.string() + ": " + msg);
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+        exec("PRAGMA foreign_keys=ON");
+        migrate();
+    }
+    ~SqliteStore() override {
+        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
+
+    void createPlayer(const PlayerRow& p) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(
+            "INSERT INTO players (ddupit, auth_type, external_id, name, fullname, country, color, "
+            "picture, created, last_seen) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)");
+        s.bind(1, p.ddupit).bind(2, p.auth_type).bind(3, p.external_id).bind(4, p.name);
+        s.bind(5, p.fullname).bind(6, p.country).bind(7, p.color).bind(8, p.picture);
+        s.bind(9, p.created).run();
+        changed();
+    }
+
+    std::optional<PlayerRow> player(const std::string& ddupit) override {
+        std::lock_guard lock(mutex_);
+        Statement s =
+            prepare(std::string("SELECT ") + kPlayerColumns + " FROM players WHERE ddupit = ?1");
+        s.bind(1, ddupit);
+        if (!s.step()) return std::nullopt;
+        return readPlayer(s);
+    }
+
+    void updatePlayerIdentity(const PlayerRow& p) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(
+            "UPDATE players SET name = ?2, fullname = ?3, country = ?4, color = ?5, "
+            "last_seen = ?6 WHERE ddupit = ?1");
+        s.bind(1, p.ddupit).bind(2, p.name).bind(3, p.fullname).bind(4, p.country);
+        s.bind(5, p.color).bind(6, p.last_seen).run();
+        changed();
+    }
+
+    void setPicture(const std::string& ddupit, const std::string& path) override {
+        std::lock_guard lock(mutex_);
+        prepare("UPDATE players SET picture = ?2 WHERE ddupit = ?1")
+            .bind(1, ddupit)
+            .bind(2, path)
+            .run();
+        changed();
+    }
+
+    void updatePlayerRecord(const PlayerRow& p) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(
+            "UPDATE players SET experience = ?2, level = ?3, rank = ?4, played_sessions = ?5, "
+            "rounds_won = ?6, rounds_lost = ?7, rounds_tie = ?8, games_won = ?9, games_lost = ?10, "
+            "zapatos_won = ?11, zapatos_lost = ?12, games_abandoned = ?13, "
+            "average_play_time = ?14 WHERE ddupit = ?1");
+        const auto& st = p.stats;
+        s.bind(1, p.ddupit).bind(2, p.experience).bind(3, p.level).bind(4, double(p.rank));
+        s.bind(5, st.played_sessions).bind(6, st.rounds_won).bind(7, st.rounds_lost);
+        s.bind(8, st.rounds_tie).bind(9, st.games_won).bind(10, st.games_lost);
+        s.bind(11, st.zapatos_won).bind(12, st.zapatos_lost).bind(13, st.games_abandoned);
+        s.bind(14, double(st.average_play_time)).run();
+        changed();
+    }
+
+    std::vector<PlayerRow> players() override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(std::string("SELECT ") + kPlayerColumns +
+                              " FROM players ORDER BY position < 0, position, created, ddupit");
+        std::vector<PlayerRow> out;
+        while (s.step()) out.push_back(readPlayer(s));
+        return out;
+    }
+
+    void rerank() override {
+        std::lock_guard lock(mutex_);
+        Transaction tx(*this);
+        // Window functions order the ranked players; everybody else has no
+        // position.
+        prepare(
+            "WITH ranked AS (SELECT ddupit, CASE WHEN rank > 0 THEN ROW_NUMBER() OVER "
+            "(ORDER BY rank > 0 DESC, rank DESC, created, ddupit) ELSE -1 END AS pos FROM players) "
+            "UPDATE players SET prev_position = position, position = ranked.pos FROM ranked "
+            "WHERE players.ddupit = ranked.ddupit AND players.position <> ranked.pos")
+            .run();
+        tx.commit();
+        changed();
+    }
+
+    void addDeviceCredential(const std::string& ddupit, const std::string& hash,
+                             Seconds now) override {
+        std::lock_guard lock(mutex_);
+        prepare("INSERT INTO device_credentials (hash, ddupit, created) VALUES (?1, ?2, ?3)")
+            .bind(1, hash)
+            .bind(2, ddupit)
+            .bind(3, now)
+            .run();
+    }
+
+    bool deviceCredentialMatches(const std::string& ddupit, const std::string& hash) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare("SELECT 1 FROM device_credentials WHERE hash = ?1 AND ddupit = ?2");
+        s.bind(1, hash).bind(2, ddupit);
+        return s.step();
+    }
+
+    void addTicket(const std::string& hash, const std::string& ddupit, Seconds expires) override {
+        std::lock_guard lock(mutex_);
+        prepare("INSERT INTO tickets (hash, ddupit, expires) VALUES (?1, ?2, ?3)")
+            .bind(1, hash)
+            .bind(2, ddupit)
+            .bind(3, expires)
+            .run();
+    }
+
+    std::optional<std::string> ticketOwner(const std::string& hash, Seconds now) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare("SELECT ddupit FROM tickets WHERE hash = ?1 AND expires > ?2");
+        s.bind(1, hash).bind(2, now);
+        if (!s.step()) return std::nullopt;
+        return s.text(0);
+    }
+
+    void dropExpiredTickets(Seconds now) override {
+        std::lock_guard lock(mutex_);
+        prepare("DELETE FROM tickets WHERE expires <= ?1").bind(1, now).run();
+    }
+
+    std::vector<LedgerEntry> post(const std::vector<LedgerPosting>& postings) override {
+        std::lock_guard lock(mutex_);
+        Transaction tx(*this);
+        std::vector<LedgerEntry> out;
+        for (const auto& p : postings) {
+            if (p.amount == 0)
+                throw StoreError("a ledger row moves coins: amount 0 for " + p.ddupit);
+            Statement up = prepare(
+                "UPDATE players SET wallet = wallet + ?2 WHERE ddupit = ?1 RETURNING wallet");
+            up.bind(1, p.ddupit).bind(2, p.amount);
+            if (!up.step()) throw StoreError("no such player: " + p.ddupit);
+            LedgerEntry e;
+            e.posting = p;
+            e.balance_after = up.i64(0);
+            e.time = nowSeconds();
+            Statement ins = prepare(
+                "INSERT INTO ledger (ddupit, amount, reason, table_id, game_id, round, "
+                "balance_after, time) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+            ins.bind(1, p.ddupit).bind(2, p.amount).bind(3, p.reason);
+            if (p.table_id.empty())
+                ins.bindNull(4);
+            else
+                ins.bind(4, p.table_id);
+            if (p.game_id)
+                ins.bind(5, *p.game_id);
+            else
+                ins.bindNull(5);
+            if (p.round)
+                ins.bind(6, *p.round);
+            else
+                ins.bindNull(6);
+            ins.bind(7, e.balance_after).bind(8, e.time).run();
+            e.id = sqlite3_last_insert_rowid(db_);
+            out.push_back(std::move(e));
+        }
+        tx.commit();
+        changed();
+        return out;
+    }
+
+    std::vector<LedgerEntry> ledger(const std::string& ddupit) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(
+            "SELECT id, ddupit, amount, reason, table_id, game_id, round, balance_after, time "
+            "FROM ledger WHERE ddupit = ?1 ORDER BY id");
+        s.bind(1, ddupit);
+        std::vector<LedgerEntry> out;
+        while (s.step()) {
+            LedgerEntry e;
+            e.id = s.i64(0);
+            e.posting.ddupit = s.text(1);
+            e.posting.amount = s.i64(2);
+            e.posting.reason = s.text(3);
+            e.posting.table_id = s.text(4);
+            if (!s.isNull(5)) e.posting.game_id = s.i64(5);
+            if (!s.isNull(6)) e.posting.round = s.i32(6);
+            e.balance_after = s.i64(7);
+            e.time = s.i64(8);
+            out.push_back(std::move(e));
+        }
+        return out;
+    }
+
+    std::vector<std::string> ledgerMismatches() override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(
+            "SELECT p.ddupit FROM players p LEFT JOIN (SELECT ddupit, SUM(amount) AS total "
+            "FROM ledger GROUP BY ddupit) l ON l.ddupit = p.ddupit "
+            "WHERE p.wallet <> COALESCE(l.total, 0) ORDER BY p.ddupit");
+        std::vector<std::string> out;
+        while (s.step()) out.push_back(s.text(0));
+        return out;
+    }
+
+    LedgerTotals ledgerTotals() override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(
+            "SELECT COALESCE(SUM(CASE WHEN amount > 0 THEN amount END), 0), "
+            "COALESCE(-SUM(CASE WHEN amount < 0 THEN amount END), 0), COUNT(*) FROM ledger");
+        s.step();
+        return {s.i64(0), s.i64(1), s.i64(2)};
+    }
+
+    void saveTable(const TableRow& t) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(
+            "INSERT INTO tables (id, name, rules, custom_rules, team1, team2, maxpoints, "
+            "entry_bet, "
+            "is_public, standing, picture, created, closed) VALUES "
+            "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) ON CONFLICT(id) DO UPDATE "
+            "SET name = ?2, rules = ?3, custom_rules = ?4, team1 = ?5, team2 = ?6, "
+            "maxpoints = ?7, entry_bet = ?8, is_public = ?9, standing = ?10, picture = ?11, "
+            "closed = ?13");
+        s.bind(1, t.id).bind(2, t.name).bind(3, t.rules).bind(4, t.custom_rules);
+        s.bind(5, t.team1).bind(6, t.team2).bind(7, t.maxpoints).bind(8, t.entry_bet);
+        s.bind(9, t.is_public ? 1 : 0).bind(10, t.standing ? 1 : 0).bind(11, t.picture);
+        s.bind(12, t.created).bind(13, t.closed).run();
+        changed();
+    }
+
+    void closeTable(const std::string& id, Seconds when) override {
+        std::lock_guard lock(mutex_);
+        prepare("UPDATE tables SET closed = ?2 WHERE id = ?1").bind(1, id).bind(2, when).run();
+        changed();
+    }
+
+    std::optional<TableRow> table(const std::string& id) override {
+        std::lock_guard lock(mutex_);
+        Statement s =
+            prepare(std::string("SELECT ") + kTableColumns + " FROM tables WHERE id = ?1");
+        s.bind(1, id);
+        if (!s.step()) return std::nullopt;
+        return readTable(s);
+    }
+
+    std::vector<TableRow> liveTables() override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(std::string("SELECT ") + kTableColumns +
+                              " FROM tables WHERE closed = 0 ORDER BY created, id");
+        std::vector<TableRow> out;
+        while (s.step()) out.push_back(readTable(s));
+        return out;
+    }
+
+    std::int64_t recordGame(const GameRow& g) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(
+            "INSERT INTO games (table_id, rules, team1, team2, players, points1, points2, rounds, "
+            "winner_team, zapato, started, ended, transcript) VALUES "
+            "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+        s.bind(1, g.table_id).bind(2, g.rules).bind(3, g.team1).bind(4, g.team2);
+        s.bind(5, nlohmann::json(g.players).dump()).bind(6, g.points1).bind(7, g.points2);
+        s.bind(8, g.rounds).bind(9, g.winner_team).bind(10, g.zapato ? 1 : 0);
+        s.bind(11, g.started).bind(12, g.ended).bind(13, g.transcript).run();
+        changed();
+        return sqlite3_last_insert_rowid(db_);
+    }
+
+    std::optional<GameRow> game(std::int64_t id) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(std::string("SELECT ") + kGameColumns + " FROM games WHERE id = ?1");
+        s.bind(1, id);
+        if (!s.step()) return std::nullopt;
+        return readGame(s);
+    }
+
+    std::vector<GameRow> games(const std::string& tableId) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(std::string("SELECT ") + kGameColumns +
+                              " FROM games WHERE table_id = ?1 ORDER BY id");
+        s.bind(1, tableId);
+        std::vector<GameRow> out;
+        while (s.step()) out.push_back(readGame(s));
+        return out;
+    }
+
+    void countAd(const std::string& ddupit, const std::string& type, const std::string& network,
+                 Seconds now) override {
+        std::lock_guard lock(mutex_);
+        prepare(
+            "INSERT INTO ad_counts (ddupit, type, network, day, count) VALUES (?1, ?2, ?3, ?4, 1) "
+            "ON CONFLICT(ddupit, type, network, day) DO UPDATE SET count = count + 1")
+            .bind(1, ddupit)
+            .bind(2, type)
+            .bind(3, network)
+            .bind(4, now / 86400)
+            .run();
+    }
+
+    std::int64_t adCount(const std::string& ddupit, const std::string& type) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(
+            "SELECT COALESCE(SUM(count), 0) FROM ad_counts WHERE ddupit = ?1 AND type = ?2");
+        s.bind(1, ddupit).bind(2, type);
+        s.step();
+        return s.i64(0);
+    }
+
+    bool ping() override {
+        try {
+            std::lock_guard lock(mutex_);
+            Statement s = prepare("SELECT COUNT(*) FROM schema_migrations");
+            return s.step();
+        } catch (const StoreError&) {
+            return false;
+        }
+    }
+
+    std::uint64_t generation() const override { return generation_.load(); }
+
+    int schemaVersion() override {
+        std::lock_guard lock(mutex_);
+        return currentVersion();
+    }
+
+  private:
+    // BEGIN IMMEDIATE takes the write lock at once, so two writers never
+    // deadlock upgrading a read; rolled back unless committed.
+    class Transaction {
+      public:
+        explicit Transaction(SqliteStore& s) : s_(s) { s_.exec("BEGIN IMMEDIATE"); }
+        ~Transaction() {
+            if (!done_) sqlite3_exec(s_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        void commit() {
+            s_.exec("COMMIT");
+            done_ = true;
+        }
+
+      private:
+        SqliteStore& s_;
+        bool done_ = false;
+    };
+
+    static Seconds nowSeconds() {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+
+    void changed() { generation_.fetch_add(1); }
+
+    void exec(const std::string& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "unknown error";
+            sqlite3_free(err);
+            throw StoreError("database: " + msg);
+        }
+    }
+
+    Statement prepare(const std::string& sql) {
+        auto it = statements_.find(sql);
+        if (it == statements_.end()) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                                   nullptr) != SQLITE_OK)
+                throw StoreError(std::string("database: ") + sqlite3_errmsg(db_));
+            it = statements_.emplace(sql, stmt).first;
+        }
+        return Statement(db_, it->second);
+    }
+
+    int currentVersion() {
+        Statement s = prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+        s.step();
+        return s.i32(0);
+    }
+
+    void migrate() {
+        exec(
+            "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+            "applied INTEGER NOT NULL)");
+        const auto& steps = migrations();
+        int have = currentVersion();
+        if (have > static_cast<int>(steps.size()))
+            throw StoreError("the database has schema version " + std::to_string(have) +
+                             ", newer than this program's " + std::to_string(steps.size()));
+        for (int v = have + 1; v <= static_cast<int>(steps.size()); ++v) {
+            Transaction tx(*this);
+            exec(steps[v - 1]);
+            prepare("INSERT INTO schema_migrations (version, applied) VALUES (?1, ?2)")
+                .bind(1, v)
+                .bind(2, nowSeconds())
+                .run();
+            tx.commit();
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    std::mutex mutex_;
+    std::map<std::string, sqlite3_stmt*> statements_;
+    std::atomic<std::uint64_t> generation_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file) {
+    return std::make_unique<SqliteStore>(file);
+}
+
+}  // namespace dominod

@@ -1,0 +1,174 @@
+#pragma once
+// The server's storage: players and their statistics, device credentials,
+// tickets, the coin ledger, tables with their finished games, advertisement
+// counts. Every caller goes through this interface; SQLite is the one
+// backend today, and the interface keeps to what any SQL database offers
+// (rows by key, ordered lists, one transaction per call) so another one can
+// follow without touching the callers.
+//
+// Every method is safe to call from any thread. Failures of the database
+// itself throw StoreError; a lookup that finds nothing returns nullopt.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dominod {
+
+class StoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Seconds since the epoch.
+using Seconds = std::int64_t;
+
+struct PlayerStats {
+    std::int32_t played_sessions = 0, rounds_won = 0, rounds_lost = 0, rounds_tie = 0,
+                 games_won = 0, games_lost = 0, zapatos_won = 0, zapatos_lost = 0,
+                 games_abandoned = 0;
+    float average_play_time = 0;  // minutes
+};
+
+struct PlayerRow {
+    std::string ddupit;
+    std::string auth_type;  // "FB", "GO" or "AN"
+    std::string external_id;
+    std::string name;
+    std::string fullname;
+    std::string country;
+    std::string color;
+    std::string picture;      // path on the web host, "" while none was uploaded
+    std::int64_t wallet = 0;  // kept equal to the sum of the player's ledger
+    std::int32_t experience = 0;
+    std::int32_t level = 0;
+    float rank = 0;  // 0: not ranked yet
+    std::int32_t position = -1, prev_position = -1;
+    PlayerStats stats;
+    Seconds created = 0;
+    Seconds last_seen = 0;
+};
+
+// One coin movement to post. `amount` is positive for a credit, negative for
+// a charge; `reason` says why ("entry_bet", "round_win", "abandon_fine", ...).
+struct LedgerPosting {
+    std::string ddupit;
+    std::int64_t amount = 0;
+    std::string reason;
+    std::string table_id;  // "" when the movement belongs to no table
+    std::optional<std::int64_t> game_id;
+    std::optional<std::int32_t> round;
+};
+
+struct LedgerEntry {
+    std::int64_t id = 0;
+    LedgerPosting posting;
+    std::int64_t balance_after = 0;
+    Seconds time = 0;
+};
+
+struct LedgerTotals {
+    std::int64_t credits = 0;  // sum of the positive amounts
+    std::int64_t debits = 0;   // sum of the charges, as a positive number
+    std::int64_t entries = 0;
+};
+
+// A table the server keeps. Text members are as the board shows them.
+struct TableRow {
+    std::string id;  // utidt
+    std::string name;
+    std::string rules;         // rule-set key or "CUSTOM"
+    std::string custom_rules;  // JSON of the custom rule set, "" otherwise
+    std::string team1, team2;
+    std::int32_t maxpoints = 0;
+    std::int32_t entry_bet = 0;
+    bool is_public = true;
+    bool standing = false;  // a table of the server that is always listed
+    std::string picture;
+    Seconds created = 0;
+    Seconds closed = 0;  // 0 while the table lives
+};
+
+// A finished game of a table, with its transcript (JSON Lines, one event a
+// line, as `domino sim --transcript` writes them).
+struct GameRow {
+    std::int64_t id = 0;  // given by the store
+    std::string table_id;
+    std::string rules;
+    std::string team1, team2;
+    std::vector<std::string> players;  // ddupit by seat
+    std::int32_t points1 = 0, points2 = 0;
+    std::int32_t rounds = 0;
+    std::string winner_team;
+    bool zapato = false;
+    Seconds started = 0, ended = 0;
+    std::string transcript;
+};
+
+class Store {
+  public:
+    virtual ~Store() = default;
+
+    // Players.
+    virtual void createPlayer(const PlayerRow& player) = 0;
+    virtual std::optional<PlayerRow> player(const std::string& ddupit) = 0;
+    // Name, full name, country and colour, and the time last seen.
+    virtual void updatePlayerIdentity(const PlayerRow& player) = 0;
+    virtual void setPicture(const std::string& ddupit, const std::string& path) = 0;
+    // Experience, level, rank and statistics after a game (not the wallet).
+    virtual void updatePlayerRecord(const PlayerRow& player) = 0;
+    // Every player, in ranking order (ranked ones by position, then the rest).
+    virtual std::vector<PlayerRow> players() = 0;
+    // Gives positions 1, 2, ... by rank, highest first, to ranked players
+    // (rank above 0); a position that changes becomes the previous one.
+    virtual void rerank() = 0;
+
+    // Device credentials and tickets, both by the SHA-256 of the secret.
+    virtual void addDeviceCredential(const std::string& ddupit, const std::string& hash,
+                                     Seconds now) = 0;
+    virtual bool deviceCredentialMatches(const std::string& ddupit, const std::string& hash) = 0;
+    virtual void addTicket(const std::string& hash, const std::string& ddupit, Seconds expires) = 0;
+    // The player a ticket acts for, when it exists and has not expired.
+    virtual std::optional<std::string> ticketOwner(const std::string& hash, Seconds now) = 0;
+    virtual void dropExpiredTickets(Seconds now) = 0;
+
+    // The coin ledger. Each call is one transaction: every posting becomes
+    // one row and moves its player's wallet, or nothing happens at all (an
+    // unknown player throws StoreError). Returns the rows written.
+    virtual std::vector<LedgerEntry> post(const std::vector<LedgerPosting>& postings) = 0;
+    virtual std::vector<LedgerEntry> ledger(const std::string& ddupit) = 0;
+    // Players whose wallet is not the sum of their ledger ("" when none).
+    virtual std::vector<std::string> ledgerMismatches() = 0;
+    virtual LedgerTotals ledgerTotals() = 0;
+
+    // Tables and finished games.
+    virtual void saveTable(const TableRow& table) = 0;
+    virtual void closeTable(const std::string& id, Seconds when) = 0;
+    virtual std::optional<TableRow> table(const std::string& id) = 0;
+    virtual std::vector<TableRow> liveTables() = 0;
+    virtual std::int64_t recordGame(const GameRow& game) = 0;
+    virtual std::optional<GameRow> game(std::int64_t id) = 0;
+    virtual std::vector<GameRow> games(const std::string& tableId) = 0;
+
+    // Advertisements seen, counted per player, kind and day.
+    virtual void countAd(const std::string& ddupit, const std::string& type,
+                         const std::string& network, Seconds now) = 0;
+    virtual std::int64_t adCount(const std::string& ddupit, const std::string& type) = 0;
+
+    // A cheap query that proves the database answers.
+    virtual bool ping() = 0;
+    // Grows with every change, so readers can cache what they built.
+    virtual std::uint64_t generation() const = 0;
+    // Schema version after the migrations.
+    virtual int schemaVersion() = 0;
+};
+
+// Opens (creating when needed) the SQLite database at `file` and applies the
+// migrations it lacks. Throws StoreError when the file cannot be opened or
+// holds a schema newer than this program knows.
+std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file);
+
+}  // namespace dominod

@@ -1,2 +1,0 @@
-// Placeholder so the client library is never empty while subsystems grow.
-namespace domino {}

@@ -1,0 +1,275 @@
+#pragma once
+// The JSON form shared by every game-server message, for the client and the
+// server alike.
+//
+// Writing: every member of a record under its own name, in declaration
+// order, absent text (and an absent list or record) as null, compact text.
+// Texts that are not valid UTF-8 are written with U+FFFD in place of the bad
+// bytes: a writer never throws.
+//
+// Reading is tolerant: members may come in any order, unknown members are
+// ignored, and a member that is missing or whose JSON type does not fit
+// (including one bad element of a list or map) keeps the value the record's
+// constructor gives. Whether a member was present with the right type is a
+// question for the received JSON itself: the checks of the dispatcher and of
+// the round-state mapping ask it with the helpers at the end of this file.
+//
+// Received text is hostile: parseObject refuses a text larger than
+// kMaxFrameBytes, nested deeper than kMaxDepth, not valid JSON, or not an
+// object.
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game/ordered_map.h"
+#include "platform/nullable.h"
+
+namespace domino {
+
+// Keeps members in the order they were written or received: the server's
+// maps are ordered (its first team is the first one it names).
+using Json = nlohmann::ordered_json;
+
+inline constexpr std::size_t kMaxFrameBytes = 1u << 20;  // a whole message is a few KB
+inline constexpr int kMaxDepth = 16;                     // a Container nests 5 deep
+
+// Why parseObject refused a text.
+enum class ParseRefusal { None, TooLarge, TooDeep, NotJson, NotObject };
+const char* describe(ParseRefusal r);
+
+struct ParsedObject {
+    std::optional<Json> value;  // set when the text is one JSON object
+    ParseRefusal refusal = ParseRefusal::None;
+};
+ParsedObject parseObject(std::string_view text);
+
+// Compact text; invalid UTF-8 is replaced, never thrown on.
+std::string dumpCompact(const Json& j);
+// The same members indented by two (the diagnostic dump of a log line).
+std::string dumpIndented(const Json& j);
+
+// --- writing -------------------------------------------------------------------------
+
+inline Json toWire(const std::string& v) {
+    return v;
+}
+inline Json toWire(const char* v) {
+    return std::string(v);
+}
+inline Json toWire(const NullableString& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
+inline Json toWire(bool v) {
+    return v;
+}
+inline Json toWire(int32_t v) {
+    return v;
+}
+inline Json toWire(int64_t v) {
+    return v;
+}
+inline Json toWire(float v) {
+    return v;
+}
+inline Json toWire(double v) {
+    return v;
+}
+
+template <typename T>
+Json toWire(const std::optional<T>& v);
+template <typename T>
+Json toWire(const std::vector<T>& v);
+template <typename T>
+Json toWire(const std::map<std::string, T>& v);
+template <typename T>
+Json toWire(const OrderedMap<std::string, T>& v);
+
+template <typename T>
+Json toWire(const std::optional<T>& v) {
+    return v ? toWire(*v) : Json(nullptr);
+}
+template <typename T>
+Json toWire(const std::vector<T>& v) {
+    Json out = Json::array();
+    for (const auto& e : v) out.push_back(toWire(e));
+    return out;
+}
+template <typename Map>
+Json writeMap(const Map& v) {
+    Json out = Json::object();
+    for (const auto& [k, e] : v) out[k] = toWire(e);
+    return out;
+}
+template <typename T>
+Json toWire(const std::map<std::string, T>& v) {
+    return writeMap(v);
+}
+template <typename T>
+Json toWire(const OrderedMap<std::string, T>& v) {
+    return writeMap(v);
+}
+
+// --- reading: true when the value had the expected type and was stored ---------------
+
+inline bool fromWire(const Json& j, std::string& out) {
+    if (!j.is_string()) return false;
+    out = j.get_ref<const std::string&>();
+    return true;
+}
+inline bool fromWire(const Json& j, NullableString& out) {
+    if (j.is_null()) {
+        out.reset();
+        return true;
+    }
+    if (!j.is_string()) return false;
+    out = j.get_ref<const std::string&>();
+    return true;
+}
+inline bool fromWire(const Json& j, bool& out) {
+    if (!j.is_boolean()) return false;
+    out = j.get<bool>();
+    return true;
+}
+// An integer member: a JSON integer within the type's range (a fraction or
+// an out-of-range number does not fit).
+template <typename I>
+bool readInteger(const Json& j, I& out) {
+    if (j.is_number_unsigned()) {
+        auto v = j.get<uint64_t>();
+        if (v > static_cast<uint64_t>(std::numeric_limits<I>::max())) return false;
+        out = static_cast<I>(v);
+        return true;
+    }
+    if (!j.is_number_integer()) return false;
+    auto v = j.get<int64_t>();
+    if (v < std::numeric_limits<I>::min() || v > std::numeric_limits<I>::max()) return false;
+    out = static_cast<I>(v);
+    return true;
+}
+inline bool fromWire(const Json& j, int32_t& out) {
+    return readInteger(j, out);
+}
+inline bool fromWire(const Json& j, int64_t& out) {
+    return readInteger(j, out);
+}
+// A float accepts any JSON number, integers included.
+inline bool fromWire(const Json& j, float& out) {
+    if (!j.is_number()) return false;
+    out = j.get<float>();
+    return true;
+}
+inline bool fromWire(const Json& j, double& out) {
+    if (!j.is_number()) return false;
+    out = j.get<double>();
+    return true;
+}
+
+template <typename T>
+bool fromWire(const Json& j, std::optional<T>& out);
+template <typename T>
+bool fromWire(const Json& j, std::vector<T>& out);
+template <typename T>
+bool fromWire(const Json& j, std::map<std::string, T>& out);
+template <typename T>
+bool fromWire(const Json& j, OrderedMap<std::string, T>& out);
+
+template <typename T>
+bool fromWire(const Json& j, std::optional<T>& out) {
+    if (j.is_null()) {
+        out.reset();
+        return true;
+    }
+    T v{};
+    if (!fromWire(j, v)) return false;
+    out = std::move(v);
+    return true;
+}
+template <typename T>
+bool fromWire(const Json& j, std::vector<T>& out) {
+    if (!j.is_array()) return false;
+    std::vector<T> v;
+    v.reserve(j.size());
+    for (const auto& e : j) {
+        T item{};
+        if (!fromWire(e, item)) return false;
+        v.push_back(std::move(item));
+    }
+    out = std::move(v);
+    return true;
+}
+// A JSON object into a map keyed by text (sorted, or in arrival order).
+template <typename Map>
+bool readMap(const Json& j, Map& out) {
+    if (!j.is_object()) return false;
+    Map v;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        typename Map::mapped_type item{};
+        if (!fromWire(it.value(), item)) return false;
+        v[it.key()] = std::move(item);
+    }
+    out = std::move(v);
+    return true;
+}
+template <typename T>
+bool fromWire(const Json& j, std::map<std::string, T>& out) {
+    return readMap(j, out);
+}
+template <typename T>
+bool fromWire(const Json& j, OrderedMap<std::string, T>& out) {
+    return readMap(j, out);
+}
+
+// One member of an object: stored when present with a fitting type, else the
+// target keeps its value.
+template <typename T>
+void readMember(const Json& obj, const char* name, T& target) {
+    auto it = obj.find(name);
+    if (it == obj.end()) return;
+    T v = target;
+    if (fromWire(*it, v)) target = std::move(v);
+}
+
+// Declares the JSON form of a record: toWire writes every listed member in
+// this order, fromWire reads an object member by member (see readMember).
+// Use once per record, in namespace domino, listing all its members.
+#define DOMINO_WIRE_WRITE_MEMBER(m) out[#m] = ::domino::toWire(r.m);
+#define DOMINO_WIRE_READ_MEMBER(m) ::domino::readMember(j, #m, r.m);
+#define DOMINO_WIRE_RECORD(Type, ...)                                                    \
+    inline ::domino::Json toWire(const Type& r) {                                        \
+        ::domino::Json out = ::domino::Json::object();                                   \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_WRITE_MEMBER, __VA_ARGS__)) \
+        return out;                                                                      \
+    }                                                                                    \
+    inline bool fromWire(const ::domino::Json& j, Type& r) {                             \
+        if (!j.is_object()) return false;                                                \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_READ_MEMBER, __VA_ARGS__))  \
+        return true;                                                                     \
+    }
+
+// --- checks on received JSON: "present with this type" --------------------------------
+
+// The member, or null when the object lacks it (or is no object).
+const Json* member(const Json& obj, std::string_view name);
+bool isText(const Json* j);
+// A JSON integer that fits 32 bits.
+bool isInt32(const Json* j);
+// The value of a 32-bit integer member, or nothing.
+std::optional<int32_t> int32Of(const Json* j);
+bool isFlag(const Json* j);
+bool isList(const Json* j);
+bool isMap(const Json* j);
+// A list whose every entry is a text (true for an empty list).
+bool isTextList(const Json* j);
+// A list whose every entry is a 32-bit integer.
+bool isIntList(const Json* j);
+// A decimal integer written as text ("-1", "12"), or nothing.
+std::optional<int32_t> parseDecimal(std::string_view s);
+std::optional<int32_t> decimalOf(const Json* j);
+
+}  // namespace domino

@@ -1,0 +1,179 @@
+// The table driver's records, accessors, seats, teams and pieces.
+#include "table/game_controller.h"
+
+#include <algorithm>
+
+#include "ai/dominoist.h"
+#include "table/table_layout.h"
+#include "table/tile_controller.h"
+#include "platform/engine/engine.h"
+#include "profile/client_config.h"
+
+namespace domino {
+
+GameController::GameController()
+    : wholeG(std::make_unique<GameControl>()),
+      G(std::make_unique<RoundControl>(wholeG->dominoes)) {}
+
+GameController::~GameController() = default;
+
+void GameController::awake() {
+    const auto sounds = gameObject().getComponents<engine::AudioSource>();
+    engine::AudioSource** slots[] = {
+        &startSound, &passSound,        &endingSound, &buttonSound,         &winnerSound,
+        &musicSound, &PlayerLabelSound, &cancelSound, &openTablePanelSound, &closeTablePanelSound};
+    for (std::size_t i = 0; i < std::size(slots) && i < sounds.size(); ++i) *slots[i] = sounds[i];
+}
+
+void GameController::configure(const nlohmann::json& p) {
+    Behaviour::configure(p);
+    if (auto it = p.find("WAIT1"); it != p.end() && it->is_number()) WAIT1 = it->get<float>();
+    if (auto it = p.find("speed"); it != p.end() && it->is_number()) speed = it->get<float>();
+    if (auto it = p.find("debug"); it != p.end() && it->is_boolean()) debug = it->get<bool>();
+    WAIT2 = 2 * WAIT1;
+    WAIT3 = 3 * WAIT1;
+    WAIT0 = 0;
+}
+
+// --- round record -------------------------------------------------------------
+
+void GameController::SetNextPlayer(const std::string& v) {
+    G->PrevPlayer = G->NextPlayer;
+    G->NextPlayer = v;
+}
+
+engine::Routine GameController::raiseTurns(bool left) {
+    co_await engine::wait(WAIT1);
+    if (left)
+        ++G->LTurns;
+    else
+        ++G->RTurns;
+}
+
+void GameController::IncrementLTurns() {
+    startRoutine(raiseTurns(true));
+}
+void GameController::IncrementRTurns() {
+    startRoutine(raiseTurns(false));
+}
+
+// --- whole-game record ----------------------------------------------------------
+
+std::string GameController::GetGameRules() const {
+    if (das && das->rules) return *das->rules;
+    return "FID";
+}
+
+const Rule& GameController::currentRule() const {
+    if (const Rule* r = wholeG->Rules.find(GetGameRules())) return *r;
+    static const Rule fid = *RuleSets::named().find("FID");
+    return fid;
+}
+
+// --- seats, teams, turn order -----------------------------------------------------
+
+int GameController::GetPlayerNum(const std::string& player) const {
+    const auto& ps = wholeG->players;
+    auto it = std::find(ps.begin(), ps.end(), player);
+    return it == ps.end() ? -1 : static_cast<int>(it - ps.begin());
+}
+
+std::string GameController::GetPlayer(int player) const {
+    if (player < 0 || player >= static_cast<int>(wholeG->players.size())) return "";
+    return wholeG->players[player];
+}
+
+std::string GameController::GetPlayerGameObjectName(int player) const {
+    return handObjectName(player);
+}
+
+int GameController::GetTeam(const std::string& player) const {
+    if (isOnline()) {
+        for (const auto& [team, members] : wholeG->onlineTeams) {
+            if (std::find(members.begin(), members.end(), player) == members.end()) continue;
+            const auto& ts = wholeG->teams;
+            auto it = std::find(ts.begin(), ts.end(), team);
+            return it == ts.end() ? -1 : static_cast<int>(it - ts.begin());
+        }
+        return -1;
+    }
+    const int seat = GetPlayerNum(player);
+    return seat < 0 ? -1 : (seat & 1);
+}
+
+std::string GameController::calculateNextPlayer(const std::string& current) const {
+    const auto& order = wholeG->playersOrder;
+    auto it = std::find(order.begin(), order.end(), current);
+    if (it == order.end()) return "";
+    // Only the first four entries count: later rounds append their order again.
+    const int n = static_cast<int>(std::min<std::size_t>(order.size(), 4));
+    const int i = static_cast<int>(it - order.begin());
+    return order[(i + 1) % n];
+}
+
+Hand* GameController::handOfSeat(int seat) {
+    switch (seat) {
+        case 0:
+            return &localP;
+        case 1:
+            return &eP;
+        case 2:
+            return &nP;
+        case 3:
+            return &wP;
+        default:
+            return nullptr;
+    }
+}
+
+engine::GameObject* GameController::handObject(int seat) const {
+    const std::string name = GetPlayerGameObjectName(seat);
+    if (name.empty()) return nullptr;
+    return engine().find(name);
+}
+
+std::string GameController::localPlayerName() const {
+    return GetPlayer(0);
+}
+
+bool GameController::isOnline() const {
+    return das && das->online;
+}
+
+// --- pieces ------------------------------------------------------------------------
+
+TileController* GameController::findTile(const std::string& id) const {
+    if (id.empty() || id == "-1") return nullptr;
+    for (engine::GameObject* o : engine().findAllWithTag(id))
+        if (auto* t = o->getComponent<TileController>()) return t;
+    return nullptr;
+}
+
+TileController* GameController::findTileByIndex(int index) const {
+    if (index < 0 || index >= static_cast<int>(wholeG->dominoes.size())) return nullptr;
+    return findTile(wholeG->dominoes[index]);
+}
+
+int GameController::tileIndex(const std::string& id) const {
+    const auto& ds = wholeG->dominoes;
+    auto it = std::find(ds.begin(), ds.end(), id);
+    return it == ds.end() ? -1 : static_cast<int>(it - ds.begin());
+}
+
+std::vector<TileController*> GameController::handPieces(int seat) const {
+    std::vector<TileController*> out;
+    engine::GameObject* hand = handObject(seat);
+    if (!hand) return out;
+    for (engine::GameObject* c : hand->children())
+        if (!c->destroyed())
+            if (auto* t = c->getComponent<TileController>()) out.push_back(t);
+    return out;
+}
+
+std::optional<PieceView> GameController::findPiece(const std::string& name) const {
+    const TileController* t = findTile(name);
+    if (!t) return std::nullopt;
+    return PieceView{t->LValue, t->RValue, t->placed, t->owner};
+}
+
+}  // namespace domino

@@ -1,0 +1,465 @@
+#pragma once
+// The table driver: the one behaviour that runs the "Table" scene. It sits on
+// the object tagged "GameController", which is also the board: placed pieces
+// are attached to it, and moving it slides the whole line of play.
+//
+// The class is declared here once; its members are defined in files grouped
+// by concern:
+//   game_controller.cpp          records, accessors, seats and teams
+//   game_controller_deal.cpp     making the pieces, dealing, hands, the leader
+//   game_controller_place.cpp    placing, the arrows, exchanging substitutes
+//   game_controller_board.cpp    keeping the line on the table, board motion
+// and the round driver's, online and presentation files for the rest. Add
+// members in a block of your own below.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ai/table_view.h"
+#include "game/game_control.h"
+#include "game/records.h"
+#include "game/round_rules.h"
+#include "platform/engine/math.h"
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+#include "platform/nullable.h"
+
+namespace domino {
+
+namespace engine {
+class AudioSource;
+class GameObject;
+}  // namespace engine
+
+class Dominoist;
+class UIController;
+class PanZoom;
+class LangController;
+class TileController;
+class TableObserver;
+struct ClientConfig;
+namespace engine {
+class Text;
+}
+
+// Sends a command to the game server. The connection implements it; a test
+// can make it fail. A failure comes back with its error text.
+class MessageSender {
+  public:
+    struct Result {
+        bool ok = true;
+        std::string error;
+    };
+    virtual ~MessageSender() = default;
+    virtual Result Do_send(const std::string& cmd, const nlohmann::json& param) = 0;
+};
+
+class GameController : public engine::Behaviour, public TableView {
+  public:
+    GameController();
+    ~GameController() override;
+
+    // --- fields, in declared order --------------------------------------------
+    ClientConfig* das = nullptr;     // configuration and session state (the holder's)
+    LangController* Lang = nullptr;  // translations (the holder's)
+    // Made with the driver, replaced by a new game. The computer player keeps
+    // pointers to both: make it again after replacing them.
+    std::unique_ptr<GameControl> wholeG;  // whole-game record
+    std::unique_ptr<RoundControl> G;      // round record
+    std::unique_ptr<RoundControl> oldG;   // watch-mode copy
+    std::unique_ptr<Dominoist> D;         // the computer player
+    Hand localP, eP, nP, wP;              // seats 0 to 3
+    bool Continue = false;                // turns may proceed
+    bool EndOfGame = false;               // the game has ended
+    bool lobbyMode = true;
+    bool soloMode = false;
+    bool doAbandon = false, NewTable = false;
+    int32_t MAX_PLAYERS = 10;
+    bool OnLineAutoPlayOnce = true;
+    std::string SelectedTile;  // identifier of the piece last chosen by the local player
+    int32_t reconnectCounter = 0;
+    std::string targetMode;
+    bool tocayo = false;  // the local player holds a seat at the online table
+    bool waiting = false;
+    bool applyFine = false, lowBalance = false;
+    bool watchingAnimation = false, watchingBehaviour = false;  // watch mode
+    bool wait4GCancelled = false;
+    int32_t watchers = 0;
+    std::string nextCmd;
+    UIController* UIPanel = nullptr;  // table user interface
+    PanZoom* camctrl = nullptr;       // camera
+    NullableString encodedShot;
+    MessageSender* Net = nullptr;  // server connection
+    int32_t subState = -1;
+    float oneSecondElapsed = 0;
+    std::vector<std::string> seats;
+    std::vector<int32_t> timers;
+    int32_t playersElapsedTimer = 0;
+    // The sounds on the table driver's object, in this order.
+    engine::AudioSource* startSound = nullptr;  // the deal sound
+    engine::AudioSource* passSound = nullptr;
+    engine::AudioSource* endingSound = nullptr;
+    engine::AudioSource* buttonSound = nullptr;
+    engine::AudioSource* winnerSound = nullptr;
+    engine::AudioSource* musicSound = nullptr;
+    engine::AudioSource* PlayerLabelSound = nullptr;
+    engine::AudioSource* cancelSound = nullptr;
+    engine::AudioSource* openTablePanelSound = nullptr;
+    engine::AudioSource* closeTablePanelSound = nullptr;
+    int32_t animCounter = 0;
+    float speed = 2.5f;          // board speed
+    engine::Vec3 destination{};  // the board's target
+    engine::Quat rotation{};     // the board's target turn
+    bool boardMoving = false;    // the board is on its way to `destination`
+    std::vector<std::string> PlayerLabels;
+    float WAIT1 = 0.5f;  // base delay in seconds, a table-scene setting
+    float WAIT2 = 1.0f, WAIT3 = 1.5f, WAIT0 = 0.0f;
+    std::string uri;
+    bool screenShotUploaded = false, playersElapsedTimerEnabled = false;
+
+    // Scene properties: "WAIT1", "speed", "debug".
+    void configure(const nlohmann::json& properties) override;
+    // Takes the ten sound sources on the object, in the order above.
+    void awake() override;
+    std::string_view typeName() const override { return "GameController"; }
+
+    // --- round record accessors -------------------------------------------------
+    int GetLValue() const { return G->LValue; }
+    void SetLValue(int v) { G->LValue = v; }
+    int GetRValue() const { return G->RValue; }
+    void SetRValue(int v) { G->RValue = v; }
+    const std::string& GetLTile() const { return G->LTile; }
+    void SetLTile(const std::string& v) { G->LTile = v; }
+    const std::string& GetRTile() const { return G->RTile; }
+    void SetRTile(const std::string& v) { G->RTile = v; }
+    const std::string& GetFirstTile() const { return G->FirstTile; }
+    void SetFirstTile(const std::string& v) { G->FirstTile = v; }
+    const std::string& GetLastTile() const { return G->LastTile; }
+    void SetLastTile(const std::string& v) { G->LastTile = v; }
+    int GetTileCount() const { return G->TileCount; }
+    void SetTileCount(int v) { G->TileCount = v; }
+    void IncrementTileCount() { ++G->TileCount; }
+    int GetLTurns() const { return G->LTurns; }
+    void SetLTurns(int v) { G->LTurns = v; }
+    int GetRTurns() const { return G->RTurns; }
+    void SetRTurns(int v) { G->RTurns = v; }
+    // After WAIT1, one more bend on that arm.
+    void IncrementLTurns();
+    void IncrementRTurns();
+    bool GetVerticalGame() const { return G->VerticalGame; }
+    void SetVerticalGame(bool v) { G->VerticalGame = v; }
+    bool GetIsHighLighted() const { return G->IsHighLighted; }
+    void SetIsHighLighted(bool v) { G->IsHighLighted = v; }
+    const std::string& GetNextPlayer() const { return G->NextPlayer; }
+    const NullableString& GetPrevPlayer() const { return G->PrevPlayer; }
+    // PrevPlayer takes the old NextPlayer.
+    void SetNextPlayer(const std::string& v);
+    int GetWinner() const { return G->Winner; }
+
+    // --- whole-game record operations ---------------------------------------------
+    int GetRoundsCount() const { return wholeG->RoundsCount; }
+    // The key of the rule set in force ("FID" without a configuration).
+    std::string GetGameRules() const;
+    // The rule set in force (the "FID" set when the key is unknown).
+    const Rule& currentRule() const;
+    // The round and game records with the rule set in force, as the rules play them.
+    RoundTable roundTable() { return {*G, *wholeG, currentRule()}; }
+    int GetMaxPoints() const { return currentRule().maxPoints; }
+    const std::vector<std::string>& GetTeams() const { return wholeG->teams; }
+    bool GetLocalAutoPlay() const { return wholeG->localAutoPlay; }
+    void SetLocalAutoPlay(bool v) { wholeG->localAutoPlay = v; }
+    bool GetContinue() const { return Continue; }
+    void SetContinue(bool v) { Continue = v; }
+
+    // --- seats, teams and turn order --------------------------------------------
+    // Seat number of a player name in `players`, -1 when absent.
+    int GetPlayerNum(const std::string& player) const;
+    // The name at a seat number ("" for a seat that has none).
+    std::string GetPlayer(int player) const;
+    // "localPlayer", "ePlayer", "nPlayer", "wPlayer" for seats 0 to 3, else "".
+    std::string GetPlayerGameObjectName(int player) const;
+    // Online: the index in `teams` of the team listing the player (-1 for
+    // none); solo: the seat's lowest bit.
+    int GetTeam(const std::string& player) const;
+    // The player after `current` in turn order; "" when `current` is not in it.
+    std::string calculateNextPlayer(const std::string& current) const;
+    // The Hand record of seat 0 to 3; nullptr otherwise.
+    Hand* handOfSeat(int seat);
+    // The scene object holding a seat's hand; nullptr when missing.
+    engine::GameObject* handObject(int seat) const;
+    // The solo seat pictures under each player name in `textures`.
+    void setSoloSeatPictures();
+    // Seat 0's player name.
+    std::string localPlayerName() const;
+    bool isOnline() const;
+
+    // --- the pieces ---------------------------------------------------------------
+    // The piece of a tile identifier; nullptr when there is none.
+    TileController* findTile(const std::string& id) const;
+    // The piece of a tile index (0 .. 27); nullptr when there is none.
+    TileController* findTileByIndex(int index) const;
+    // The index of a tile identifier in `dominoes`; -1 when absent.
+    int tileIndex(const std::string& id) const;
+    // The pieces attached to a seat's hand object, in attachment order.
+    std::vector<TileController*> handPieces(int seat) const;
+
+    // --- dealing ----------------------------------------------------------------
+    // Makes the 28 pieces scattered over the table (nothing when any exists).
+    engine::Routine newTiles(bool watchMode);
+    // Seven indexes drawn from `tileAssignment`.
+    std::vector<int32_t> Deal();
+    // Deals seat `pl`, lays its pieces out and, in solo play, lets the
+    // computer player analyse the hand.
+    void newHand(int pl, bool watchMode);
+    // Moves a piece into a seat's hand at slot position N.
+    void addTile2Player(TileController* Tile, int plIndx, int N, bool watchMode);
+    // Lays a seat's remaining pieces out again.
+    void packTiles(const std::string& player);
+
+    // --- who leads ----------------------------------------------------------------
+    void chooseLeader(const std::string& player, const std::vector<std::string>& hand,
+                      int fixed_inicia) override;
+
+    // --- placing ------------------------------------------------------------------
+    // Automatic and replayed moves: "local" means seat 0.
+    void playTile(const std::string& tile, const std::string& player, const std::string& side);
+    void playLeft(const std::string& player);
+    void playRight(const std::string& player);
+    // Brings the piece `tile` into `player`'s hand at an online or watched
+    // table, exchanging it with one of that hand's substitutes.
+    bool swapTiles(const std::string& player, const std::string& tile, bool endOfGame);
+    void ShowArrows();
+    void HideArrows();
+    void disableRulesChange();
+
+    // --- the board ----------------------------------------------------------------
+    // Where the board should be so that the line stays on the table.
+    engine::Vec3 AdjustGamePosition();
+    engine::Vec3 getGamePosition() const;
+    // After a placement (the turn-end routine calls it): when the board is
+    // close to where it should be, opens the next turn at once
+    // (highlightNextPlayer) and answers true; otherwise sends the board there,
+    // pauses play (Continue cleared) and answers false, and the board opens
+    // the next turn when it arrives.
+    bool RecentreBoard();
+    // One frame of the board's motion toward its destination (the per-frame
+    // update calls it with the frame time).
+    void MoveBoard(float frameTime);
+
+    // --- computer player's view of the table --------------------------------------
+    Hand* findHand(int seat) override { return handOfSeat(seat); }
+    RoundControl& roundControl() override { return *G; }
+    GameControl& gameControl() override { return *wholeG; }
+    std::optional<PieceView> findPiece(const std::string& name) const override;
+    std::string rulesKey() const override { return GetGameRules(); }
+    bool online() const override { return isOnline(); }
+
+    // ---- mode switch, leaving a table, the score tabs' routines ----------------
+    // Defined in game_controller_mode.cpp and presentation/score_panels_driver.cpp.
+    // Switches the table scene to "lobby" or "solo" ("online" and "watch"
+    // come with the server connection).
+    void toggleMode(const std::string& mode);
+    // Asks before leaving a running game, then leaves to `mode`.
+    engine::Routine toggleConnectDialog(std::string mode);
+    void CancelGame();
+    engine::Routine doCancelGame();
+    void GoOffLine();
+    // After a round's table is cleared: new pieces, then the next solo round.
+    engine::Routine setupNextRound();
+    // The score tabs: empty the rounds or the games list, rebuild them from
+    // the round record's per-round lists or from the finished games.
+    engine::Routine ResetScore();
+    engine::Routine ResetGlobalScore();
+    engine::Routine PopulateScore();
+    engine::Routine PopulateGlobalScore();
+    // A coded alert of the game server ("m01 Ana") shown as a notification
+    // (definitions: ui/game_controller_alerts.cpp).
+    void showNotification(const std::string& notification);
+    // Signs the player out and quits; a guest stays.
+    void LogOut();
+
+    // ---- round driver members the interface and the mode switch call ----------
+    // Defined with the round driver (game_controller_round.cpp and the files below).
+    void doGameReset();
+    void GoSolo();
+    engine::Routine startNewRound(bool newGame);
+    void ContinueGame();
+    engine::Routine PauseAll(int wait);
+    void SetGameRules(const std::string& Value);
+    engine::Routine UpdateScore(NullableString winner);
+    void rotatePlacedTiles();
+    engine::Routine deleteAllTiles(bool justDelete);
+    void setHandHalo(int player, bool enabled, const std::string& color);
+    void turnPointsTextOff();
+    bool piecesOnTable() const;
+
+    // --- members of the round driver the table calls ----------------------------
+    void StopChrono();
+    bool CheckEndOfRound();
+    engine::Routine showEndOfRound();
+    engine::Routine tileTurnOffPrevPlayer();
+    engine::Routine highlightNextPlayer();
+    void playersChrono(const std::string& what);
+
+    // ---- round driver, round end and scoring ----
+    // (definitions: game_controller_round.cpp, game_controller_turn.cpp,
+    //  game_controller_score.cpp, presentation/round_end*.cpp,
+    //  rewards/solo_rewards_driver.cpp)
+  public:
+    // Receives what happens at the table (the simulator's transcript); may be null.
+    TableObserver* observer = nullptr;
+    // The game-over panel shown last, or null.
+    engine::Ref<engine::GameObject> vegasPanel;
+    // The level the player had when the table scene opened.
+    int32_t rememberedLevel = 0;
+    // The game button offers a game ("start" or "gameBtnImage_restart").
+    bool nextGameOffered = false;
+    // When unused pictures are next released: at most once a second, as
+    // online play does at its intake ticks.
+    double nextResourceRelease = 0;
+
+    // Solo play chosen from the lobby, and the game button pressed: what the
+    // player does, for a table driven without a person (the simulator).
+    void enterSoloMode();
+    void pressGameButton();
+    // The final score is captured for sharing; a table nobody looks at (the
+    // simulator's) has no use for the picture.
+    bool finalScoreShot = true;
+
+    void start() override;
+    void update() override;
+    // At rest while no turn waits to be played, the board stands still and
+    // the local clock has no tick to start (solo; online it never rests).
+    double restsUntil() const override;
+
+    engine::Routine startNewGame();
+    engine::Routine auto_play(float wait);
+    engine::Routine SetLocalHighLigthed();
+    void highlightPlayerPass(bool local);
+    engine::Routine updatePassAnimation(bool local);
+    void turnOffPrevPlayer();
+    void turnOffPrevPrevPlayer();
+    void StartChrono();
+    engine::Routine UpdateChrono();
+    void SetNextCmd(const std::string& Value) { nextCmd = Value; }
+    void toggleAutoPlayOnce() { OnLineAutoPlayOnce = !OnLineAutoPlayOnce; }
+    engine::Routine SendNextCmd(std::string cmd);
+    void continueToNextGame();
+
+    // Round end and score (CheckEndOfRound and showEndOfRound are declared above).
+    bool IsGameBlocked() const { return G->GameBlocked; }
+    engine::Routine UpdateFinalScore(bool zapato);
+
+    // Round-end presentation.
+    engine::Routine dropTiles();
+    engine::Routine dropTilesPlayer(int p, bool isTheLastPlayer, bool justdrop, int seconds);
+    engine::Routine ShowTileCenter(engine::Ref<engine::GameObject> tile, bool isTheLastTile,
+                                   int seconds);
+    engine::Routine ALV(engine::Ref<engine::GameObject> tile, bool isTheLastTile);
+    engine::Routine EmulateGameButton();
+    void turnOnWinnerHalo();
+    engine::Routine ShowPlayersLabels(std::string position);
+    void writeBannerText(const std::string& message);
+    void turnBannerTextOff();
+    void turnPartialPointsTextOn();
+    engine::Routine turnPartialPointsTextOff();
+    engine::Routine toggleVegasPanel(bool zapato, std::string title, std::string message,
+                                     std::string winnerTeam);
+    engine::Routine destroyVegasPanel(engine::Ref<engine::GameObject> panel, double wait,
+                                      bool toggleMusic);
+
+    // Coins of the solo wallet.
+    engine::Routine RewardRoundWinner();
+    engine::Routine RewardGameWinner(bool zapato);
+    // The double reward, paid by a placed piece when its glow ends.
+    void payDoubleReward(int value);
+
+    // Helpers of the round driver.
+    // The unplaced pieces of a seat's hand, in attachment order.
+    std::vector<TileController*> heldPieces(int seat) const;
+    std::vector<std::string> handIdentifiers(int seat) const;
+    std::string translate(std::string_view key) const;
+    void setTaggedText(std::string_view tag, const std::string& text);
+    std::string taggedText(std::string_view tag) const;
+    double now() const;
+
+    std::string localTeamName() const;
+    std::string teamNameOfSeat(int seat) const;
+    int ownerSeatOf(const std::string& tileId) const;
+    void showTagged(std::string_view tag, bool shown);
+    engine::Text* taggedTextElement(std::string_view tag) const;
+    // The colour of a halo by name ("red", "green", "gold").
+    engine::Color haloColour(const std::string& name) const;
+    void setCameraZoom(bool enabled);
+    // The camera's lobby view, zooming on.
+    void lobbyCamera();
+
+    // Settles the round once its last tile is counted, then the game's score.
+    engine::Routine settleRoundRoutine();
+    void turnPartialPointsTextOffNow();
+
+  private:
+    engine::Routine coinBursts(int count, int maxParticles);
+    void emitPlay(int seat, const std::string& tile, const std::vector<std::string>& hand);
+    void emitGameOver(bool zapato);
+    void setPieceTrigger(TileController* piece, bool trigger);
+    void sleepPiece(TileController* piece);
+    void makeComputerPlayer();
+
+    // Calls into the table interface; each tolerates a table without one.
+    void findInterface();
+    bool hasInterface() const;
+    void resetInterface();
+    void enterLobby();
+    void closeScorePanel();
+    void openScorePanel();
+    void resetScorePanel();
+    void addRowToScore(const std::string& list, const std::string& row);
+    void populateGlobalScore();
+    void updateScoreButton();
+    void showGameButton(const std::string& key);
+    void enableRulesChange();
+    void toggleBottomBarData(bool shown, bool local);
+    void clearBottomBar();
+    void setPlayerHalo(int seat, bool enabled, const std::string& color);
+    void togglePlayerLabel(int seat, const std::string& position);
+    void setPlayerLabelShown(int seat, bool shown);
+    void setPlayerLabelTextShown(int seat, bool shown);
+    engine::Color teamColour(int team) const;
+    void forgetBannerText();
+    void closeSettingsPanel();
+    void hideNotificationDialog();
+    void refreshProfilePanel();
+    void setMusic(bool on);
+    void tintBackground(LevelTint tint);
+    void takeScreenShot();
+    void resetCamera();
+    // False when no advertisement could be shown.
+    bool offerVideoAd(bool zapato);
+    void startCoinBurst(engine::GameObject& burst, int maxParticles);
+
+    // The online and watch-mode steps; the online flow fills these in.
+    void watchIntake();
+    void onlineIntake();
+    void onlineHousekeeping();
+    void onlineNextRound();
+    void watchNextRound();
+    void sendPass();
+    void sendCommand(const std::string& cmd);
+    void applyOnlineRoundReward();
+    int32_t applyOnlineGameReward();
+    engine::Routine playOutEntryBets();
+
+  public:
+    // --- written by the command dispatcher (src/net/command_dispatcher.cpp) ------
+    // nextCmd, seats, watchers, tocayo and subState above are the dispatcher's too.
+    Reward onlineReward;  // the wallet and level the last "pWin" reported
+
+  private:
+    engine::Routine raiseTurns(bool left);
+};
+
+}  // namespace domino

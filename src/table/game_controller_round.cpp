@@ -1,0 +1,217 @@
+// The round driver: the table scene's start, the per-frame update, setting
+// up games and rounds, and offering the next game.
+#include <algorithm>
+#include <cmath>
+
+#include "ai/dominoist.h"
+#include "table/game_controller.h"
+#include "game/round_scoring.h"
+#include "table/table_observer.h"
+#include "table/tile_controller.h"
+#include "platform/engine/engine.h"
+#include "presentation/round_end_templates.h"
+#include "profile/client_config.h"
+#include "profile/das_controller.h"
+#include "profile/lang_controller.h"
+#include "ui/ui_controller.h"
+
+namespace domino {
+
+using engine::wait;
+
+void GameController::start() {
+    engine().setTargetFrameRate(30);
+    registerRoundEndTemplates(engine().resources());
+    if (!das) das = &DasController::ensureInstance().das;
+    if (!Lang) Lang = &LangController::Instance();
+    uri = das->webAddress();
+    WAIT2 = 2 * WAIT1;
+    WAIT3 = 3 * WAIT1;
+    WAIT0 = 0;
+    das->oldTeam = das->team;
+    das->oldTable = das->table;
+    das->oldRules = das->rules;
+    das->oldCustomRules.reset();
+    das->table = std::nullopt;
+    das->utidt = std::nullopt;
+    rememberedLevel = das->current_level;
+    waiting = true;
+    if (debug)
+        debugLog(das->player.value_or("") +
+                 ":: got initial player name: " + das->player.value_or(""));
+    startRoutine(startNewGame());
+}
+
+double GameController::now() const {
+    return engine().time();
+}
+
+std::string GameController::translate(std::string_view key) const {
+    return Lang ? Lang->Translate(key) : std::string(key);
+}
+
+void GameController::SetGameRules(const std::string& Value) {
+    if (!das) return;
+    das->rules = Value;
+    if (!watchingBehaviour && DasController::Instance) DasController::Instance->saveProfile();
+}
+
+std::string GameController::localTeamName() const {
+    if (das && das->team) return *das->team;
+    return wholeG->teams.empty() ? std::string() : wholeG->teams[0];
+}
+
+engine::Routine GameController::startNewGame() {
+    resetCamera();
+    setCameraZoom(true);
+    wholeG = std::make_unique<GameControl>();
+    G = std::make_unique<RoundControl>(wholeG->dominoes);
+    doGameReset();
+    // The computer player reads the records just made.
+    makeComputerPlayer();
+    findInterface();
+    co_await wait(WAIT1);
+    writeBannerText(translate("signin_welcome") + " " + das->player.value_or(""));
+    co_await wait(WAIT3);
+    enterLobby();
+}
+
+void GameController::doGameReset() {
+    wholeG->reset();
+    if (das->customRules) wholeG->Rules.set("CUSTOM", *das->customRules);
+    wholeG->players = {das->player.value_or(""), translate("eP"), translate("nP"), translate("wP")};
+    wholeG->teams = {das->team.value_or(""), "Blue"};
+    setSoloSeatPictures();
+    seats.clear();
+    timers = {30, 30, 30, 30};
+    wholeG->RoundsCount = -1;
+    wholeG->GamesCount = 0;
+    wholeG->GlobalStartTime = 0;
+    G->resetGlobals();
+    G->reset(wholeG->dominoes);
+    if (hasInterface()) {
+        resetInterface();
+        turnBannerTextOff();
+        turnPartialPointsTextOffNow();
+        closeScorePanel();
+    }
+    localP.reset();
+    das->state = 0;
+    EndOfGame = false;
+    resetScorePanel();
+}
+
+void GameController::GoSolo() {
+    startRoutine(ShowPlayersLabels("ini"));
+    showGameButton("start");
+    nextGameOffered = true;
+    writeBannerText(translate("rules_select"));
+}
+
+void GameController::update() {
+    if (lobbyMode) return;
+    const double t = now();
+    if (t >= oneSecondElapsed && t >= nextResourceRelease) {
+        engine().resources().releaseUnused();
+        nextResourceRelease = std::floor(t) + 1;
+    }
+    if (watchingBehaviour) {
+        watchIntake();
+    } else {
+        const bool isOnline = online();
+        if (!isOnline && Continue && G->NextPlayer != "none" && G->PrevPlayer &&
+            *G->PrevPlayer != G->NextPlayer && piecesOnTable()) {
+            startRoutine(auto_play(WAIT1));
+        }
+        const std::string local = GetPlayer(0);
+        if (!OnLineAutoPlayOnce && isOnline && Continue && G->NextPlayer == local &&
+            wholeG->Chrono) {
+            OnLineAutoPlayOnce = true;
+            wholeG->localAutoPlay = false;
+            startRoutine(auto_play(WAIT1));
+        }
+        if (G->NextPlayer == local && wholeG->Chrono && !wholeG->ChronoWait) {
+            wholeG->ChronoWait = true;
+            startRoutine(UpdateChrono());
+        }
+        if (isOnline && t >= oneSecondElapsed) {
+            oneSecondElapsed = std::floor(t) + WAIT1;
+            onlineIntake();
+        }
+    }
+    onlineHousekeeping();
+    MoveBoard(static_cast<float>(engine().deltaTime()));
+}
+
+double GameController::restsUntil() const {
+    if (lobbyMode) return kRestsForever;
+    if (watchingBehaviour || online() || boardMoving) return 0;
+    if (Continue && G->NextPlayer != "none" && G->PrevPlayer && *G->PrevPlayer != G->NextPlayer &&
+        piecesOnTable())
+        return 0;
+    if (wholeG->Chrono && !wholeG->ChronoWait && G->NextPlayer == GetPlayer(0)) return 0;
+    return kRestsForever;
+}
+
+engine::Routine GameController::startNewRound(bool newGame) {
+    resetCamera();
+    co_await wait(WAIT1);
+    if (newGame) {
+        nextGameOffered = false;
+        EndOfGame = false;
+        wholeG->global_points.push_back(*G->points);
+        wholeG->global_winners.push_back(*G->winners);
+        wholeG->global_rules.push_back(GetGameRules());
+        wholeG->global_elapsed.push_back(*G->elapsed_time);
+        wholeG->RoundsCount = -1;
+        wholeG->GamesCount += 1;
+        wholeG->GlobalStartTime = 0;
+        G->resetGlobals();
+        G->reset(wholeG->dominoes);
+        StopChrono();
+        turnBannerTextOff();
+        resetScorePanel();
+        writeBannerText(translate("sbrdmenubar_new_game"));
+        if (observer) observer->onGameStart();
+        rotatePlacedTiles();
+        co_return;
+    }
+    if (!online()) G->reset(wholeG->dominoes);
+    animCounter = 0;
+    closeScorePanel();
+    if (wholeG->RoundsCount == -1) wholeG->RoundsCount = 0;
+    updateScoreButton();
+    wholeG->tileAssignment.clear();
+    for (int i = 0; i < 28; ++i) wholeG->tileAssignment.push_back(i);
+    for (int pl = 0; pl < 4; ++pl) newHand(pl, false);
+    startRoutine(ShowPlayersLabels("fin"));
+    if (observer) {
+        std::vector<std::vector<std::string>> hands;
+        for (int s = 0; s < 4; ++s) hands.push_back(handIdentifiers(s));
+        observer->onDeal(hands);
+    }
+    if (G->NextPlayer != "none") {
+        if (observer) observer->onLead(GetPlayerNum(G->NextPlayer));
+        if (das->language.value_or("") == "en")
+            writeBannerText(G->NextPlayer + " " + translate("gamestart_next"));
+        else
+            writeBannerText(translate("gamestart_next") + " " + G->NextPlayer);
+        co_await wait(WAIT1);
+        startRoutine(highlightNextPlayer());
+        co_await wait(WAIT2);
+        if (online() && !watchingBehaviour) playersChrono("start");
+        turnBannerTextOff();
+    }
+}
+
+void GameController::continueToNextGame() {
+    if (watchingBehaviour) {
+        startRoutine(EmulateGameButton());
+        return;
+    }
+    showGameButton("gameBtnImage_restart");
+    nextGameOffered = true;
+    enableRulesChange();
+}
+
+}  // namespace domino

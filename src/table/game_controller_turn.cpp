@@ -1,0 +1,195 @@
+// The turn cycle: automatic play, opening and closing a turn, passing, the
+// end of a turn after a placement, the local turn clock and pauses.
+#include <algorithm>
+
+#include "ai/dominoist.h"
+#include "table/game_controller.h"
+#include "game/round_scoring.h"
+#include "table/table_observer.h"
+#include "table/tile_controller.h"
+#include "platform/engine/engine.h"
+#include "presentation/chrono_controller.h"
+#include "profile/client_config.h"
+
+namespace domino {
+
+using engine::wait;
+
+engine::Routine GameController::auto_play(float w) {
+    co_await wait(w);
+    if (!piecesOnTable() || !Continue || lobbyMode || watchingBehaviour) co_return;
+    Continue = false;
+    const std::string player = G->NextPlayer;
+    const int seat = GetPlayerNum(player);
+    if (!handObject(seat)) co_return;
+    const std::vector<std::string> hand = handIdentifiers(seat);
+    const Move m = D ? D->analyze(player, hand, -1) : Move{};
+    if (m.position < 0 || m.position >= static_cast<int>(hand.size())) {
+        if (m.position >= 0) debugLog("auto_play: move outside the hand, the seat passes");
+        RoundTable table = roundTable();
+        recordPass(table, seat);
+        if (observer) observer->onPass(seat, hand, G->LValue, G->RValue);
+        startRoutine(updatePassAnimation(true));
+    } else if (seat != 0 || wholeG->localAutoPlay) {
+        const std::string tile = hand[m.position];
+        playTile(tile, player, m.side);
+        emitPlay(seat, tile, hand);
+    }
+    // Otherwise the local player, with time left, moves by hand.
+}
+
+void GameController::emitPlay(int seat, const std::string& tile,
+                              const std::vector<std::string>& hand) {
+    if (!observer || G->LastTile != tile) return;
+    std::string end = "left";
+    if (G->TileCount > 1 && G->LTile != tile) end = "right";
+    observer->onPlay(seat, tile, end, hand, G->LValue, G->RValue);
+}
+
+engine::Routine GameController::highlightNextPlayer() {
+    co_await wait(WAIT0);
+    if (!G->NextPlayer.empty() && G->NextPlayer != "none") {
+        const int seat = GetPlayerNum(G->NextPlayer);
+        setHandHalo(seat, true, "green");
+        setPlayerHalo(seat, true, "green");
+        if (seat == 0) {
+            if (wholeG->WithChrono) {
+                wholeG->localAutoPlay = false;
+                StartChrono();
+            }
+            OnLineAutoPlayOnce = false;
+            startRoutine(SetLocalHighLigthed());
+        }
+    }
+    toggleBottomBarData(false, false);
+    Continue = true;
+}
+
+engine::Routine GameController::SetLocalHighLigthed() {
+    co_await wait(WAIT1);
+    G->IsHighLighted = true;
+}
+
+void GameController::highlightPlayerPass(bool local) {
+    const std::string passing =
+        (!online() || local || watchingBehaviour) ? G->NextPlayer : G->PrevPlayer.value_or("none");
+    if (passing == "none") return;
+    const int seat = GetPlayerNum(passing);
+    setHandHalo(seat, true, "red");
+    setPlayerHalo(seat, true, "red");
+}
+
+engine::Routine GameController::updatePassAnimation(bool local) {
+    if (!piecesOnTable() || lobbyMode) co_return;
+    if (wholeG->WithChrono) StopChrono();
+    toggleBottomBarData(true, local);
+    if (!local) turnOffPrevPrevPlayer();
+    highlightPlayerPass(local);
+    if (passSound) passSound->play();
+    co_await wait(WAIT1);
+    if (local && online() && !watchingBehaviour) {
+        sendPass();
+        playersChrono("start");
+    }
+    if (local || !online() || watchingBehaviour) {
+        SetNextPlayer(calculateNextPlayer(G->NextPlayer));
+    } else {
+        if (G->PrevPlayer && GetPlayerNum(*G->PrevPlayer) == 2) co_await wait(WAIT1);
+        turnOffPrevPrevPlayer();
+    }
+    turnOffPrevPlayer();
+    startRoutine(highlightNextPlayer());
+}
+
+void GameController::turnOffPrevPlayer() {
+    if (!G->PrevPlayer) return;
+    const int seat = GetPlayerNum(*G->PrevPlayer);
+    setHandHalo(seat, false, "green");
+    setPlayerHalo(seat, false, "green");
+    if (G->Winner == -1) packTiles(*G->PrevPlayer);
+}
+
+void GameController::turnOffPrevPrevPlayer() {
+    if (!G->PrevPlayer) return;
+    const auto& order = wholeG->playersOrder;
+    auto it = std::find(order.begin(), order.end(), *G->PrevPlayer);
+    if (it == order.end()) return;
+    int index = static_cast<int>(it - order.begin());
+    index = index == 0 ? 3 : index - 1;
+    if (index >= static_cast<int>(order.size())) return;
+    const std::string& before = order[index];
+    const int seat = GetPlayerNum(before);
+    setHandHalo(seat, false, "green");
+    setPlayerHalo(seat, false, "green");
+    if (G->Winner == -1) packTiles(before);
+}
+
+engine::Routine GameController::tileTurnOffPrevPlayer() {
+    co_await wait(WAIT2);
+    if (!online() || watchingBehaviour) SetNextPlayer(calculateNextPlayer(G->NextPlayer));
+    turnOffPrevPlayer();
+    // The board opens the next turn at once, or once it has slid back.
+    RecentreBoard();
+}
+
+void GameController::StartChrono() {
+    wholeG->Chrono = true;
+    wholeG->ChronoWait = false;
+    G->ElapsedTimer = chronoStartTicks(wholeG->Timer, das ? das->current_level : 0);
+    setTaggedText("Chrono", formatTimer(G->ElapsedTimer));
+    showTagged("Chrono", true);
+    // A tap on the shown clock stops it.
+    if (engine::GameObject* clock = engine().findWithTag("Chrono");
+        clock && !clock->getComponent<ChronoController>())
+        clock->addComponent<ChronoController>();
+}
+
+void GameController::StopChrono() {
+    wholeG->ChronoWait = true;
+    G->ElapsedTimer = -1;
+    setTaggedText("Chrono", "");
+    showTagged("Chrono", false);
+    wholeG->Chrono = false;
+}
+
+engine::Routine GameController::UpdateChrono() {
+    co_await wait(WAIT1);
+    if (G->ElapsedTimer >= 0) {
+        G->ElapsedTimer -= 1;
+        setTaggedText("Chrono", formatTimer(G->ElapsedTimer));
+        if (G->ElapsedTimer == -1) {
+            wholeG->localAutoPlay = true;
+            StopChrono();
+            Continue = true;
+            startRoutine(auto_play(WAIT0));
+        }
+    }
+    wholeG->ChronoWait = false;
+}
+
+engine::Routine GameController::PauseAll(int w) {
+    if (!piecesOnTable()) co_return;
+    while (w > 0) {
+        StopChrono();
+        Continue = false;
+        closeSettingsPanel();
+        closeScorePanel();
+        w -= 1;
+        writeBannerText(formatTimer(w));
+        co_await wait(1.0);
+    }
+    turnBannerTextOff();
+}
+
+void GameController::ContinueGame() {
+    hideNotificationDialog();
+    startRoutine(highlightNextPlayer());
+}
+
+engine::Routine GameController::SendNextCmd(std::string cmd) {
+    co_await wait(WAIT3);
+    co_await wait(WAIT3);
+    sendCommand(cmd);
+}
+
+}  // namespace domino

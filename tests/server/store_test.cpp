@@ -1,0 +1,131 @@
+// The store: the ledger's rules, migrations, tables and games.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "harness.h"
+#include "server/store/store.h"
+
+namespace dominod::test {
+namespace {
+
+PlayerRow player(const std::string& id) {
+    PlayerRow p;
+    p.ddupit = id;
+    p.auth_type = "FB";
+    p.name = id;
+    p.created = p.last_seen = 100;
+    return p;
+}
+
+std::int64_t ledgerSum(Store& s, const std::string& id) {
+    std::int64_t sum = 0;
+    for (const auto& e : s.ledger(id)) sum += e.posting.amount;
+    return sum;
+}
+
+TEST(Store, EveryCoinIsOneLedgerRowAndTheWalletIsTheirSum) {
+    auto dir = freshDir();
+    auto s = openSqliteStore(dir / "db.sqlite");
+    s->createPlayer(player("a"));
+    s->createPlayer(player("b"));
+    s->saveTable(tableRow("{t}", "T", "FID", "", "Gold", "Blue", 200, 50, true, false));
+    GameRow g;
+    g.table_id = "{t}";
+    g.rules = "FID";
+    g.players = {"a", "b", "", ""};
+    g.transcript = "{\"event\":\"game\",\"game\":1}\n";
+    auto gameId = s->recordGame(g);
+
+    auto rows = s->post({posting("a", -50, "entry_bet", "{t}", gameId, std::nullopt),
+                         posting("b", -50, "entry_bet", "{t}", gameId, std::nullopt),
+                         posting("a", 150, "game_win", "{t}", gameId, 7)});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].balance_after, 100);
+    auto la = s->ledger("a");
+    ASSERT_EQ(la.size(), 2u);
+    EXPECT_EQ(la[1].posting.table_id, "{t}");
+    EXPECT_EQ(la[1].posting.game_id, gameId);
+    EXPECT_EQ(la[1].posting.round, 7);
+    EXPECT_EQ(la[1].posting.reason, "game_win");
+
+    // A batch naming an unknown player, or moving nothing, changes nothing.
+    EXPECT_THROW(s->post({posting("a", 10, "x"), posting("nobody", 10, "x")}), StoreError);
+    EXPECT_THROW(s->post({posting("b", 0, "x")}), StoreError);
+    for (const char* id : {"a", "b"}) EXPECT_EQ(s->player(id)->wallet, ledgerSum(*s, id)) << id;
+    EXPECT_EQ(s->player("a")->wallet, 100);
+    EXPECT_TRUE(s->ledgerMismatches().empty());
+    auto totals = s->ledgerTotals();
+    EXPECT_EQ(totals.credits, 150);
+    EXPECT_EQ(totals.debits, 100);
+    EXPECT_EQ(totals.entries, 3);
+
+    // The rows cannot be rewritten behind the store's back either.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "db.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 2000);
+    for (const char* sql : {"UPDATE ledger SET amount = 1000000", "DELETE FROM ledger"})
+        EXPECT_NE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_exec(db, "UPDATE players SET wallet = wallet + 1 WHERE ddupit = 'b'", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(s->ledgerMismatches(), std::vector<std::string>{"b"});
+}
+
+TEST(Store, ReopeningKeepsDataAndRefusesANewerSchema) {
+    auto dir = freshDir();
+    {
+        auto s = openSqliteStore(dir / "db.sqlite");
+        EXPECT_EQ(s->schemaVersion(), 1);
+        s->createPlayer(player("a"));
+        s->saveTable(tableRow("{t}", "T", "CUSTOM", R"({"maxPoints":150})", "Gold", "Blue", 150, 0,
+                              false, false));
+        GameRow g;
+        g.table_id = "{t}";
+        g.rules = "CUSTOM";
+        g.team1 = "Gold";
+        g.team2 = "Blue";
+        g.players = {"a", "b", "c", "d"};
+        g.points1 = 160;
+        g.rounds = 9;
+        g.winner_team = "Gold";
+        g.zapato = true;
+        g.transcript = "{\"event\":\"game\"}\n{\"event\":\"gameover\"}\n";
+        s->recordGame(g);
+    }
+    {
+        auto s = openSqliteStore(dir / "db.sqlite");
+        EXPECT_TRUE(s->player("a"));
+        auto t = s->table("{t}");
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->custom_rules, R"({"maxPoints":150})");
+        EXPECT_FALSE(t->is_public);
+        auto games = s->games("{t}");
+        ASSERT_EQ(games.size(), 1u);
+        EXPECT_EQ(games[0].players[3], "d");
+        EXPECT_TRUE(games[0].zapato);
+        EXPECT_EQ(games[0].transcript, "{\"event\":\"game\"}\n{\"event\":\"gameover\"}\n");
+        s->closeTable("{t}", 500);
+        EXPECT_TRUE(s->liveTables().empty());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "db.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "INSERT INTO schema_migrations VALUES (99, 0)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_THROW(openSqliteStore(dir / "db.sqlite"), StoreError);
+}
+
+TEST(Store, TicketsAndCredentialsAreFoundByTheirHashOnly) {
+    auto s = openSqliteStore(freshDir() / "db.sqlite");
+    s->createPlayer(player("a"));
+    s->addDeviceCredential("a", "h1", 0);
+    s->addTicket("t1", "a", 200);
+    EXPECT_TRUE(s->deviceCredentialMatches("a", "h1"));
+    EXPECT_FALSE(s->deviceCredentialMatches("b", "h1"));
+    EXPECT_EQ(s->ticketOwner("t1", 199), "a");
+    EXPECT_FALSE(s->ticketOwner("t1", 200));
+    s->dropExpiredTickets(300);
+    EXPECT_FALSE(s->ticketOwner("t1", 0));
+}
+
+}  // namespace
+}  // namespace dominod::test

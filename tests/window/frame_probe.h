@@ -1,0 +1,125 @@
+#pragma once
+// Reading the window's picture in a table test: one frame captured, pixels
+// at interface points, the lit rows of text in a box, and the screen boxes
+// of interface elements and pieces.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "table/tile_controller.h"
+#include "platform/engine/picture.h"
+#include "table_fixture.h"
+
+namespace domino::testing {
+
+class FrameProbe {
+  public:
+    FrameProbe() = default;
+    FrameProbe(WindowedEngine& w, engine::Engine& e) : w_(&w), e_(&e) {}
+
+    // Draws a few frames (panels slide while drawn) and keeps the last one's
+    // picture.
+    const engine::Picture& capture() {
+        w_->backend->setDrawing(true);
+        e_->runFor(0.4);
+        w_->backend->captureNextFrame();
+        e_->runFrame();
+        picture_ = w_->backend->capturedFrame().value_or(engine::Picture());
+        if (const char* keep = std::getenv("DOMINO_KEEP_FRAMES")) {
+            static int n = 0;
+            auto png = picture_.encodePng();
+            std::ofstream(std::string(keep) + "/frame" + std::to_string(n++) + ".png",
+                          std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), png.size());
+        }
+        return picture_;
+    }
+    const engine::Picture& picture() const { return picture_; }
+
+    // The pixel at an interface point (y up).
+    engine::Rgba8 at(engine::Vec2 screen) const {
+        auto [x, y] = w_->backend->screenToWindow(screen);
+        float k = static_cast<float>(picture_.width()) / w_->backend->window().windowSize().first;
+        int px = std::clamp(static_cast<int>(x * k), 0, picture_.width() - 1);
+        int py = std::clamp(static_cast<int>(y * k), 0, picture_.height() - 1);
+        return picture_.pixel(px, py);
+    }
+
+    // The screen box of an interface element, empty when there is none.
+    engine::Rect rectOf(const std::string& path) const {
+        engine::GameObject* o = e_->find(path);
+        auto* rt = o ? o->getComponent<engine::RectTransform>() : nullptr;
+        return rt ? rt->screenRect(w_->backend->screenSize()) : engine::Rect{};
+    }
+
+    // The screen box around a piece's body, from its eight corners.
+    engine::Rect footprint(const TileController& t) const {
+        auto* r = t.gameObject().getComponent<engine::Renderer>();
+        engine::Vec3 h = (r ? r->size : engine::Vec3{1, 1, 1}) * 0.5f;
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (int i = 0; i < 8; ++i) {
+            engine::Vec3 corner{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
+            engine::Vec3 world = t.transform().localToWorld().transformPoint(corner);
+            engine::Vec3 s = e_->mainCamera()->worldToScreenPoint(world);
+            x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
+            y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+        }
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    // The horizontal bands of a box (interface units) that hold pixels
+    // different from `background`: one per line of text drawn there. Bands
+    // closer than `gap` units are one.
+    std::vector<std::pair<float, float>> litBands(engine::Rect box, engine::Rgba8 background,
+                                                  int tolerance = 40, float gap = 3) const {
+        std::vector<std::pair<float, float>> bands;
+        for (float y = box.y + box.height - 0.5f; y > box.y; y -= 1) {
+            bool lit = false;
+            for (float x = box.x + 0.5f; x < box.x + box.width && !lit; x += 1)
+                lit = differs(at({x, y}), background, tolerance);
+            if (!lit) continue;
+            if (!bands.empty() && bands.back().second - y <= gap)
+                bands.back().second = y;
+            else
+                bands.push_back({y, y});
+        }
+        return bands;
+    }
+
+    // The share of a box's pixels for which `test` holds.
+    template <class Test>
+    double share(engine::Rect box, Test test) const {
+        int hits = 0, all = 0;
+        for (float y = box.y + 0.5f; y < box.y + box.height; y += 2)
+            for (float x = box.x + 0.5f; x < box.x + box.width; x += 2) {
+                ++all;
+                hits += test(at({x, y})) ? 1 : 0;
+            }
+        return all ? static_cast<double>(hits) / all : 0;
+    }
+
+    static bool differs(engine::Rgba8 a, engine::Rgba8 b, int tolerance) {
+        return std::abs(a.r - b.r) > tolerance || std::abs(a.g - b.g) > tolerance ||
+               std::abs(a.b - b.b) > tolerance;
+    }
+    static bool overlap(const engine::Rect& a, const engine::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+               b.y < a.y + a.height;
+    }
+    static std::string str(const engine::Rect& r) {
+        std::ostringstream o;
+        o << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+        return o.str();
+    }
+
+  private:
+    WindowedEngine* w_ = nullptr;
+    engine::Engine* e_ = nullptr;
+    engine::Picture picture_;
+};
+
+}  // namespace domino::testing
