@@ -182,11 +182,12 @@ void DasController::saveProfile() const {
     corvalixConfigData::saveData(corvalixConfig(das));
 }
 
-DasController& DasController::ensureInstance() {
+DasController& DasController::ensureInstance(RandomRange guestNames) {
     if (!Instance) {
         // Lives to the end of the process, like the holder's scene object.
         static std::unique_ptr<DasController> made;
         made = std::make_unique<DasController>();
+        if (guestNames) made->randomRange = std::move(guestNames);
         made->Awake();
     }
     return *Instance;

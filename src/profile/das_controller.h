@@ -65,7 +65,8 @@ class DasController : public engine::Behaviour {
 
     // The process's holder: Instance, or a holder made and woken now when
     // there is none (for programs without the scene that makes it).
-    static DasController& ensureInstance();
+    // `guestNames`, when given, is the source a new guest's name is drawn from.
+    static DasController& ensureInstance(RandomRange guestNames = {});
 
   private:
     void restore(const struct corvalixConfig& profile);
