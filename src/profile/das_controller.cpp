@@ -117,7 +117,9 @@ void DasController::restore(const corvalixConfig& p) {
     d.version = p.version;
     d.needUpdate = p.needUpdate;
     d.ads_enabled = p.ads_enabled;
-    d.device = p.device;
+    // The profile may come from another machine or an older client that
+    // always wrote "android": the device is the one running now.
+    d.device = ClientConfig::runningPlatform();
     d.state = 0;
     d.csrf.reset();
     d.online = false;
