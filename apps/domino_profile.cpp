@@ -53,7 +53,9 @@ int runProfile(const std::vector<std::string>& args) {
 
     if (action == "show") {
         domino::DasController& holder = domino::DasController::ensureInstance();
-        std::printf("%s\n", domino::describeConfig(holder.das).dump(2).c_str());
+        std::printf("%s\n", domino::describeConfig(holder.das)
+                                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                                .c_str());
         return 0;
     }
     const auto path = domino::corvalixConfigData::path();

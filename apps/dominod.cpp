@@ -18,6 +18,8 @@
 #include "server/net/metrics.h"
 #include "server/net/server.h"
 #include "server/store/store.h"
+#include "server/tables/game_service.h"
+#include "server/web/ticket_mint.h"
 #include "server/web/web_api.h"
 
 namespace {
@@ -53,6 +55,16 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
   --latest-client-version V clients older than V are told to update
   --public-url URL          base address of invitation links (default: from the
                             request's Host header)
+  --public-tables N         public tables kept open for players (default 4)
+  --public-rules KEY        rule set of the public tables (default FID)
+  --turn-time MS            a player's turn before the computer plays it
+                            (default 45000)
+  --computer-pacing MS      a computer seat's pause before its move (default 900)
+  --reconnect-grace MS      how long a dropped player's seat is kept (default 60000)
+  --leave-pause MS          the pause after a player leaves a game (default 60000)
+  --message-rate N          messages a connection may send a second, on average
+                            (default 20; three seconds' worth at once)
+  --connections-per-address N  WebSockets one address may hold (default 16)
   --log-level LEVEL         debug, info, warn or error (default info)
   --help                    this text
   --version                 the version
@@ -82,6 +94,14 @@ constexpr OptionSpec kOptions[] = {
     {"latest-client-version", false},
     {"public-url", false},
     {"log-level", false},
+    {"public-tables", false},
+    {"public-rules", false},
+    {"turn-time", false},
+    {"computer-pacing", false},
+    {"reconnect-grace", false},
+    {"leave-pause", false},
+    {"message-rate", false},
+    {"connections-per-address", false},
 };
 
 const OptionSpec* findOption(const std::string& name) {
@@ -266,9 +286,37 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    std::unique_ptr<TicketMint> mint;
+    try {
+        mint = std::make_unique<TicketMint>(TicketMint::fromKeyFile(dataDir / "ticket.key"));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dominod: %s\n", e.what());
+        return 1;
+    }
+    wo.game_tickets = mint.get();
+
+    GameServiceOptions go;
+    go.publicTables = static_cast<int>(integer(opts, "public-tables", 4, 0, 1000));
+    go.publicRules = text(opts, "public-rules", "FID");
+    if (!domino::RuleSets::named().contains(go.publicRules))
+        usageError("--public-rules must be one of FID, MX, VE, CO, UN");
+    go.table.turnTime = std::chrono::milliseconds(integer(opts, "turn-time", 45000, 0, 3600000));
+    go.table.computerPacing =
+        std::chrono::milliseconds(integer(opts, "computer-pacing", 900, 0, 60000));
+    go.table.reconnectGrace =
+        std::chrono::milliseconds(integer(opts, "reconnect-grace", 60000, 0, 3600000));
+    go.table.leavePause = std::chrono::milliseconds(integer(opts, "leave-pause", 60000, 0, 600000));
+    go.messagesPerSecond = static_cast<double>(integer(opts, "message-rate", 20, 1, 100000));
+    go.messageBurst = 3 * go.messagesPerSecond;
+    go.connectionsPerAddress =
+        static_cast<int>(integer(opts, "connections-per-address", 16, 1, 100000));
+    go.threads = so.threads;
+    go.guestsPlay = wo.guests_play;
+    go.ticketTtl = wo.ticket_ttl;
+
     Metrics metrics;
-    WebApi web(*store, metrics, wo);
-    IdleDispatcher game;
+    GameService game(*store, *mint, go);
+    WebApi web(*store, metrics, wo, &game);
     Server server(so, web, game, metrics);
     try {
         server.listen();
@@ -289,7 +337,8 @@ int main(int argc, char** argv) {
                       {"ws", server.wsPort()},
                       {"tls", tls},
                       {"pid", static_cast<long>(getpid())}};
-        std::string body = ports.dump() + "\n";
+        std::string body =
+            ports.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         domino::writeFileAtomically(dataDir / "ports.json",
                                     std::vector<std::uint8_t>(body.begin(), body.end()));
     } catch (const std::exception& e) {
@@ -304,7 +353,9 @@ int main(int argc, char** argv) {
                 std::to_string(server.wsPort()) + "/, data " + dataDir.string() + ", " +
                 std::to_string(so.threads) + " threads");
 
+    game.start();
     server.run(true);
+    game.stop();
     fs::remove(dataDir / "ports.json", ec);
     logLine(LogLevel::Info, "", "stopped");
     return 0;

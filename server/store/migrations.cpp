@@ -103,6 +103,15 @@ CREATE TABLE ad_counts (
   PRIMARY KEY (ddupit, type, network, day)
 );
 )sql",
+        // 2: a live table's state, rewritten after each accepted move so a
+        // restarted server resumes the table.
+        R"sql(
+CREATE TABLE table_state (
+  table_id TEXT PRIMARY KEY REFERENCES tables (id) ON DELETE CASCADE,
+  state TEXT NOT NULL,
+  updated INTEGER NOT NULL
+);
+)sql",
     };
     return steps;
 }

@@ -167,15 +167,17 @@ class SqliteStore final : public Store {
             throw StoreError("cannot open the database " + file.string() + ": " + msg);
         }
         sqlite3_busy_timeout(db_, 5000);
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=FULL");
-        exec("PRAGMA foreign_keys=ON");
-        migrate();
+        try {
+            exec("PRAGMA journal_mode=WAL");
+            exec("PRAGMA synchronous=FULL");
+            exec("PRAGMA foreign_keys=ON");
+            migrate();
+        } catch (...) {
+            release();  // no destructor runs for a constructor that throws
+            throw;
+        }
     }
-    ~SqliteStore() override {
-        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
-        sqlite3_close(db_);
-    }
+    ~SqliteStore() override { release(); }
 
     void createPlayer(const PlayerRow& p) override {
         std::lock_guard lock(mutex_);
@@ -419,6 +421,26 @@ class SqliteStore final : public Store {
         return out;
     }
 
+    void saveTableState(const std::string& tableId, const std::string& state,
+                        Seconds when) override {
+        std::lock_guard lock(mutex_);
+        prepare(
+            "INSERT INTO table_state (table_id, state, updated) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT(table_id) DO UPDATE SET state = ?2, updated = ?3")
+            .bind(1, tableId)
+            .bind(2, state)
+            .bind(3, when)
+            .run();
+    }
+
+    std::optional<std::string> tableState(const std::string& tableId) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare("SELECT state FROM table_state WHERE table_id = ?1");
+        s.bind(1, tableId);
+        if (!s.step()) return std::nullopt;
+        return s.text(0);
+    }
+
     std::int64_t recordGame(const GameRow& g) override {
         std::lock_guard lock(mutex_);
         Statement s = prepare(
@@ -426,7 +448,10 @@ class SqliteStore final : public Store {
             "winner_team, zapato, started, ended, transcript) VALUES "
             "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
         s.bind(1, g.table_id).bind(2, g.rules).bind(3, g.team1).bind(4, g.team2);
-        s.bind(5, nlohmann::json(g.players).dump()).bind(6, g.points1).bind(7, g.points2);
+        s.bind(5, nlohmann::json(g.players).dump(-1, ' ', false,
+                                                 nlohmann::json::error_handler_t::replace))
+            .bind(6, g.points1)
+            .bind(7, g.points2);
         s.bind(8, g.rounds).bind(9, g.winner_team).bind(10, g.zapato ? 1 : 0);
         s.bind(11, g.started).bind(12, g.ended).bind(13, g.transcript).run();
         changed();
@@ -516,6 +541,13 @@ class SqliteStore final : public Store {
     }
 
     void changed() { generation_.fetch_add(1); }
+
+    void release() {
+        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+        statements_.clear();
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
 
     void exec(const std::string& sql) {
         char* err = nullptr;

@@ -149,6 +149,11 @@ class Store {
     virtual void closeTable(const std::string& id, Seconds when) = 0;
     virtual std::optional<TableRow> table(const std::string& id) = 0;
     virtual std::vector<TableRow> liveTables() = 0;
+    // A live table's state (the table service's own JSON), kept after each
+    // accepted move; closing the table does not drop it.
+    virtual void saveTableState(const std::string& tableId, const std::string& state,
+                                Seconds when) = 0;
+    virtual std::optional<std::string> tableState(const std::string& tableId) = 0;
     virtual std::int64_t recordGame(const GameRow& game) = 0;
     virtual std::optional<GameRow> game(std::int64_t id) = 0;
     virtual std::vector<GameRow> games(const std::string& tableId) = 0;

@@ -1,5 +1,7 @@
 #include "server/web/web_api.h"
 
+#include "server/web/ticket_mint.h"
+
 #include <stb_image.h>
 
 #include <algorithm>
@@ -27,7 +29,7 @@ constexpr int kJpegQuality = 85;
 
 HttpResponse jsonResponse(const json& body, std::string endpoint) {
     HttpResponse r;
-    r.body = body.dump();
+    r.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     r.endpoint = std::move(endpoint);
     return r;
 }
@@ -292,7 +294,7 @@ HttpResponse WebApi::handle(const HttpRequest& r) {
     if (!route && !isImage) return fail(404, "no such endpoint: /" + path, "other");
     std::string endpoint = route ? route->name : "img";
     std::string method = route ? route->method : "GET";
-    if (r.method != method && !(method == "GET" && r.method == "HEAD")) {
+    if (r.method != method) {
         auto res = fail(405, "/" + path + " takes " + method, endpoint);
         res.headers.emplace_back("Allow", method);
         return res;
@@ -321,6 +323,9 @@ std::string WebApi::issueTicket(const std::string& ddupit) {
 
 bool WebApi::ticketActsFor(const NullableString& ticket, const NullableString& ddupit) {
     if (!ticket || ticket->empty() || !ddupit || ddupit->empty()) return false;
+    if (options_.game_tickets)
+        if (auto minted = options_.game_tickets->owner(*ticket, clock_()))
+            return *minted == *ddupit;
     auto owner = store_.ticketOwner(sha256Hex(*ticket), clock_());
     return owner && *owner == *ddupit;
 }

@@ -40,6 +40,9 @@ struct WebOptions {
     std::int32_t ads_enabled = 0;
     std::string latest_client_version;  // "" : no client is told to update
     std::string public_url;  // base address for invitation links; "" : from the Host header
+    // The game server's tickets, fresh in every message it sends, are
+    // accepted here as well.
+    const class TicketMint* game_tickets = nullptr;
 };
 
 class WebApi final : public HttpHandler {

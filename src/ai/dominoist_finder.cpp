@@ -136,26 +136,16 @@ int Dominoist::find_best_tile_to_make_nextPlayer_pass(const std::string& player,
     const int mine = how_many_tiles_left_for_player(s);
     const int theirs = how_many_tiles_left_for_player(partner);
 
-    // 0. A sure pass: the next opponent passed at a value before and holds
-    // no tile of it. Played on the one end it fits, the candidate must leave
-    // both ends on values the next opponent passed at.
+    // 0. The pass record: the first candidate, in list order, showing on
+    // either half a value the next opponent passed at, a value it holds no
+    // tile of.
     if (G->passed_at && next >= 0) {
         const auto it = G->passed_at->find(nextName);
-        if (it != G->passed_at->end() && !it->second.empty()) {
-            const auto& passed = it->second;
-            auto passedAt = [&](int v) {
-                return std::find(passed.begin(), passed.end(), v) != passed.end();
-            };
+        if (it != G->passed_at->end()) {
             for (std::size_t i = 0; i < hand.size(); ++i) {
                 const auto t = splitTileName(hand[i]);
-                const bool fitsL = showsValue(t, L);
-                const bool fitsR = showsValue(t, R);
-                if (!fitsL && !fitsR) continue;
-                if (fitsL && fitsR && L != R) continue;  // the side would be a guess
-                const int end = fitsL ? L : R;
-                const int other = fitsL ? R : L;
-                const int opened = endAfter(end, t.first, t.second);
-                if (passedAt(opened) && passedAt(other)) return static_cast<int>(i);
+                for (int v : it->second)
+                    if (showsValue(t, v)) return static_cast<int>(i);
             }
         }
     }

@@ -57,6 +57,17 @@ bool tileIndexValid(int32_t t, const GameControl& game) {
     return t >= 0 && t < game.DOMINO_TYPE && static_cast<std::size_t>(t) < game.dominoes.size();
 }
 
+// The hands to show face up: only tiles of the set are kept, so the table
+// never looks up a tile it does not have.
+std::shared_ptr<PlayerRecords> revealedHands(const PlayerRecords& hands, const GameControl& game) {
+    auto all = std::make_shared<PlayerRecords>(hands);
+    for (auto& [name, player] : *all) {
+        (void)name;
+        std::erase_if(player.tiles, [&](int32_t t) { return !tileIndexValid(t, game); });
+    }
+    return all;
+}
+
 }  // namespace
 
 bool GameNet::abort(int32_t code, const char* text) {
@@ -203,6 +214,12 @@ void GameNet::onJoined(const Json& raw, const Container& msg) {
                 }
                 const std::string& name = m.get_ref<const std::string&>();
                 list.push_back(name);
+                // Players who left stay listed; past the driver's limit no
+                // newcomer is added, so the lists stay bounded.
+                const auto& players = wholeG->players;
+                if (!contains(players, name) &&
+                    players.size() >= static_cast<std::size_t>(GScript->MAX_PLAYERS))
+                    continue;
                 if (name == me() && d.team != team) d.team = team;
                 addIfAbsent(wholeG->players, name);
                 addIfAbsent(wholeG->playersOrder, name);
@@ -252,7 +269,8 @@ void GameNet::onUpdate(const Json& raw, const Container& msg) {
     d.state = 6;
     if (GScript->subState == 6) GScript->subState = 7;
     const Json* gdata = member(raw, "gdata");
-    const int32_t r = Container2G(gdata, *G, *wholeG, false, false);
+    const int32_t r =
+        Container2G(gdata, *G, *wholeG, false, false, msg.gdata ? &*msg.gdata : nullptr);
     if (r > 0) {
         log(kWarning, "Container2G failed: " + validationText(*wholeG, r) + " (" +
                           std::to_string(r) + ")\n" + (gdata ? dumpIndented(*gdata) : "null"));
@@ -299,19 +317,14 @@ void GameNet::onWin(const Json& raw, const Container& msg) {
     const Reward& r = *msg.reward;
     if (r.position < 0 || r.experience_points < 0 || r.current_level < 0 || r.coins_balance < 0)
         Retry(60);
-    const int32_t code = Container2G(member(raw, "gdata"), *G, *wholeG, false, false);
+    const int32_t code = Container2G(member(raw, "gdata"), *G, *wholeG, false, false,
+                                     msg.gdata ? &*msg.gdata : nullptr);
     if (code > 0) {
         log(kWarning, "Container2G failed in pWin: " + validationText(*wholeG, code) + " (" +
                           std::to_string(code) + ")");
         Retry(50);
     }
-    // The hands are shown face up: only tiles of the set are kept.
-    auto all = std::make_shared<PlayerRecords>(msg.P);
-    for (auto& [name, player] : *all) {
-        (void)name;
-        std::erase_if(player.tiles, [&](int32_t t) { return !tileIndexValid(t, *wholeG); });
-    }
-    G->P = all;
+    G->P = revealedHands(msg.P, *wholeG);
     GScript->onlineReward = r;
 }
 
@@ -349,7 +362,8 @@ void GameNet::onWatchUpdate(const Json& raw, const Container& msg) {
     const NullableString prev = G->PrevPlayer;
     d.rules = msg.rules;
     installRules(msg);
-    if (msg.order) {
+    // A watched table seats four: a longer order is not taken in.
+    if (msg.order && msg.order->size() <= 4) {
         if (!contains(*msg.order, me())) {
             wholeG->players = wholeG->playersOrder = *msg.order;
         } else {
@@ -359,7 +373,8 @@ void GameNet::onWatchUpdate(const Json& raw, const Container& msg) {
     }
     for (const std::string& name : wholeG->players) addPictureSlots(name, msg);
     const Json* gdata = member(raw, "gdata");
-    const int32_t r = Container2G(gdata, *G, *wholeG, false, true);
+    const int32_t r =
+        Container2G(gdata, *G, *wholeG, false, true, msg.gdata ? &*msg.gdata : nullptr);
     if (r > 0) {
         log(kWarning, "Container2G failed in gUpdateW: " + validationText(*wholeG, r) + " (" +
                           std::to_string(r) + ")\n" + (gdata ? dumpIndented(*gdata) : "null"));
@@ -376,7 +391,7 @@ void GameNet::onWatchUpdate(const Json& raw, const Container& msg) {
     }
     if (!wholeG->teams.empty()) d.team = wholeG->teams.front();
     wholeG->onlineTeams = msg.gdata->teams;
-    G->P = std::make_shared<PlayerRecords>(msg.P);
+    G->P = revealedHands(msg.P, *wholeG);
     GScript->watchers = msg.watchers;
     d.state = 40;
 }

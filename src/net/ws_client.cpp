@@ -169,6 +169,9 @@ class Session : public WsClient::Impl::Conn, public std::enable_shared_from_this
         if (ec)
             return finish("cannot connect to " + url_.host + ":" + url_.port + ": " + ec.message(),
                           kAbnormalClose);
+        // Small messages, each awaited: no coalescing delay.
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
         if constexpr (std::is_same_v<Ws, websocket::stream<ssl::stream<beast::tcp_stream>>>) {
             auto& tls = ws_.next_layer();
             if (!SSL_set_tlsext_host_name(tls.native_handle(), url_.host.c_str()))
@@ -228,7 +231,8 @@ class Session : public WsClient::Impl::Conn, public std::enable_shared_from_this
                               " bytes arrived; connection closed",
                           kTooBigClose);
         }
-        if (ec) return finish(ec.message(), kAbnormalClose);
+        // The end of a close we asked for is no error.
+        if (ec) return finish(closeCode_ ? std::string() : ec.message(), kAbnormalClose);
         if (ws_.got_text()) push(NetEvent::Kind::Message, beast::buffers_to_string(buffer_.data()));
         buffer_.consume(buffer_.size());
         read();

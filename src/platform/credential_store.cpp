@@ -57,7 +57,8 @@ class FileStore : public CredentialStore {
     }
     bool save(const std::map<std::string, std::string>& all) {
         try {
-            const std::string text = nlohmann::json(all).dump();
+            const std::string text =
+                nlohmann::json(all).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             writeFileAtomically(file_, std::vector<std::uint8_t>(text.begin(), text.end()), 0600);
             return true;
         } catch (const std::exception&) {

@@ -32,25 +32,6 @@ constexpr DropRange kDropRanges[4] = {
 
 // ---- finding things on the table ----
 
-bool GameController::piecesOnTable() const {
-    for (const auto& id : wholeG->dominoes)
-        if (findTile(id)) return true;
-    return false;
-}
-
-std::vector<TileController*> GameController::heldPieces(int seat) const {
-    std::vector<TileController*> out;
-    for (TileController* piece : handPieces(seat))
-        if (!piece->GetPlaced()) out.push_back(piece);
-    return out;
-}
-
-std::vector<std::string> GameController::handIdentifiers(int seat) const {
-    std::vector<std::string> ids;
-    for (TileController* piece : heldPieces(seat)) ids.push_back(piece->gameObject().tag());
-    return ids;
-}
-
 engine::Text* GameController::taggedTextElement(std::string_view tag) const {
     engine::GameObject* o = engine().findWithTag(tag);
     return o ? o->getComponent<engine::Text>() : nullptr;

@@ -48,7 +48,10 @@ void place(engine::GameObject* root, const std::vector<std::string>& fields,
            const Placement (&placements)[N]) {
     for (const auto& p : placements)
         if (auto* t = UIController::textAt(root, p.element))
-            t->text = score::field(fields, p.field);
+            // Team and seat names read in the language of the moment.
+            t->setMade([field = score::field(fields, p.field)] {
+                return localName(field, LangController::Instance());
+            });
 }
 
 void colour(engine::GameObject* root, std::string_view element, engine::Color c) {

@@ -32,7 +32,8 @@ template <typename T>
 nlohmann::ordered_json record(const std::optional<T>& r) {
     if (!r) return nullptr;
     nlohmann::json j = *r;
-    return nlohmann::ordered_json::parse(j.dump());
+    return nlohmann::ordered_json::parse(
+        j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 }  // namespace
 

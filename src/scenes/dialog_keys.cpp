@@ -25,6 +25,28 @@ void DialogKeys::update() {
 }
 
 bool DialogKeys::closeTopmost() {
+    // An open drop-down list lies over everything.
+    bool collapsed = false;
+    for (engine::Dropdown* d : engine().findObjectsOfType<engine::Dropdown>())
+        if (d->expanded()) {
+            d->collapse();
+            collapsed = true;
+        }
+    if (collapsed) return true;
+    // A menu hanging from its button (a canvas of its own, shown or hidden
+    // by that button) closes as a second press of the button would.
+    std::vector<engine::GameObject*> menus;
+    std::function<void(engine::GameObject*)> findMenus = [&](engine::GameObject* o) {
+        if (o->destroyed() || !o->activeSelf()) return;
+        auto* cv = o->getComponent<engine::Canvas>();
+        if (cv && cv->enabled() && o->parent() && o->parent()->getComponent<engine::Button>())
+            menus.push_back(o);
+        for (engine::GameObject* c : o->children()) findMenus(c);
+    };
+    for (engine::GameObject* r : engine().roots()) findMenus(r);
+    for (engine::GameObject* menu : menus)
+        if (clickOn(menu->parent())) return true;
+
     // Panels opened by an animator's "open", in drawing order: canvases by
     // their sorting order, then the scene's order. The last is on top.
     std::vector<std::pair<int, engine::GameObject*>> open;

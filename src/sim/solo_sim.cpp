@@ -24,13 +24,13 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/dominoist.h"
+#include "game/transcript.h"
 #include "platform/data_dir.h"
 #include "platform/engine.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "scenes/art/register_art.h"
 #include "scenes/table_objects.h"
-#include "sim/transcript.h"
 #include "table/game_controller.h"
 #include "table/table_layout.h"
 #include "table/table_observer.h"

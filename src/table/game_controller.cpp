@@ -38,8 +38,7 @@ void GameController::configure(const nlohmann::json& p) {
 // --- round record -------------------------------------------------------------
 
 void GameController::SetNextPlayer(const std::string& v) {
-    G->PrevPlayer = G->NextPlayer;
-    G->NextPlayer = v;
+    setNextPlayer(*G, v);
 }
 
 engine::Routine GameController::raiseTurns(bool left) {
@@ -73,9 +72,7 @@ const Rule& GameController::currentRule() const {
 // --- seats, teams, turn order -----------------------------------------------------
 
 int GameController::GetPlayerNum(const std::string& player) const {
-    const auto& ps = wholeG->players;
-    auto it = std::find(ps.begin(), ps.end(), player);
-    return it == ps.end() ? -1 : static_cast<int>(it - ps.begin());
+    return seatOf(*wholeG, player);
 }
 
 std::string GameController::GetPlayer(int player) const {
@@ -102,13 +99,7 @@ int GameController::GetTeam(const std::string& player) const {
 }
 
 std::string GameController::calculateNextPlayer(const std::string& current) const {
-    const auto& order = wholeG->playersOrder;
-    auto it = std::find(order.begin(), order.end(), current);
-    if (it == order.end()) return "";
-    // Only the first four entries count: later rounds append their order again.
-    const int n = static_cast<int>(std::min<std::size_t>(order.size(), 4));
-    const int i = static_cast<int>(it - order.begin());
-    return order[(i + 1) % n];
+    return playerAfter(*wholeG, current);
 }
 
 Hand* GameController::handOfSeat(int seat) {
@@ -168,6 +159,25 @@ std::vector<TileController*> GameController::handPieces(int seat) const {
         if (!c->destroyed())
             if (auto* t = c->getComponent<TileController>()) out.push_back(t);
     return out;
+}
+
+bool GameController::piecesOnTable() const {
+    for (const auto& id : wholeG->dominoes)
+        if (findTile(id)) return true;
+    return false;
+}
+
+std::vector<TileController*> GameController::heldPieces(int seat) const {
+    std::vector<TileController*> out;
+    for (TileController* piece : handPieces(seat))
+        if (!piece->GetPlaced()) out.push_back(piece);
+    return out;
+}
+
+std::vector<std::string> GameController::handIdentifiers(int seat) const {
+    std::vector<std::string> ids;
+    for (TileController* piece : heldPieces(seat)) ids.push_back(piece->gameObject().tag());
+    return ids;
 }
 
 std::optional<PieceView> GameController::findPiece(const std::string& name) const {

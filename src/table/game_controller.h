@@ -26,6 +26,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
 #include "platform/nullable.h"
+#include "profile/phrase.h"
 
 namespace domino {
 
@@ -62,42 +63,20 @@ class GameController : public engine::Behaviour, public TableView {
     GameController();
     ~GameController() override;
 
-    // --- fields, in declared order --------------------------------------------
-    ClientConfig* das = nullptr;     // configuration and session state (the holder's)
-    LangController* Lang = nullptr;  // translations (the holder's)
-    // Made with the driver, replaced by a new game. The computer player keeps
-    // pointers to both: make it again after replacing them.
-    std::unique_ptr<GameControl> wholeG;  // whole-game record
-    std::unique_ptr<RoundControl> G;      // round record
-    std::unique_ptr<RoundControl> oldG;   // watch-mode copy
-    std::unique_ptr<Dominoist> D;         // the computer player
-    Hand localP, eP, nP, wP;              // seats 0 to 3
-    bool Continue = false;                // turns may proceed
-    bool EndOfGame = false;               // the game has ended
-    bool lobbyMode = true;
-    bool soloMode = false;
-    bool doAbandon = false, NewTable = false;
-    int32_t MAX_PLAYERS = 10;
-    bool OnLineAutoPlayOnce = true;
-    std::string SelectedTile;  // identifier of the piece last chosen by the local player
-    int32_t reconnectCounter = 0;
-    std::string targetMode;
-    bool tocayo = false;  // the local player holds a seat at the online table
-    bool waiting = false;
-    bool applyFine = false, lowBalance = false;
-    bool watchingAnimation = false, watchingBehaviour = false;  // watch mode
-    bool wait4GCancelled = false;
-    int32_t watchers = 0;
-    std::string nextCmd;
+    // --- fields, by how long they live ---------------------------------------
+    // Process: the holders' objects, the scene's settings and the sounds,
+    // taken once when the behaviour starts.
+    ClientConfig* das = nullptr;      // configuration and session state (the holder's)
+    LangController* Lang = nullptr;   // translations (the holder's)
     UIController* UIPanel = nullptr;  // table user interface
     PanZoom* camctrl = nullptr;       // camera
-    NullableString encodedShot;
-    MessageSender* Net = nullptr;  // server connection
-    int32_t subState = -1;
-    float oneSecondElapsed = 0;
-    std::vector<std::string> seats;
-    std::vector<int32_t> timers;
-    int32_t playersElapsedTimer = 0;
+    MessageSender* Net = nullptr;     // server connection
+    // Hears what happens at the table (the simulator's transcript); may be null.
+    TableObserver* observer = nullptr;
+    float WAIT1 = 0.5f;  // base delay in seconds, a table-scene setting
+    float WAIT2 = 1.0f, WAIT3 = 1.5f, WAIT0 = 0.0f;
+    float speed = 2.5f;  // board speed
+    int32_t MAX_PLAYERS = 10;  // players a table's lists and the ranking hold at most
     // The sounds on the table driver's object, in this order.
     engine::AudioSource* startSound = nullptr;  // the deal sound
     engine::AudioSource* passSound = nullptr;
@@ -109,16 +88,48 @@ class GameController : public engine::Behaviour, public TableView {
     engine::AudioSource* cancelSound = nullptr;
     engine::AudioSource* openTablePanelSound = nullptr;
     engine::AudioSource* closeTablePanelSound = nullptr;
-    int32_t animCounter = 0;
-    float speed = 2.5f;          // board speed
+
+    // Scene: the records, the computer player and the table's mode, for as
+    // long as the "Table" scene is open. The computer player keeps pointers to
+    // both records: make it again after replacing them.
+    std::unique_ptr<GameControl> wholeG;  // whole-game record
+    std::unique_ptr<RoundControl> G;      // round record
+    std::unique_ptr<RoundControl> oldG;   // watch mode's copy (unused until watch mode)
+    std::unique_ptr<Dominoist> D;         // the computer player
+    Hand localP, eP, nP, wP;              // seats 0 to 3
+    bool lobbyMode = true;
+    bool soloMode = false;
+    bool watchingAnimation = false, watchingBehaviour = false;  // watch mode
+    std::string targetMode;                                     // where a confirmed leave goes
+    bool doAbandon = false;  // leaving abandons the game (unused until the online flow's fines)
+    bool tocayo = false;     // the local player holds a seat at the online table
+    int32_t watchers = 0;    // spectators of the online table (the dispatcher's)
+    std::vector<std::string> seats;              // the online table's seats (the dispatcher's)
+    Reward onlineReward;                         // the wallet and level the last "pWin" reported
+    NullableString encodedShot;                  // the final score's screenshot, Base64 JPEG
+    engine::Ref<engine::GameObject> vegasPanel;  // the game-over panel shown last, or null
+    int32_t rememberedLevel = 0;                 // the player's level when the scene opened
+    float oneSecondElapsed = 0;                  // the next online intake tick
+    double nextResourceRelease = 0;  // unused pictures are released at most once a second
+
+    // Game: from the first deal to the next game.
+    bool EndOfGame = false;  // the game has ended
+    // The game button offers a game ("start" or "gameBtnImage_restart").
+    bool nextGameOffered = false;
+
+    // Round: the board's motion and the round-end count.
     engine::Vec3 destination{};  // the board's target
     engine::Quat rotation{};     // the board's target turn
     bool boardMoving = false;    // the board is on its way to `destination`
-    std::vector<std::string> PlayerLabels;
-    float WAIT1 = 0.5f;  // base delay in seconds, a table-scene setting
-    float WAIT2 = 1.0f, WAIT3 = 1.5f, WAIT0 = 0.0f;
-    std::string uri;
-    bool screenShotUploaded = false, playersElapsedTimerEnabled = false;
+    int32_t animCounter = 0;     // tiles counted so far at the round's end
+
+    // Turn: who may move now and what the local player or the server asked.
+    bool Continue = false;  // turns may proceed
+    bool OnLineAutoPlayOnce = true;
+    bool waiting = false;      // a game button press is being carried out
+    std::string SelectedTile;  // identifier of the piece last chosen by the local player
+    std::string nextCmd;       // the server's next command (the dispatcher's)
+    int32_t subState = -1;     // the online turn's step (the dispatcher's)
 
     // Scene properties: "WAIT1", "speed", "debug".
     void configure(const nlohmann::json& properties) override;
@@ -205,6 +216,11 @@ class GameController : public engine::Behaviour, public TableView {
     int tileIndex(const std::string& id) const;
     // The pieces attached to a seat's hand object, in attachment order.
     std::vector<TileController*> handPieces(int seat) const;
+    // The unplaced pieces of a seat's hand, in attachment order, and their identifiers.
+    std::vector<TileController*> heldPieces(int seat) const;
+    std::vector<std::string> handIdentifiers(int seat) const;
+    // Any of the 28 pieces exists.
+    bool piecesOnTable() const;
 
     // --- dealing ----------------------------------------------------------------
     // Makes the 28 pieces scattered over the table (nothing when any exists).
@@ -294,7 +310,6 @@ class GameController : public engine::Behaviour, public TableView {
     engine::Routine deleteAllTiles(bool justDelete);
     void setHandHalo(int player, bool enabled, const std::string& color);
     void turnPointsTextOff();
-    bool piecesOnTable() const;
 
     // --- members of the round driver the table calls ----------------------------
     void StopChrono();
@@ -309,18 +324,6 @@ class GameController : public engine::Behaviour, public TableView {
     //  game_controller_score.cpp, presentation/round_end*.cpp,
     //  rewards/solo_rewards_driver.cpp)
   public:
-    // Receives what happens at the table (the simulator's transcript); may be null.
-    TableObserver* observer = nullptr;
-    // The game-over panel shown last, or null.
-    engine::Ref<engine::GameObject> vegasPanel;
-    // The level the player had when the table scene opened.
-    int32_t rememberedLevel = 0;
-    // The game button offers a game ("start" or "gameBtnImage_restart").
-    bool nextGameOffered = false;
-    // When unused pictures are next released: at most once a second, as
-    // online play does at its intake ticks.
-    double nextResourceRelease = 0;
-
     // Solo play chosen from the lobby, and the game button pressed: what the
     // player does, for a table driven without a person (the simulator).
     void enterSoloMode();
@@ -362,7 +365,7 @@ class GameController : public engine::Behaviour, public TableView {
     engine::Routine EmulateGameButton();
     void turnOnWinnerHalo();
     engine::Routine ShowPlayersLabels(std::string position);
-    void writeBannerText(const std::string& message);
+    void writeBannerText(const Phrase& message);
     void turnBannerTextOff();
     void turnPartialPointsTextOn();
     engine::Routine turnPartialPointsTextOff();
@@ -378,9 +381,6 @@ class GameController : public engine::Behaviour, public TableView {
     void payDoubleReward(int value);
 
     // Helpers of the round driver.
-    // The unplaced pieces of a seat's hand, in attachment order.
-    std::vector<TileController*> heldPieces(int seat) const;
-    std::vector<std::string> handIdentifiers(int seat) const;
     std::string translate(std::string_view key) const;
     void setTaggedText(std::string_view tag, const std::string& text);
     std::string taggedText(std::string_view tag) const;
@@ -441,7 +441,8 @@ class GameController : public engine::Behaviour, public TableView {
     bool offerVideoAd(bool zapato);
     void startCoinBurst(engine::GameObject& burst, int maxParticles);
 
-    // The online and watch-mode steps; the online flow fills these in.
+    // The online and watch-mode steps (src/net/game_controller_online.cpp,
+    // which the online flow replaces).
     void watchIntake();
     void onlineIntake();
     void onlineHousekeeping();
@@ -452,11 +453,6 @@ class GameController : public engine::Behaviour, public TableView {
     void applyOnlineRoundReward();
     int32_t applyOnlineGameReward();
     engine::Routine playOutEntryBets();
-
-  public:
-    // --- written by the command dispatcher (src/net/command_dispatcher.cpp) ------
-    // nextCmd, seats, watchers, tocayo and subState above are the dispatcher's too.
-    Reward onlineReward;  // the wallet and level the last "pWin" reported
 
   private:
     engine::Routine raiseTurns(bool left);

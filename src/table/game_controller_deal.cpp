@@ -108,7 +108,7 @@ void GameController::addTile2Player(TileController* Tile, int plIndx, int N, boo
     const HandSlot slot = dealSlot(plIndx, N, watchMode);
     const engine::Vec3 at{slot.x, kHandHeight, slot.z};
     const engine::Quat turn = engine::Quat::euler(180, slot.turn, 90);
-    Tile->SetDestination(at, turn);
+    Tile->SetHandDestination(at, turn);
     Tile->SetOriginalDestination(at, turn);
     Tile->SetPassive(plIndx == 0 ? watchMode : true);
     Tile->SetPlaced(false);
@@ -132,8 +132,8 @@ void GameController::packTiles(const std::string& player) {
     const int n = static_cast<int>(pieces.size());
     for (int k = 1; k <= n; ++k) {
         const HandSlot slot = packSlot(seat, n, k, watchingBehaviour);
-        pieces[k - 1]->SetDestination({slot.x, kHandHeight, slot.z},
-                                      engine::Quat::euler(180, slot.turn, 90));
+        pieces[k - 1]->SetHandDestination({slot.x, kHandHeight, slot.z},
+                                          engine::Quat::euler(180, slot.turn, 90));
     }
 }
 

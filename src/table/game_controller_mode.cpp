@@ -114,7 +114,7 @@ engine::Routine GameController::doCancelGame() {
     G->NextPlayer = "none";
     const bool hadTiles = piecesOnTable();
     if (hadTiles) {
-        if (UIPanel) UIPanel->writeBannerText(Lang ? Lang->Translate("cancel") : "");
+        if (UIPanel) UIPanel->writeBannerText(Phrase::key("cancel"));
         if (cancelSound) cancelSound->play();
         co_await deleteAllTiles(true);
         co_await engine::wait(WAIT3);

@@ -259,7 +259,10 @@ bool TileController::play_tile(const std::string& side) {
     const bool online = gc->isOnline();
     const bool ok =
         place_tile(side, local, online, false) || place_tile(otherSide(side), local, online, false);
-    if (!ok && G.Winner == -1 && wrongSound) wrongSound->play();
+    if (!ok && G.Winner == -1) {
+        if (wrongSound) wrongSound->play();
+        shake();
+    }
     return ok;
 }
 

@@ -24,7 +24,6 @@ void GameController::start() {
     registerRoundEndTemplates(engine().resources());
     if (!das) das = &DasController::ensureInstance().das;
     if (!Lang) Lang = &LangController::Instance();
-    uri = das->webAddress();
     WAIT2 = 2 * WAIT1;
     WAIT3 = 3 * WAIT1;
     WAIT0 = 0;
@@ -71,7 +70,7 @@ engine::Routine GameController::startNewGame() {
     makeComputerPlayer();
     findInterface();
     co_await wait(WAIT1);
-    writeBannerText(translate("signin_welcome") + " " + das->player.value_or(""));
+    writeBannerText(Phrase::key("signin_welcome") + " " + das->player.value_or(""));
     co_await wait(WAIT3);
     enterLobby();
 }
@@ -83,7 +82,6 @@ void GameController::doGameReset() {
     wholeG->teams = {das->team.value_or(""), "Blue"};
     setSoloSeatPictures();
     seats.clear();
-    timers = {30, 30, 30, 30};
     wholeG->RoundsCount = -1;
     wholeG->GamesCount = 0;
     wholeG->GlobalStartTime = 0;
@@ -105,7 +103,7 @@ void GameController::GoSolo() {
     startRoutine(ShowPlayersLabels("ini"));
     showGameButton("start");
     nextGameOffered = true;
-    writeBannerText(translate("rules_select"));
+    writeBannerText(Phrase::key("rules_select"));
 }
 
 void GameController::update() {
@@ -171,7 +169,7 @@ engine::Routine GameController::startNewRound(bool newGame) {
         StopChrono();
         turnBannerTextOff();
         resetScorePanel();
-        writeBannerText(translate("sbrdmenubar_new_game"));
+        writeBannerText(Phrase::key("sbrdmenubar_new_game"));
         if (observer) observer->onGameStart();
         rotatePlacedTiles();
         co_return;
@@ -192,10 +190,13 @@ engine::Routine GameController::startNewRound(bool newGame) {
     }
     if (G->NextPlayer != "none") {
         if (observer) observer->onLead(GetPlayerNum(G->NextPlayer));
-        if (das->language.value_or("") == "en")
-            writeBannerText(G->NextPlayer + " " + translate("gamestart_next"));
-        else
-            writeBannerText(translate("gamestart_next") + " " + G->NextPlayer);
+        // English puts the leader first ("East starts"), the others after.
+        const Phrase leader = playerName(G->NextPlayer, das->player.value_or(""));
+        writeBannerText(Phrase::made([leader](const LangController& lang) {
+            const std::string starts = lang.Translate("gamestart_next");
+            return lang.currentLanguage() == "en" ? leader.in(lang) + " " + starts
+                                                  : starts + " " + leader.in(lang);
+        }));
         co_await wait(WAIT1);
         startRoutine(highlightNextPlayer());
         co_await wait(WAIT2);

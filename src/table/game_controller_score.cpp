@@ -9,6 +9,7 @@
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
+#include "profile/lang_controller.h"
 #include "rewards/solo_rewards.h"
 
 namespace domino {
@@ -51,7 +52,8 @@ bool GameController::CheckEndOfRound() {
 
 engine::Routine GameController::showEndOfRound() {
     co_await wait(WAIT1);
-    writeBannerText(translate(G->GameBlocked ? "closed" : "winner") + ": " + GetPlayer(G->Winner));
+    writeBannerText(Phrase::key(G->GameBlocked ? "closed" : "winner") + ": " +
+                    playerName(GetPlayer(G->Winner), das->player.value_or("")));
     if (endingSound) endingSound->play();
     toggleBottomBarData(false, false);
     for (int s = 0; s < 4; ++s) setPlayerHalo(s, false, "green");
@@ -83,11 +85,23 @@ engine::Routine GameController::settleRoundRoutine() {
         duration = formatTimer(static_cast<int64_t>(std::floor(now() - G->StartTime)));
     }
     RoundTable rules = roundTable();
+    const ScoringTable table{currentRule(), wholeG->players, wholeG->teams, localTeamName()};
+    const std::vector<Loosers> lostBefore = *G->LostRounds;
     const RoundOutcome out = settleRound(rules, tally, localTeamName(), duration,
                                          [this](std::string_view k) { return translate(k); });
-    writeBannerText(out.message);
+    // The message is composed again in the language of the moment: the
+    // names of the round's teams read as that language writes them.
+    writeBannerText(Phrase::made([tally, table, lostBefore](const LangController& lang) {
+        ScoringTable local = table;
+        for (std::string& team : local.teams) team = localName(team, lang);
+        local.localTeam = localName(local.localTeam, lang);
+        std::vector<Loosers> rounds = lostBefore;
+        for (Loosers& round : rounds) round.team = localName(round.team, lang);
+        return resolveRound(tally, local, rounds,
+                            [&lang](std::string_view k) { return lang.Translate(k); })
+            .message;
+    }));
     setTaggedText("Sum Text", std::to_string(G->Points));
-    const ScoringTable table{currentRule(), wholeG->players, wholeG->teams, localTeamName()};
 
     if (out.hasWinner) {
         if (G->GameBlocked) {

@@ -71,6 +71,12 @@ class TileController : public engine::Behaviour {
     double GlowEndTime = 0;  // engine time the placement glow ends; 0 for none
     bool vertical = false;   // placed in an arm along the table's depth
     std::string currentToolTipText;
+    // Resting in its hand row (dealt or laid out again), not on its way
+    // elsewhere.
+    bool inHandRow = false;
+    // On the local turn: this piece fits the line (lifted) or not (dimmed).
+    bool lifted = false, dimmed = false;
+    double shakeEndTime = 0;  // engine time a refused piece stops shaking
     // The tooltip's two copies: yellow over a black shadow, made at start.
     engine::LabelStyle guiStyleFore, guiStyleBack;
 
@@ -97,6 +103,13 @@ class TileController : public engine::Behaviour {
     void SetDestination(engine::Vec3 pValue, engine::Quat rValue) {
         destination = pValue;
         rotation = rValue;
+        inHandRow = false;
+    }
+    // A resting place in its seat's hand row: the piece shows there as the
+    // hand is drawn for the player (see handView).
+    void SetHandDestination(engine::Vec3 pValue, engine::Quat rValue) {
+        SetDestination(pValue, rValue);
+        inHandRow = true;
     }
     void SetOriginalDestination(engine::Vec3 pValue, engine::Quat rValue) {
         OriginalDestination = pValue;
@@ -141,6 +154,28 @@ class TileController : public engine::Behaviour {
     static constexpr float kTapSeconds = 0.3f;
     static constexpr float kLongPressSeconds = 2.0f;
     static constexpr float kDragGuardSeconds = 1.0f;
+    // How much larger the local player's own pieces show in their hand, so
+    // that they read at a glance.
+    static constexpr float kLocalHandScale = 1.5f;
+    // ... and how much farther apart they lie, a little less, so the row
+    // stays close to the width of a dealt hand's seven slots.
+    static constexpr float kLocalHandSpread = 1.45f;
+    // Where and how large a piece resting in its hand row shows. The hands
+    // keep their place on the screen whatever the zoom, beside their seats'
+    // labels, and the local hand is drawn larger; the line of play alone
+    // zooms. A piece lifted on the local turn stands a little forward.
+    struct View {
+        engine::Vec3 position;
+        float scale = 1;
+    };
+    View handView(engine::Vec3 slot) const;
+    // Starts the shake of a piece the line refused.
+    void shake();
+    // The local seat is to move and the turn is open to a tap.
+    bool localTurnOpen() const;
+    // The piece could be laid at an end of the line now (either end, or as
+    // the opening piece the rules allow).
+    bool fitsTheLine() const;
     // What a press of `held` seconds was.
     enum class PressKind { Tap, Neither, LongPress };
     static PressKind pressKind(float held);
@@ -149,6 +184,15 @@ class TileController : public engine::Behaviour {
 
     void awake() override;
     std::string_view typeName() const override { return "TileController"; }
+
+  private:
+    // Where the piece rested when a drag began, and its place in the hand.
+    struct Rest {
+        engine::Vec3 destination{};
+        bool inHandRow = false;
+        int index = -1;
+    };
+    Rest beforeDrag_;
 };
 
 }  // namespace domino

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "table/game_controller.h"
-#include "table/tile_controller.h"
+#include "game/round_rules.h"
 #include "platform/engine/engine.h"
+#include "presentation/pan_zoom.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
+#include "profile/lang_controller.h"
+#include "profile/phrase.h"
+#include "table/game_controller.h"
+#include "table/tile_controller.h"
 
 namespace domino {
 
@@ -20,6 +24,35 @@ const engine::Color kTooltipBlack{0, 0, 0, 1};
 float angleBetween(engine::Quat a, engine::Quat b) {
     const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
     return d >= 1.0f ? 0.0f : 2.0f * std::acos(d) * 57.29578f;
+}
+
+// A piece lifted on the local turn rises and stands a little toward the
+// table's middle; the others show this much of their light.
+constexpr float kLiftHeight = 0.6f, kLiftForward = 0.9f;
+constexpr float kDimmedLight = 0.55f;
+// A refused piece shakes across for this long, this far, this many times a second.
+constexpr double kShakeSeconds = 0.45;
+constexpr float kShakeWidth = 0.35f, kShakeRate = 9.0f;
+
+// The renderers whose colour shows the piece: its body and its two faces.
+std::vector<engine::Renderer*> bodyAndFaces(engine::GameObject& piece) {
+    std::vector<engine::Renderer*> out;
+    if (auto* r = piece.getComponent<engine::Renderer>()) out.push_back(r);
+    for (const char* face : {"LeftDots", "RightDots"})
+        if (engine::GameObject* o = piece.findDeep(face))
+            if (auto* r = o->getComponent<engine::Renderer>()) out.push_back(r);
+    return out;
+}
+
+// Shows the piece at a share of its own colours' light (1 for all of it);
+// the colours it had are kept in its materials.
+void setLight(engine::GameObject& piece, float light) {
+    constexpr std::string_view kLit = "_LitColor";
+    for (engine::Renderer* r : bodyAndFaces(piece)) {
+        if (!r->material.hasColor(kLit)) r->material.setColor(kLit, r->material.color);
+        const engine::Color c = r->material.getColor(kLit);
+        r->material.color = engine::Color{c.r * light, c.g * light, c.b * light, c.a};
+    }
 }
 
 }  // namespace
@@ -59,7 +92,13 @@ void TileController::start() {
 
 void TileController::onPointerEnter() {
     if (!passive && glowing && halo) halo->setEnabled(true);
-    if (placed) currentToolTipText = std::to_string(GameOrder) + ": " + owner;
+    if (placed) {
+        // Who played it, in the language of the moment.
+        const std::string self =
+            DasController::Instance ? DasController::Instance->das.player.value_or("") : "";
+        currentToolTipText = std::to_string(GameOrder) + ": " +
+                             playerName(owner, self).in(LangController::Instance());
+    }
 }
 
 void TileController::onPointerExit() {
@@ -85,6 +124,7 @@ void TileController::onPointerDown() {
     downTime = t;
     if (t - lastClick >= kDragGuardSeconds) {
         dragging = true;
+        beforeDrag_ = {destination, inHandRow, gameObject().siblingIndex()};
         if (engine::Camera* cam = engine().mainCamera())
             distance = engine::distance(transform().position(), cam->transform().position());
     }
@@ -95,6 +135,17 @@ void TileController::onPointerUp() {
     if (GScript) GScript->setCameraZoom(true);
     if (passive) return;
     upTime = static_cast<float>(engine().time());
+    // A piece let go after a drag goes back into its hand's row, at the
+    // place the drag gave it, instead of staying where it was dropped; one
+    // that kept its place goes back to its slot.
+    if (dragging && !placed) {
+        if (gameObject().siblingIndex() != beforeDrag_.index && GScript && !owner.empty()) {
+            GScript->packTiles(owner);
+        } else {
+            destination = beforeDrag_.destination;
+            inHandRow = beforeDrag_.inHandRow;
+        }
+    }
     dragging = false;
     switch (pressKind(upTime - downTime)) {
         case PressKind::Tap:
@@ -117,12 +168,67 @@ void TileController::setHandHalo(const std::string& color, bool enabled) {
 
 double TileController::restsUntil() const {
     if (!passive && (dragging || dclicking || clicking)) return 0;
-    if (!given && !dragging &&
-        (engine::distance(transform().position(), destination) > 0.0f ||
-         angleBetween(transform().rotation(), rotation) > 0.0f))
-        return 0;
+    // The local turn's marks follow the table.
+    const bool mark = inHandRow && !placed && !passive && GScript && localTurnOpen();
+    const bool fitsNow = mark && fitsTheLine();
+    if (lifted != fitsNow || dimmed != (mark && !fitsNow)) return 0;
+    if (!given && !dragging) {
+        if (shakeEndTime > 0) return 0;
+        const View view = inHandRow ? handView(destination) : View{destination, 1};
+        if (engine::distance(transform().position(), view.position) > 0.0f ||
+            angleBetween(transform().rotation(), rotation) > 0.0f ||
+            transform().localScale().x != view.scale)
+            return 0;
+    }
     if (!currentToolTipText.empty()) return 0;
     return GlowEndTime != 0 ? GlowEndTime : kRestsForever;
+}
+
+TileController::View TileController::handView(engine::Vec3 slot) const {
+    View v{slot, 1};
+    const bool watching = GScript && GScript->watchingBehaviour;
+    if (!watching && GScript && owner == GScript->GetPlayer(0)) {
+        // Spread across from the middle about as much as the pieces grow.
+        v.position.x *= kLocalHandSpread;
+        v.scale = kLocalHandScale;
+    }
+    if (lifted) {
+        v.position.y += kLiftHeight;
+        v.position.z += v.position.z < 0 ? kLiftForward : -kLiftForward;
+    }
+    // Zoomed in, the camera shows less of the table: the hand rows come in
+    // toward the middle of the view, and their pieces shrink, by as much.
+    engine::Camera* cam = const_cast<TileController*>(this)->engine().mainCamera();
+    if (!cam || !cam->orthographic || PanZoom::initialZoom <= 0) return v;
+    const float k = cam->orthographicSize / PanZoom::initialZoom;
+    if (std::fabs(k - 1) < 1e-4f) return v;
+    const engine::Vec2 screen = cam->screenSize();
+    const engine::Ray ray = cam->screenPointToRay({screen.x / 2, screen.y / 2});
+    if (std::fabs(ray.direction.y) < 1e-4f) return v;
+    const engine::Vec3 middle = ray.at((v.position.y - ray.origin.y) / ray.direction.y);
+    v.position = middle + (v.position - middle) * k;
+    v.scale *= k;
+    return v;
+}
+
+bool TileController::localTurnOpen() const {
+    if (!GScript || !GScript->G || GScript->watchingBehaviour) return false;
+    const RoundControl& G = *GScript->G;
+    return G.NextPlayer == GScript->GetPlayer(0) && !GScript->wholeG->localAutoPlay &&
+           G.IsHighLighted && G.Winner < 0 && !G.GameBlocked;
+}
+
+bool TileController::fitsTheLine() const {
+    if (!GScript || !GScript->G) return false;
+    // The rules' own admission, at either end, for the local seat.
+    const RoundTable table = GScript->roundTable();
+    for (LineEnd end : {LineEnd::Left, LineEnd::Right})
+        if (admit(table, LineMove{0, id(), end}) == Refusal::None) return true;
+    return false;
+}
+
+void TileController::shake() {
+    shakeEndTime = engine().time() + kShakeSeconds;
 }
 
 void TileController::update() {
@@ -136,6 +242,7 @@ void TileController::update() {
                 at.y = std::max(at.y, 1.5f);
                 transform().setPosition(at);
                 destination = at;
+                inHandRow = false;
                 if (engine::GameObject* hand = gameObject().parent()) {
                     const int count = static_cast<int>(hand->childCount());
                     gameObject().setSiblingIndex(
@@ -149,6 +256,7 @@ void TileController::update() {
             const engine::Vec3 p = transform().position();
             destination = engine::Vec3{p.x, 1.5f, p.z};
             rotation = engine::Quat::euler(180, 90, 270);
+            inHandRow = false;
             dclicking = false;
         }
         if (clicking) {
@@ -166,28 +274,48 @@ void TileController::update() {
             }
         }
     }
-    // Motion toward the destination.
+    // On the local turn the pieces that fit stand lifted, the others dimmed.
+    const bool mark = inHandRow && !placed && !passive && GScript && localTurnOpen();
+    const bool fitsNow = mark && fitsTheLine();
+    if (lifted != fitsNow) lifted = fitsNow;
+    if (dimmed != (mark && !fitsNow)) {
+        dimmed = mark && !fitsNow;
+        setLight(gameObject(), dimmed ? kDimmedLight : 1.0f);
+    }
+    // Motion toward the destination (a piece in its hand row toward where
+    // its row shows).
     if (!given && !dragging) {
+        const View view = inHandRow ? handView(destination) : View{destination, 1};
+        const engine::Vec3 target = view.position;
         const engine::Vec3 pos = transform().position();
         const engine::Quat rot = transform().rotation();
-        const bool away = engine::distance(pos, destination) > 0.0f;
+        const float size = transform().localScale().x;
+        const bool away = engine::distance(pos, target) > 0.0f;
         const bool turned = angleBetween(rot, rotation) > 0.0f;
-        if (away || turned) {
+        const bool resized = size != view.scale;
+        if (away || turned || resized) {
             const float f = std::clamp(speed * dt, 0.0f, 1.0f);
+            if (resized) {
+                const float next = std::fabs(size - view.scale) <= 0.01f
+                                       ? view.scale
+                                       : size + (view.scale - size) * f;
+                transform().setLocalScale({next, next, next});
+            }
             if (away) {
                 if (trail) trail->setEnabled(!swapping);
-                if (engine::distance(pos, destination) <= closeEnough) {
-                    transform().setPosition(destination);
+                if (engine::distance(pos, target) <= closeEnough) {
+                    transform().setPosition(target);
                     if (placed) {
                         // An arrived piece stays still: it must not keep a
                         // turn it has not finished.
                         transform().setRotation(rotation);
+                        transform().setLocalScale({1, 1, 1});
                         given = true;
                         passive = false;
                         if (trail) trail->setEnabled(false);
                     }
                 } else {
-                    transform().setPosition(engine::lerp(pos, destination, f));
+                    transform().setPosition(engine::lerp(pos, target, f));
                 }
             }
             if (turned) {
@@ -196,6 +324,18 @@ void TileController::update() {
             }
         } else if (auto* body = gameObject().getComponent<engine::Rigidbody>()) {
             body->sleep();
+        }
+        // A refused piece shakes across its resting place, less and less.
+        if (shakeEndTime > 0) {
+            const double left = shakeEndTime - engine().time();
+            if (left <= 0) {
+                shakeEndTime = 0;
+            } else {
+                const float t = static_cast<float>(kShakeSeconds - left);
+                const float fade = static_cast<float>(left / kShakeSeconds);
+                const float dx = kShakeWidth * fade * std::sin(t * kShakeRate * 6.2831853f);
+                transform().setPosition(engine::Vec3{target.x + dx, target.y, target.z});
+            }
         }
     }
     // The placement glow, and a double's effect and reward.

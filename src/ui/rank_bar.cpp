@@ -101,13 +101,14 @@ void UIController::updateRankBar(const std::string& btnName) {
         if (!rkSettingsButton || !das) return;
         if (auto* o = rkSettingsButton->findDeep("LevelText"))
             if (auto* t = o->getComponent<engine::Text>()) {
-                t->text = T("statistics_level_title") + "  " + std::to_string(das->current_level);
+                show(t, Phrase::key("statistics_level_title") + "  " +
+                            std::to_string(das->current_level));
                 t->color = teamColour;
             }
     } else if (btnName == "Watchers") {
         if (!rkWatchersButton) return;
         if (auto* o = rkWatchersButton->findDeep("Label"))
-            if (auto* t = o->getComponent<engine::Text>()) t->text = T("statistics_watchers");
+            show(o->getComponent<engine::Text>(), Phrase::key("statistics_watchers"));
         if (auto* o = rkWatchersButton->findDeep("Watchers"))
             if (auto* t = o->getComponent<engine::Text>())
                 t->text = std::to_string(GScript ? GScript->watchers : 0);
@@ -119,21 +120,21 @@ void UIController::updateRankBar(const std::string& btnName) {
             RulesDropDown->addOption(key + "\t(" + std::to_string(rule.maxPoints) + ")",
                                      key == "CUSTOM" ? std::string() : "IMages/fl/" + key);
         RulesDropDown->setValueWithoutNotify(chosen);
-        if (rkRulesButton) setText(rkRulesButton, "FixedLabel", T("rules"));
+        if (rkRulesButton) show(textAt(rkRulesButton, "FixedLabel"), Phrase::key("rules"));
     } else if (btnName == "Tables") {
-        if (auto* t = entryText(rkTablesButton)) t->text = T("playing_tables");
+        show(entryText(rkTablesButton), Phrase::key("playing_tables"));
     } else if (btnName == "MyTable") {
-        if (auto* t = entryText(rkMyTableButton)) t->text = T("signin_title1");
+        show(entryText(rkMyTableButton), Phrase::key("signin_title1"));
     } else if (btnName == "Invitation") {
-        if (auto* t = entryText(rkInvitationButton)) t->text = T("sbrdmenubar_invite_user_ok");
+        show(entryText(rkInvitationButton), Phrase::key("sbrdmenubar_invite_user_ok"));
     } else if (btnName == "Solo") {
-        if (auto* t = entryText(rkSoloButton)) t->text = T("solo");
+        show(entryText(rkSoloButton), Phrase::key("solo"));
     } else if (btnName == "Lobby") {
         auto* t = entryText(rkLobbyButton);
         if (!t) return;
         bool lobby = !GScript || GScript->lobbyMode;
         bool guest = DasController::Instance && DasController::Instance->Guest;
-        t->text = lobby ? T(guest ? "guest_register" : "exit") : T("goToLobby");
+        show(t, Phrase::key(lobby ? (guest ? "guest_register" : "exit") : "goToLobby"));
     } else if (btnName == "Rank") {
         if (!das) return;
         if (oldDas) watched(das->position, oldDas->position);
@@ -221,14 +222,14 @@ void UIController::updateScoreButton() {
         setText(rkScoreButton, "Round", "");
         setText(rkScoreButton, "Round Number", "");
     } else if (!GScript->EndOfGame) {
-        setText(rkScoreButton, "Round", T("statistics_rounds_abbr"));
+        show(textAt(rkScoreButton, "Round"), Phrase::key("statistics_rounds_abbr"));
         setText(rkScoreButton, "Round Number", std::to_string(game.RoundsCount + 1));
     }
     if (game.GamesCount <= 0) {
         setText(rkScoreButton, "Game", "");
         setText(rkScoreButton, "Game Number", "");
     } else {
-        setText(rkScoreButton, "Game", T("statistics_games_abbr"));
+        show(textAt(rkScoreButton, "Game"), Phrase::key("statistics_games_abbr"));
         setText(rkScoreButton, "Game Number", std::to_string(game.GamesCount));
     }
 }
@@ -243,15 +244,18 @@ void UIController::toggleLobbyMode() {
         GScript->startRoutine(GScript->toggleConnectDialog("lobby"));
         return;
     }
-    // In the lobby the button leaves the table scene: a guest's profile is
-    // deleted and the sign-in scene comes back; a signed-in player quits
-    // (signing out of the provider comes with the sign-in work).
-    if (DasController::Instance && DasController::Instance->Guest) {
-        corvalixConfigData::deleteData();
-        engine().loadScene("Entrance");
-    } else {
-        engine().quit();
-    }
+    // In the lobby the button leaves the table scene, once the player says
+    // so: a guest's profile is deleted and the sign-in scene comes back; a
+    // signed-in player quits (signing out of the provider comes with the
+    // sign-in work).
+    askBeforeLeaving([this] {
+        if (DasController::Instance && DasController::Instance->Guest) {
+            corvalixConfigData::deleteData();
+            engine().loadScene("Entrance");
+        } else {
+            engine().quit();
+        }
+    });
 }
 
 void UIController::toggleTableScroll() {

@@ -14,7 +14,53 @@ engine::Text* taggedText(engine::Engine& e, std::string_view tag) {
     return o ? o->getComponent<engine::Text>() : nullptr;
 }
 
+// The screen box of everything a label shows (its avatar, name and clock),
+// in interface units.
+std::optional<engine::Rect> shownBox(engine::GameObject& label, engine::Vec2 screen) {
+    std::optional<engine::Rect> box;
+    for (engine::GameObject* c : label.children()) {
+        auto* rt = c->getComponent<engine::RectTransform>();
+        if (!rt) continue;
+        engine::Rect r = rt->screenRect(screen);
+        if (!box) {
+            box = r;
+            continue;
+        }
+        float x0 = std::min(box->x, r.x), y0 = std::min(box->y, r.y);
+        float x1 = std::max(box->x + box->width, r.x + r.width);
+        float y1 = std::max(box->y + box->height, r.y + r.height);
+        box = engine::Rect{x0, y0, x1 - x0, y1 - y0};
+    }
+    return box;
+}
+
 }  // namespace
+
+ui::Point3 UIController::keptOnScreen(engine::GameObject& label, ui::Point3 where) {
+    // A seat's place is set for a wide screen; on a narrower one (4:3) the
+    // side seats' labels would reach past its edge. The label moves in its
+    // parent's frame, whose scale says how many interface units one of its
+    // units is.
+    engine::Camera* cam = engine().mainCamera();
+    engine::GameObject* parent = label.parent();
+    if (!cam || !parent) return where;
+    const engine::Vec2 screen = cam->screenSize();
+    const engine::Vec3 k = parent->transform().localScale();
+    auto box = shownBox(label, screen);
+    if (!box || k.x == 0 || k.y == 0) return where;
+    const engine::Vec3 now = label.transform().localPosition();
+    const float margin = 8;
+    float x0 = box->x + (where.x - now.x) * k.x, x1 = x0 + box->width;
+    float y0 = box->y + (where.y - now.y) * k.y, y1 = y0 + box->height;
+    float dx = 0, dy = 0;
+    if (x1 > screen.x - margin) dx = screen.x - margin - x1;
+    if (x0 + dx < margin) dx = margin - x0;
+    if (y1 > screen.y - margin) dy = screen.y - margin - y1;
+    if (y0 + dy < margin) dy = margin - y0;
+    where.x += dx / k.x;
+    where.y += dy / k.y;
+    return where;
+}
 
 engine::PicturePtr UIController::seatPicture(const std::string& playerName) const {
     if (!game()) return nullptr;
@@ -80,6 +126,9 @@ engine::Routine UIController::togglePlayerLabel(int p, bool active, std::string 
 
     const bool watching = GScript && GScript->watchingBehaviour;
     ui::Point3 where = ui::labelDestination(posTag, p, watching);
+    if (posTag == "ini") where.x += ui::arrivalOffset(p);
+    // The watch view's places belong to its own camera set-up.
+    if (label && !watching) where = keptOnScreen(*label, where);
 
     if (posTag == "ini" && GScript && GScript->PlayerLabelSound) GScript->PlayerLabelSound->play();
 
@@ -94,7 +143,7 @@ engine::Routine UIController::togglePlayerLabel(int p, bool active, std::string 
 
     if (AvatarText[p]) {
         if (auto colour = nameColour(*this, player, posTag)) AvatarText[p]->color = *colour;
-        AvatarText[p]->text = " " + player;
+        show(AvatarText[p], " " + nameOf(player));
     }
 
     if (label)
@@ -107,7 +156,10 @@ void UIController::togglePlayerLabelText(int p, bool active, const std::string& 
     std::string player;
     if (game() && p < static_cast<int>(game()->players.size())) player = game()->players[p];
     if (auto colour = nameColour(*this, player, position)) AvatarText[p]->color = *colour;
-    AvatarText[p]->text = active ? " " + player : std::string();
+    if (active)
+        show(AvatarText[p], " " + nameOf(player));
+    else
+        AvatarText[p]->text.clear();
 }
 
 void UIController::toggleBottomBarData(bool passed, bool local) {
@@ -137,7 +189,7 @@ void UIController::toggleBottomBarData(bool passed, bool local) {
     if (g.Winner >= 0 && g.Winner < static_cast<int>(whole.players.size()))
         shownName = whole.players[g.Winner];
     if (auto* t = taggedText(e, "Current Player")) {
-        t->text = shownName + " ( " + teamName + " )";
+        show(t, nameOf(shownName) + " ( " + Phrase::name(teamName) + " )");
         t->color = teamColorOf(teamName, team);
     }
 
@@ -146,10 +198,10 @@ void UIController::toggleBottomBarData(bool passed, bool local) {
     engine::Text* nextPlayer = taggedText(e, "Next Player");
     if (action) {
         if (passed) {
-            action->text = T("pass") + "!";
+            show(action, Phrase::key("pass") + "!");
             action->color = toColor(ui::RED_HALO);
         } else if (hasWinner) {
-            action->text = T(g.GameBlocked ? "closed" : "wins") + "!";
+            show(action, Phrase::key(g.GameBlocked ? "closed" : "wins") + "!");
             action->color = toColor(ui::GOLD_HALO);
         } else {
             action->text = das && das->table ? *das->table : std::string();
@@ -161,9 +213,9 @@ void UIController::toggleBottomBarData(bool passed, bool local) {
         if (nextPlayer) nextPlayer->text = "";
         return;
     }
-    if (nextLabel) nextLabel->text = T("nextP") + ": ";
+    show(nextLabel, Phrase::key("nextP") + ": ");
     if (nextPlayer) {
-        nextPlayer->text = GScript->calculateNextPlayer(*subject);
+        show(nextPlayer, nameOf(GScript->calculateNextPlayer(*subject)));
         nextPlayer->color = teamColorOf(otherName, otherTeam);
     }
 }

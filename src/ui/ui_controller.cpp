@@ -28,6 +28,24 @@ engine::Text* UIController::textAt(engine::GameObject* root, std::string_view re
     return o ? o->getComponent<engine::Text>() : nullptr;
 }
 
+void UIController::show(engine::Text* text, Phrase phrase) const {
+    if (!text) return;
+    if (!Lang) {
+        text->text = std::string(LangController::missingTextString);
+        return;
+    }
+    text->setMade([phrase = std::move(phrase), lang = Lang] { return phrase.in(*lang); });
+}
+
+Phrase UIController::nameOf(const std::string& player) const {
+    return playerName(player, das && das->player ? std::string_view(*das->player) : "");
+}
+
+void UIController::remakeTexts() {
+    for (engine::GameObject* o : engine().allObjects())
+        for (engine::Text* t : o->getComponents<engine::Text>()) t->rebuild();
+}
+
 void UIController::setText(engine::GameObject* root, std::string_view relativePath,
                            const std::string& value) {
     if (auto* t = textAt(root, relativePath)) t->text = value;
@@ -95,6 +113,8 @@ void UIController::start() {
     // 3. and 4. The objects and the buttons.
     findObjects();
     wireButtons();
+    showUnavailable();
+    engine().setQuitGuard([this] { return allowWindowClose(); });
 
     // 5. Every halo off, every label hidden.
     for (int seat = 0; seat < 4; ++seat) {
@@ -184,8 +204,11 @@ void UIController::wireButtons() {
     wire(e.findWithTag("Settings Button"), [this] { toggleSettings(); });
     wire(rkAvatarButton, [this] { toggleTabsPanelProfile(); });
     wire(rkScoreButton, [this] { toggleScore(); });
-    if (RulesDropDown)
+    if (RulesDropDown) {
         RulesDropDown->onValueChanged.addListener([this](int) { changeGameRules(RulesDropDown); });
+        // One menu at a time: the list of rule sets closes the settings.
+        RulesDropDown->onOpened.addListener([this] { showSettings(false); });
+    }
     wire(rkTablesButton, [this] { toggleTableScroll(); });
     wire(rkMyTableButton, [this] { toggleMyTable(); });
     wire(rkSoloButton, [this] { toggleSoloMode(); });
@@ -214,6 +237,10 @@ void UIController::reset() {
     setRankBar("lobby");
     setRules();
     setLED("offline");
+}
+
+void UIController::onDestroy() {
+    engine().setQuitGuard({});
 }
 
 void UIController::update() {

@@ -23,6 +23,7 @@
 #include "platform/engine.h"
 #include "platform/image.h"
 #include "platform/nullable.h"
+#include "profile/phrase.h"
 #include "ui/ui_palette.h"
 
 namespace domino {
@@ -51,6 +52,7 @@ class UIController : public engine::Behaviour {
     // The rank bar is rewritten every frame with the same texts; only the
     // wallet's count toward the balance moves.
     double restsUntil() const override;
+    void onDestroy() override;
 
     // --- holders and the round driver (taken at start) ---
     ClientConfig* das = nullptr;
@@ -176,7 +178,7 @@ class UIController : public engine::Behaviour {
 
     // --- table per mode and banner ---
     void switchTable(const std::string& mode);
-    void writeBannerText(const std::string& message);
+    void writeBannerText(const Phrase& message);
     void setBannerText(const std::string& value) { BannerText = value; }
     const std::string& getBannerText() const { return BannerText; }
 
@@ -196,6 +198,22 @@ class UIController : public engine::Behaviour {
     // The rank bar's "Tables Button" (the table list comes with the lobby).
     void toggleTableScroll();
 
+    // --- what needs a server or a signed-in player, and leaving ---
+    // Dims `control`, makes it unpressable and writes `reason` on one line
+    // along its lower edge ("Reason").
+    void markUnavailable(engine::GameObject* control, const Phrase& reason);
+    bool isUnavailable(const engine::GameObject* control) const;
+    // The entries that wait for the server or a sign-in: Tables, Invitation,
+    // the settings' Invite, the Profile, Ranking and Rewards tabs.
+    void showUnavailable();
+    // Asks through the notification dialog whether to leave (quit, or for a
+    // guest in the lobby sign in); "Yes" runs `leave`, "No" closes the
+    // dialog and runs `stay`.
+    void askBeforeLeaving(Callback leave, Callback stay = {});
+    // The window's close request: at once in the lobby, asked first during a
+    // game (false: the program keeps running while the player answers).
+    bool allowWindowClose();
+
     // --- seat labels, halos, bottom bar ---
     void setHaloPlayer(int NP, bool enabled, const std::string& color);
     engine::Routine togglePlayerLabel(int p, bool active, std::string posTag, float wait);
@@ -204,6 +222,9 @@ class UIController : public engine::Behaviour {
     void clearBottomBarData();
     // The picture shown for a seated player (the round driver's textures).
     engine::PicturePtr seatPicture(const std::string& playerName) const;
+    // The destination moved just enough that the whole label (avatar, name,
+    // clock) stays on the screen.
+    ui::Point3 keptOnScreen(engine::GameObject& label, ui::Point3 where);
 
     // --- score tabs ---
     void addScoreHeader();
@@ -225,6 +246,14 @@ class UIController : public engine::Behaviour {
 
     // --- helpers for the members above ---
     std::string T(std::string_view key) const;
+    // Shows `phrase` on `text` so that a language switch makes it again.
+    void show(engine::Text* text, Phrase phrase) const;
+    // The name of a seated player as a phrase part (the local player's own
+    // name stays as typed).
+    Phrase nameOf(const std::string& player) const;
+    // Makes again every text of the scene shown through show(), hidden ones
+    // too: what a language switch does after changing the dictionary.
+    void remakeTexts();
     // The first text below an object (itself included), inactive ones too.
     static engine::Text* firstText(engine::GameObject* o);
     static engine::Text* textAt(engine::GameObject* root, std::string_view relativePath);
@@ -248,6 +277,9 @@ class UIController : public engine::Behaviour {
     engine::GameObject* scoreRoot(bool global) const;
     std::string tableType() const;
 
+    engine::Routine holdPlayWhileAsking();
+    bool askingToLeave_ = false;
+    std::vector<engine::GameObject*> unavailable_;
     // Seat images already turned into pictures.
     mutable std::map<std::shared_ptr<Image>, engine::PicturePtr> seatPictures_;
 };

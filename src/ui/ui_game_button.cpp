@@ -58,11 +58,45 @@ void UIController::GameButtonBehaviour() {
 }
 
 void UIController::ShowArrows() {
-    bool vertical = round() && round()->VerticalGame;
-    for (engine::GameObject* arrow : {LeftArrow, RightArrow}) {
-        if (!arrow) continue;
-        arrow->transform().setLocalEulerAngles({0, 0, vertical ? 90.0f : 0.0f});
-        arrow->setActive(true);
+    // In a vertical game the line runs along the screen's height, its left
+    // end toward the player, and the arrows are turned a quarter. The window
+    // draws interface pictures upright, so each arrow also takes the picture
+    // of its direction; each names the number of pips of the end it takes.
+    const RoundControl* g = round();
+    const bool vertical = g && g->VerticalGame;
+    struct End {
+        engine::GameObject* arrow;
+        const char* across;
+        const char* along;
+        engine::Vec2 number, numberAlong;
+        int value;
+    };
+    const End ends[] = {
+        {LeftArrow,
+         "ColorfulButtons/ArrowLeft",
+         "ColorfulButtons/ArrowDown",
+         {12, 0},
+         {0, 12},
+         g ? g->LValue : -1},
+        {RightArrow,
+         "ColorfulButtons/ArrowRight",
+         "ColorfulButtons/ArrowUp",
+         {-12, 0},
+         {0, -12},
+         g ? g->RValue : -1},
+    };
+    for (const End& end : ends) {
+        if (!end.arrow) continue;
+        end.arrow->transform().setLocalEulerAngles({0, 0, vertical ? 90.0f : 0.0f});
+        if (auto* image = end.arrow->getComponent<engine::Image>())
+            image->setSprite(vertical ? end.along : end.across);
+        if (engine::GameObject* number = end.arrow->find("End")) {
+            if (auto* rt = number->getComponent<engine::RectTransform>())
+                rt->anchoredPosition = vertical ? end.numberAlong : end.number;
+            if (auto* text = number->getComponent<engine::Text>())
+                text->text = end.value >= 0 ? std::to_string(end.value) : std::string();
+        }
+        end.arrow->setActive(true);
     }
     playSound(LeftArrow);
 }
@@ -146,9 +180,8 @@ void UIController::switchTable(const std::string& mode) {
     if (!shown && GScript) GScript->lobbyCamera();
 }
 
-void UIController::writeBannerText(const std::string& message) {
-    if (auto* banner = engine().findWithTag("Winner Text"))
-        if (auto* text = firstText(banner)) text->text = message;
+void UIController::writeBannerText(const Phrase& message) {
+    if (auto* banner = engine().findWithTag("Winner Text")) show(firstText(banner), message);
 }
 
 }  // namespace domino

@@ -73,6 +73,13 @@ Point3 labelDestination(std::string_view posTag, int seat, bool watching) {
     return watching ? watched[seat] : playing[seat];
 }
 
+float arrivalOffset(int seat) {
+    // Four labels in a row over the middle of the table, one label's width
+    // and a gap apart; the row fits a 4:3 screen as well as a wide one.
+    static constexpr float across[4] = {-18.7f, -4.0f, 10.7f, 25.3f};
+    return seat >= 0 && seat < 4 ? across[seat] : 0.0f;
+}
+
 std::string withThousands(int64_t amount) {
     // Work on the magnitude as unsigned so the most negative value is safe.
     uint64_t magnitude = amount < 0 ? 0 - static_cast<uint64_t>(amount) : amount;

@@ -81,6 +81,11 @@ struct Point3 {
 };
 Point3 labelDestination(std::string_view posTag, int seat, bool watching);
 
+// How far across (in the labels' frame) each seat's label stands from the
+// shared "ini" place, so that the four labels of a table that is filling
+// stand side by side instead of on one spot.
+float arrivalOffset(int seat);
+
 // "$" and the amount with thousands separators ("$1,234", "$-1,200", "$0").
 std::string formatMoney(int64_t amount);
 // The number with thousands separators, no "$".

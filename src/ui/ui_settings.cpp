@@ -30,6 +30,8 @@ void UIController::toggleSettings() {
 
 void UIController::showSettings(bool enabled) {
     if (!SettingsMenu) return;
+    // One menu at a time: the settings close the list of rule sets.
+    if (enabled && RulesDropDown) RulesDropDown->collapse();
     if (auto* canvas = SettingsMenu->getComponent<engine::Canvas>()) canvas->setEnabled(enabled);
 }
 
@@ -41,7 +43,7 @@ void UIController::updateSettingsButton() {
     };
     for (const auto& [button, key] : buttons)
         if (auto* o = engine().find(std::string(kSettingsPath) + std::string(button) + "/Text"))
-            if (auto* t = o->getComponent<engine::Text>()) t->text = T(key);
+            show(o->getComponent<engine::Text>(), Phrase::key(key));
 }
 
 void UIController::toggleLanguage() {
@@ -63,6 +65,10 @@ engine::Routine UIController::setLanguage(std::string CurrentLanguage) {
     addScoreHeader();
     addGlobalScoreHeader();
     storeLanguage(change.language);
+    // Every text made from keys and names (seat names, the bottom bar, the
+    // banner, ...) is made again in the new language; the entries below
+    // are written anew by their own fillers.
+    remakeTexts();
     for (std::string_view panel : kRelabelledTabs) updatePanelTabLanguage(std::string(panel));
     // The rounds tab has no key of its own among the tabs; without this its
     // button would be blank beside "History".

@@ -185,6 +185,7 @@ TEST_F(FinderTest, NextOpponentPassesOnlyWhenItHoldsFewerTiles) {
 
 TEST_F(FinderTest, PassRecordOfTheNextOpponent) {
     // Cy (next after Bo) passed when the ends were 3 and 5: it holds neither.
+    // The first candidate showing one of them is chosen, "1:5" here.
     table.setEnds(3, 1, 9);
     const TileNames possible = {"1:4", "1:5", "3:6"};
     (*table.G.passed_at)["Cy"] = {3, 5};
@@ -193,11 +194,37 @@ TEST_F(FinderTest, PassRecordOfTheNextOpponent) {
     table.G.passed_at->clear();
     (*table.G.passed_at)["Bo"] = {3, 5};
     EXPECT_EQ(D.find_best_tile_to_make_nextPlayer_pass("Bo", possible, {0}, {}, -1), -1);
-    // A tile that fits both ends is not taken from the record: its side would be a guess.
+    // A tile that fits both ends is taken from the record like any other.
     table.G.passed_at->clear();
     (*table.G.passed_at)["Cy"] = {3, 1, 5};
     table.setEnds(3, 1, 9);
-    EXPECT_EQ(D.find_best_tile_to_make_nextPlayer_pass("Bo", {"3:1", "1:5"}, {0}, {}, -1), 1);
+    EXPECT_EQ(D.find_best_tile_to_make_nextPlayer_pass("Bo", {"3:1", "1:5"}, {0}, {}, -1), 0);
+}
+
+TEST_F(FinderTest, PassRecordGivesTheFirstCandidateShowingAPassedValue) {
+    // Positions where the first candidate in list order showing a value the
+    // next opponent (Cy) passed at differs from one that leaves both ends on
+    // such values.
+    struct Case {
+        int L, R;
+        TileNames possible;
+        std::vector<int32_t> passed;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {0, 3, {"0:6", "2:3", "3:4"}, {0, 4}, 0},
+        {5, 1, {"5:5", "1:3", "1:1"}, {5, 3}, 0},
+        {1, 5, {"1:3", "4:5"}, {1, 4}, 0},
+        {1, 5, {"2:5", "1:6"}, {4}, -1},  // nothing shows 4: the later steps decide
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.possible[0]);
+        table.setEnds(c.L, c.R, 9);
+        table.G.passed_at->clear();
+        (*table.G.passed_at)["Cy"] = c.passed;
+        EXPECT_EQ(D.find_best_tile_to_make_nextPlayer_pass("Bo", c.possible, {0}, {}, -1),
+                  c.expected);
+    }
 }
 
 TEST_F(FinderTest, SidePreferences) {

@@ -34,7 +34,8 @@ bool isIdentChar(char c) {
 }
 
 // The literal keys of Translate("key"), T("key") (the interface's shorthand),
-// ShowGameButton("key") (which translates its label key) and
+// Phrase::key("key") (a phrase's key part), ShowGameButton("key") (which
+// translates its label key) and
 // Find("key", ...) calls in a source text. A call whose first argument is not
 // a single plain literal is not a fixed key and is left out.
 std::vector<std::string> lookedUpKeys(const std::string& text) {
@@ -63,6 +64,7 @@ std::vector<std::string> lookedUpKeys(const std::string& text) {
     };
     scan("Translate", ')');
     scan("T", ')');
+    scan("Phrase::key", ')');
     scan("ShowGameButton", ')');
     scan("Find", ',');
     return keys;
@@ -128,6 +130,8 @@ TEST(KeyScanner, FindsOnlyPlainLiteralKeys) {
              {R"(ShowGameButton("gameBtnImage_restart"))", {"gameBtnImage_restart"}},
              {R"(std::vector<T>("x"))", {}},  // a template argument, not a lookup
              {R"(UT("x"))", {}},
+             {R"(show(t, Phrase::key("nextP") + ": ");)", {"nextP"}},
+             {R"(Phrase::key(blocked ? "closed" : "wins"))", {}},
          }) {
         EXPECT_EQ(lookedUpKeys(c.source), c.keys) << c.source;
     }

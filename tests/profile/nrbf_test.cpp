@@ -17,6 +17,31 @@ Bytes header() {
     return b;
 }
 
+// Strings decode as the format's platform decodes them: each maximal
+// ill-formed subpart becomes one U+FFFD, well-formed text stays.
+TEST(Nrbf, IllFormedUtf8DecodesToReplacementCharacters) {
+    const std::string R = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"Jos\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x80\x84", "Jos\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x80\x84"},
+        {"a\x80"
+         "b",
+         "a" + R + "b"},
+        {"\xFF\xFE", R + R},
+        {"\xC3", R},
+        {"\xE2\x82", R},
+        {"\xE2\x82z", R + "z"},
+        {"\xC0\xAF", R + R},                  // overlong
+        {"\xED\xA0\x80", R + R + R},          // a surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
+        {"\xF0\x9F\x80", R},
+    };
+    for (const auto& k : cases) EXPECT_EQ(nrbf::utf8Replacing(k.in), k.out) << k.in;
+}
+
 TEST(Nrbf, ReadsUntypedSystemClassesArraysAndTypedPrimitives) {
     // A system class without member types (values as MemberPrimitiveTyped
     // and string records), holding an array of strings with a null run.

@@ -118,6 +118,44 @@ TEST_F(ProfileCommandTest, ShowGivesThePicturesSizeAndAPrefixAndTheRunningDevice
     EXPECT_EQ(j["device"], ClientConfig::runningPlatform());
 }
 
+// Profiles whose bytes were changed at random, many of them inside strings
+// (bytes of 0x80 and above, which make ill-formed UTF-8): show never aborts,
+// and prints valid UTF-8 JSON.
+TEST_F(ProfileCommandTest, ShowSurvivesMutatedProfiles) {
+    const auto good = handMadeProfile();
+    std::mt19937 rng(20261225);
+    std::vector<std::vector<std::uint8_t>> mutants;
+    // A sure case: the name "Ana" with a lone continuation byte and a cut sequence.
+    for (std::size_t i = 0; i + 3 <= good.size(); ++i) {
+        if (std::equal(good.begin() + i, good.begin() + i + 3, "Ana")) {
+            auto m = good;
+            m[i + 1] = 0x80;
+            m[i + 2] = 0xE2;
+            mutants.push_back(m);
+            break;
+        }
+    }
+    ASSERT_EQ(mutants.size(), 1u) << "the hand-made profile names Ana";
+    for (int n = 0; n < 40; ++n) {
+        auto m = good;
+        const int flips = 1 + int(rng() % 3);
+        for (int f = 0; f < flips; ++f) m[rng() % m.size()] = std::uint8_t(0x80 | rng());
+        mutants.push_back(std::move(m));
+    }
+    int mutantNo = 0;
+    for (const auto& m : mutants) {
+        writeFile(m);
+        const CommandRun r = run("show " + dataDirArg());
+        ASSERT_EQ(r.status, 0) << "mutant " << mutantNo << ": " << r.err;
+        const auto j = nlohmann::json::parse(r.out, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << "mutant " << mutantNo << ": " << r.out;
+        if (mutantNo == 0) {
+            EXPECT_NE(r.out.find("A\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos);
+        }
+        ++mutantNo;
+    }
+}
+
 TEST_F(ProfileCommandTest, ResetDeletesProfileAndToken) {
     writeFile(handMadeProfile());
     std::ofstream(dir / "credentials.json") << R"({"AuthToken":"x"})";

@@ -111,6 +111,28 @@ TEST(Board, TablesAndPlayersCarryTheirMeanings) {
     EXPECT_EQ(pb["prev_position"], 1);
 }
 
+TEST(Board, OlderClientsAreToldToUpdate) {
+    auto dir = freshDir();
+    auto store = openSqliteStore(dir / "db.sqlite");
+    Metrics metrics;
+    auto options = webOptions(dir);
+    options.latest_client_version = "1.9.2";
+    WebApi api(*store, metrics, options);
+    struct Case {
+        json version;
+        bool update;
+    };
+    for (const auto& c : {Case{"1.9.1", true}, Case{"0.10", true}, Case{"1.9.2", false},
+                          Case{"1.10", false}, Case{nullptr, false}}) {
+        json reg = {{"auth_type", "AN"}, {"player", "Ana"}, {"version", c.version}};
+        HttpRequest r;
+        r.method = "POST";
+        r.target = "/wanato";
+        r.body = reg.dump();
+        EXPECT_EQ(json::parse(api.handle(r).body)["needUpdate"], c.update) << c.version;
+    }
+}
+
 // The board a live table service adds to.
 class FakeLive final : public LiveBoard {
   public:

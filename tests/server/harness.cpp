@@ -27,9 +27,14 @@ fs::path freshDir(const std::string& tag) {
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
     for (auto& c : name)
         if (c == '/') c = '_';
-    fs::path dir = fs::path(DOMINO_BINARY_DIR) / "test-data" / "server" /
-                   (name + tag + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    const fs::path root = fs::path(DOMINO_BINARY_DIR) / "test-data" / "server";
+    const std::string prefix = name + tag + "-";
+    // Earlier runs' folders of the same test go; this run's stays to be looked at.
+    std::error_code ec;
+    if (fs::exists(root, ec))
+        for (const auto& e : fs::directory_iterator(root, ec))
+            if (e.path().filename().string().rfind(prefix, 0) == 0) fs::remove_all(e.path(), ec);
+    fs::path dir = root / (prefix + std::to_string(getpid()));
     fs::create_directories(dir);
     return dir;
 }

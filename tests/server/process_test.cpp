@@ -7,12 +7,16 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <set>
 
 #include "harness.h"
@@ -55,8 +59,12 @@ TEST(GameListener, FramesAreOneJsonObjectEachUnderTheLimit) {
     Dominod server(freshDir());
     {
         WsClient c(server.wsPort());
+        // A well-formed message is answered: without a valid ticket, by the
+        // notice that sends the player to sign in again.
         c.ws.write(asio::buffer(std::string(R"({"cmd":"pReady","ddupit":"x"})")));
-        EXPECT_EQ(json::parse(c.read())["cmd"], "pPong");
+        const json answer = json::parse(c.read());
+        EXPECT_EQ(answer["cmd"], "pAlert");
+        EXPECT_EQ(answer["message"], "m16");
     }
     struct Case {
         const char* what;
@@ -84,12 +92,44 @@ TEST(GameListener, TerminationClosesWebSocketsGoingAwayAndExitsCleanly) {
     Dominod server(freshDir());
     WsClient c(server.wsPort());
     c.ws.write(asio::buffer(std::string(R"({"cmd":"pReady"})")));
-    ASSERT_EQ(json::parse(c.read())["cmd"], "pPong");
+    ASSERT_EQ(json::parse(c.read())["cmd"], "pAlert");
     auto status = std::async(std::launch::async, [&] { return server.terminate(); });
     EXPECT_EQ(c.read(), "");
     EXPECT_EQ(c.closeCode, 1001);
     EXPECT_EQ(status.get(), 0);
     EXPECT_FALSE(std::filesystem::exists(server.dataDir() / "ports.json"));
+}
+
+TEST(Dominod, RefusesBadArgumentsAndConfigWithAClearMessage) {
+    auto dir = freshDir();
+    std::ofstream(dir / "bad.json") << R"({"port": 1, "colour": "red"})";
+    std::ofstream(dir / "broken.json") << "{";
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--frobnicate", "unknown option --frobnicate"},
+        {"--port", "--port needs a value"},
+        {"--port 70000", "--port must be between 0 and 65535"},
+        {"--port twelve", "--port needs a whole number"},
+        {"--tls-cert x.pem", "--tls-cert and --tls-key go together"},
+        {"--config " + (dir / "bad.json").string(), "unknown option \"colour\""},
+        {"--config " + (dir / "broken.json").string(), "is not a JSON object"},
+        {"--config " + (dir / "none.json").string(), "no config file"},
+    };
+    for (const auto& c : cases) {
+        const std::string err = (dir / "err.txt").string();
+        int status = std::system(
+            (std::string(DOMINOD_PATH) + " --data-dir " + dir.string() + " " + c.args + " 2>" + err)
+                .c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.args;
+        std::ifstream in(err);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.message), std::string::npos) << c.args << ": " << text;
+    }
+    EXPECT_EQ(std::system((std::string(DOMINOD_PATH) + " --help >/dev/null").c_str()), 0);
 }
 
 void run(const std::string& command) {
@@ -105,7 +145,7 @@ TEST(Tls, WebApiOverHttpsWithATestAuthority) {
         " -addext keyUsage=critical,keyCertSign,cRLSign");
     run("openssl req" + key + " -keyout " + d + "/server.key -out " + d +
         "/server.csr -subj /CN=127.0.0.1");
-    run("printf 'subjectAltName=IP:127.0.0.1\\nbasicConstraints=CA:FALSE\\n' > " + d + "/ext");
+    std::ofstream(dir / "ext") << "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
     run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
         "/ca.key -CAcreateserial -out " + d + "/server.pem -days 2 -extfile " + d + "/ext");
 
@@ -123,6 +163,28 @@ TEST(Tls, WebApiOverHttpsWithATestAuthority) {
     auto untrusted = httpGet(server.base() + "/healthz");
     EXPECT_EQ(untrusted.status, 0);
     EXPECT_FALSE(untrusted.error.empty());
+    // The game listener speaks WSS with the same certificate.
+    {
+        asio::io_context ioc;
+        asio::ssl::context ctx(asio::ssl::context::tls_client);
+        ctx.load_verify_file(d + "/ca.pem");
+        ctx.set_verify_mode(asio::ssl::verify_peer);
+        websocket::stream<asio::ssl::stream<tcp::socket>> wss(ioc, ctx);
+        beast::get_lowest_layer(wss).connect(tcp::endpoint(
+            asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.wsPort())));
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(wss.next_layer().native_handle()),
+                                      "127.0.0.1");
+        boost::system::error_code hec;
+        wss.next_layer().handshake(asio::ssl::stream_base::client, hec);
+        ASSERT_FALSE(hec) << hec.message() << " verify: "
+                          << X509_verify_cert_error_string(
+                                 SSL_get_verify_result(wss.next_layer().native_handle()));
+        wss.handshake("127.0.0.1", "/");
+        wss.write(asio::buffer(std::string(R"({"cmd":"pReady"})")));
+        beast::flat_buffer buf;
+        wss.read(buf);
+        EXPECT_EQ(json::parse(beast::buffers_to_string(buf.data()))["cmd"], "pPong");
+    }
     // Plain HTTP on the TLS port gets nothing.
     EXPECT_NE(httpGet("http://127.0.0.1:" + std::to_string(server.httpPort()) + "/healthz").status,
               200);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "harness.h"
+#include "server/store/migrations.h"
 #include "server/store/store.h"
 
 namespace dominod::test {
@@ -75,7 +76,7 @@ TEST(Store, ReopeningKeepsDataAndRefusesANewerSchema) {
     auto dir = freshDir();
     {
         auto s = openSqliteStore(dir / "db.sqlite");
-        EXPECT_EQ(s->schemaVersion(), 1);
+        EXPECT_EQ(s->schemaVersion(), 2);
         s->createPlayer(player("a"));
         s->saveTable(tableRow("{t}", "T", "CUSTOM", R"({"maxPoints":150})", "Gold", "Blue", 150, 0,
                               false, false));
@@ -112,6 +113,30 @@ TEST(Store, ReopeningKeepsDataAndRefusesANewerSchema) {
     sqlite3_exec(db, "INSERT INTO schema_migrations VALUES (99, 0)", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     EXPECT_THROW(openSqliteStore(dir / "db.sqlite"), StoreError);
+}
+
+// A database of the first schema gains the later steps and keeps its rows.
+TEST(Store, MigratesAnOlderDatabase) {
+    auto dir = freshDir();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "db.sqlite").c_str(), &db), SQLITE_OK);
+    const std::string v1 =
+        "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, applied INTEGER NOT NULL);" +
+        migrations()[0] +
+        "INSERT INTO schema_migrations VALUES (1, 0);"
+        "INSERT INTO players (ddupit, auth_type, created, last_seen) VALUES ('a', 'FB', 1, 1);"
+        "INSERT INTO tables (id, name, rules, team1, team2, maxpoints, created) "
+        "VALUES ('{t}', 'T', 'FID', 'Gold', 'Blue', 200, 1);";
+    ASSERT_EQ(sqlite3_exec(db, v1.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto s = openSqliteStore(dir / "db.sqlite");
+    EXPECT_EQ(s->schemaVersion(), static_cast<int>(migrations().size()));
+    EXPECT_TRUE(s->player("a"));
+    EXPECT_FALSE(s->tableState("{t}"));
+    s->saveTableState("{t}", R"({"round":1})", 5);
+    s->saveTableState("{t}", R"({"round":2})", 6);
+    EXPECT_EQ(s->tableState("{t}"), R"({"round":2})");
 }
 
 TEST(Store, TicketsAndCredentialsAreFoundByTheirHashOnly) {

@@ -6,6 +6,8 @@
 
 #include <arpa/inet.h>
 
+#include <fstream>
+
 #include "harness.h"
 #include "platform/base64.h"
 #include "platform/image_codec.h"
@@ -74,8 +76,17 @@ TEST(WebApi, GuestRegistersAndComesBackOnlyWithItsCredential) {
 }
 
 TEST(WebApi, GuestsMayPlayWhenTheOperatorAllowsIt) {
-    Dominod server(freshDir(), {"--guests-play"});
-    EXPECT_TRUE(registerGuest(server.base(), "Ana")["may_play"].get<bool>());
+    {
+        Dominod server(freshDir("-cli"), {"--guests-play"});
+        EXPECT_TRUE(registerGuest(server.base(), "Ana")["may_play"].get<bool>());
+    }
+    // The same from the config file in the data folder.
+    auto dir = freshDir("-config");
+    std::ofstream(dir / "dominod.json") << R"({"guests-play": true, "ticket-ttl": 600})";
+    Dominod server(dir);
+    auto reg = registerGuest(server.base(), "Ana");
+    EXPECT_TRUE(reg["may_play"].get<bool>());
+    EXPECT_EQ(reg["ticket_ttl"], 600);
 }
 
 TEST(WebApi, PicturesAreStoredReencodedWhereTheServerChooses) {

@@ -178,8 +178,9 @@ TEST(WholeGames, TheGamesAreTheSameWhateverTheNumberOfJobs) {
 
 // The first two games played one after another at one table, the events of
 // each line but the game lines (the guest's name in the results made plain),
-// as FNV-1a 64. The sums were taken of the transcripts written before the
-// simulated clock skipped idle time, with the same options.
+// as FNV-1a 64. The sums were taken of transcripts written with every frame
+// stepped (the clock not skipping idle time), with the same options; the
+// table's own changes to play (not the clock's) are what may change them.
 uint64_t eventsChecksum(const std::string& text) {
     uint64_t h = 0xcbf29ce484222325ULL;
     std::istringstream in(text);
@@ -207,12 +208,12 @@ TEST(WholeGames, TheClockThatSkipsIdleTimePlaysTheGamesItPlayedBefore) {
         std::vector<std::string> args;
         uint64_t checksum;
     } cases[] = {
-        {"FID", {"--rules", "FID"}, 0x1d83991d7e3ece4bULL},
-        {"UN", {"--rules", "UN"}, 0xf2eca7089d94d996ULL},
+        {"FID", {"--rules", "FID"}, 0x63faffe2fc1ca35aULL},
+        {"UN", {"--rules", "UN"}, 0x1d6dd5ee79db0117ULL},
         {"CUSTOM",
          {"--rules", "CUSTOM", "--custom",
           R"({"maxPoints":150,"accOwnPoints":false,"force66OnFirstMatch":true,"firstTeamWins":true})"},
-         0x800f92fd1b83228bULL},
+         0xab9cec79739e3750ULL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

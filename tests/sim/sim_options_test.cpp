@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "sim/transcript.h"
+#include "game/transcript.h"
 
 namespace domino {
 namespace {

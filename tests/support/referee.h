@@ -42,7 +42,39 @@ struct Referee {
     bool balanceKnown = false;
     long long expectedGain = 0;
 
+    // The game server's transcripts keep no solo wallet to check.
+    bool checkWallet = true;
+
+    // Who leads: under rules forcing it, the holder of 6:6 in a game's first
+    // round (any seat otherwise); later rounds pass the lead round the table,
+    // or give it to the seat credited with the last round, the last leader
+    // again after a tie nobody won.
+    std::vector<std::string> players;
+    int roundOfGame = 0, lastLeader = -1;
+    std::string lastWinnerName;
+    void checkLeader(const json& e) {
+        const int seat = e["seat"];
+        if (seat < 0 || seat > 3) {
+            fault("no leader", e);
+            return;
+        }
+        if (roundOfGame++ == 0) {
+            if (rule["force66OnFirstMatch"] == true &&
+                std::find(hands[seat].begin(), hands[seat].end(), "6:6") == hands[seat].end())
+                fault("the first round is not led by the holder of 6:6", e);
+        } else if (rule["RoundRobinStart"] == true) {
+            if (seat != (lastLeader + 1) % 4) fault("the lead does not go round the table", e);
+        } else {
+            auto it = std::find(players.begin(), players.end(), lastWinnerName);
+            const int want =
+                it == players.end() ? lastLeader : static_cast<int>(it - players.begin());
+            if (seat != want) fault("the lead is not the last round's winner's", e);
+        }
+        lastLeader = seat;
+    }
+
     void checkBalance(const json& e) {
+        if (!checkWallet) return;
         const long long shown = e["offline_coins_balance"];
         if (balanceKnown && shown != balance + expectedGain)
             fault("wallet " + std::to_string(shown) + " for " +
@@ -77,7 +109,10 @@ struct Referee {
                 ++games;
                 rule = e["rule"];
                 teams = e["teams"].get<std::vector<std::string>>();
+                players = e["players"].get<std::vector<std::string>>();
                 totals[0] = totals[1] = 0;
+                roundOfGame = 0;
+                lastLeader = -1;
             } else if (kind == "deal") {
                 std::multiset<std::string> all;
                 for (int s = 0; s < 4; ++s) {
@@ -91,6 +126,7 @@ struct Referee {
                 started = false;
             } else if (kind == "lead") {
                 turn = e["seat"];
+                checkLeader(e);
             } else if (kind == "play" || kind == "pass") {
                 const int s = e["seat"];
                 if (s != turn) fault("out of turn", e);
@@ -173,6 +209,7 @@ struct Referee {
                     fault("a tie nobody wins has a winner", e);
                 }
                 if (e["totals"] != json::array({totals[0], totals[1]})) fault("round totals", e);
+                lastWinnerName = e["last_winner"];
                 if (winTeam == 0 && lastSeat == 0)
                     expectedGain += !isBlocked ? (emptied == 0 ? 50 : 0) : (lastDouble ? 100 : 75);
                 checkBalance(e);

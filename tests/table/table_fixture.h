@@ -77,7 +77,12 @@ class TableTest : public ::testing::Test {
     void settle() {
         for (TileController* t : eng.findObjectsOfType<TileController>()) {
             if (t->given) continue;
-            t->transform().setPosition(t->destination);
+            // A piece in its hand row rests where the row shows.
+            const TileController::View view = t->inHandRow
+                                                  ? t->handView(t->destination)
+                                                  : TileController::View{t->destination, 1};
+            t->transform().setPosition(view.position);
+            t->transform().setLocalScale({view.scale, view.scale, view.scale});
             t->transform().setRotation(t->rotation);
             if (t->placed) t->given = true;
         }

@@ -185,8 +185,11 @@ TEST_F(ScorePanelsTest, TabsSwitchAndCloseWhicheverTabIsInFront) {
     EXPECT_TRUE(e->press("/Canvas/RankBar/Score Button"));
     EXPECT_TRUE(panel->getBool("open"));
     EXPECT_EQ(ui->selectedTab, "ScorePanel");
-    EXPECT_TRUE(e->press("/Canvas/TabsPanel/ProfilePanel/PanelTab"));
-    EXPECT_EQ(ui->selectedTab, "ProfilePanel");
+    EXPECT_TRUE(e->press("/Canvas/TabsPanel/GlobalScorePanel/PanelTab"));
+    EXPECT_EQ(ui->selectedTab, "GlobalScorePanel");
+    // The profile tab waits for the server: pressing it changes nothing.
+    EXPECT_FALSE(e->press("/Canvas/TabsPanel/ProfilePanel/PanelTab"));
+    EXPECT_EQ(ui->selectedTab, "GlobalScorePanel");
     // A tap on the panel closes the tab in front.
     EXPECT_TRUE(e->press("/Canvas/TabsPanel"));
     EXPECT_FALSE(panel->getBool("open"));

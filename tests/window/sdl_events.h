@@ -48,6 +48,15 @@ inline void pushWheel(int notches) {
     SDL_PushEvent(&e);
 }
 
+// A key pressed.
+inline void pushKey(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+}
+
 // A two-finger pinch whose spread grows by `dDist` around (nx, ny), as
 // fractions of the window.
 inline void pushPinch(float dDist, float nx, float ny) {

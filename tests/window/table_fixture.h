@@ -6,13 +6,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "../support/throwaway_profile.h"
-#include "table/game_controller.h"
 #include "scenes/art/register_art.h"
 #include "scenes/table_objects.h"
+#include "table/game_controller.h"
+#include "table/tile_controller.h"
 #include "ui/ui_controller.h"
 #include "window_fixture.h"
 
@@ -22,6 +25,7 @@ class WindowTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
         profile = std::make_unique<ThrowawayProfile>("domino-window-test-");
+        beforeTable();
         w = std::make_unique<WindowedEngine>(windowWidth, windowHeight);
         if (!w->ok()) GTEST_SKIP() << "no window can be opened: " << w->error;
         e = w->engine.get();
@@ -77,12 +81,45 @@ class WindowTableTest : public ::testing::Test {
         engine::Vec3 p = e->mainCamera()->worldToScreenPoint(piece.transform().position());
         return {p.x, p.y};
     }
+    // The screen box around a piece's body, from its eight corners.
+    engine::Rect footprint(TileController& t) {
+        auto* r = t.gameObject().getComponent<engine::Renderer>();
+        engine::Vec3 h = (r ? r->size : engine::Vec3{1, 1, 1}) * 0.5f;
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (int i = 0; i < 8; ++i) {
+            engine::Vec3 corner{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
+            engine::Vec3 world = t.transform().localToWorld().transformPoint(corner);
+            engine::Vec3 s = e->mainCamera()->worldToScreenPoint(world);
+            x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
+            y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+        }
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    static bool overlap(const engine::Rect& a, const engine::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+               b.y < a.y + a.height;
+    }
+    static std::string str(const engine::Rect& r) {
+        std::ostringstream o;
+        o << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+        return o.str();
+    }
+    // The local seat is to move and its turn is open to a tap.
+    bool localTurn() {
+        const RoundControl& g = *driver->G;
+        return g.NextPlayer == driver->GetPlayer(0) && g.IsHighLighted &&
+               !driver->GetLocalAutoPlay();
+    }
+
     bool clickObject(const std::string& path) {
         engine::GameObject* o = e->find(path);
         if (!o) return false;
         click(centreOf(*o));
         return true;
     }
+
+    // What a test puts in the profile before the table scene starts.
+    virtual void beforeTable() {}
 
     // A test may ask for another window size before SetUp.
     int windowWidth = 1280, windowHeight = 720;

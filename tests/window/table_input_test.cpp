@@ -6,6 +6,7 @@
 
 #include "table/tile_controller.h"
 #include "scenes/dialog_keys.h"
+#include "sdl_events.h"
 #include "table_fixture.h"
 
 namespace domino::testing {
@@ -13,11 +14,6 @@ namespace {
 
 class WindowPlayTest : public WindowTableTest {
   protected:
-    bool localTurn() {
-        const RoundControl& g = *driver->G;
-        return g.NextPlayer == driver->GetPlayer(0) && g.IsHighLighted &&
-               !driver->GetLocalAutoPlay();
-    }
     bool shown(const char* tag) {
         engine::GameObject* o = e->findWithTag(tag);
         return o && o->activeInHierarchy();
@@ -127,11 +123,7 @@ TEST_F(WindowTableTest, EscapeClosesTheOpenPanelAndOnlyThat) {
     addDialogKeys(*e);
     auto* tabs = e->find("/Canvas/TabsPanel")->getComponent<engine::Animator>();
     auto escape = [&] {
-        SDL_Event ev{};
-        ev.type = SDL_KEYDOWN;
-        ev.key.state = SDL_PRESSED;
-        ev.key.keysym.sym = SDLK_ESCAPE;
-        SDL_PushEvent(&ev);
+        pushKey(SDLK_ESCAPE);
         e->runFrames(3);
     };
     escape();  // nothing open: nothing happens

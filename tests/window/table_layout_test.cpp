@@ -1,6 +1,6 @@
 // The table's layout on a landscape screen: once a solo game is dealt, the
-// seat labels and the banner lie clear of every hand, at a phone's 16:9 and
-// at a wide 2400x1080 screen.
+// seat labels and the banner lie clear of every hand and on the screen, at a
+// phone's 16:9, at a wide 2400x1080 screen and at 4:3 (1024x768, 960x720).
 #include <algorithm>
 #include <array>
 #include <sstream>
@@ -30,29 +30,6 @@ class WindowLayoutTest : public WindowTableTest, public ::testing::WithParamInte
         engine::GameObject* o = e->find(path);
         auto* rt = o ? o->getComponent<engine::RectTransform>() : nullptr;
         return rt ? rt->screenRect(w->backend->screenSize()) : engine::Rect{};
-    }
-    // The screen box around a piece's body, from its eight corners.
-    engine::Rect footprint(TileController& t) {
-        auto* r = t.gameObject().getComponent<engine::Renderer>();
-        engine::Vec3 h = (r ? r->size : engine::Vec3{1, 1, 1}) * 0.5f;
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (int i = 0; i < 8; ++i) {
-            engine::Vec3 corner{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
-            engine::Vec3 world = t.transform().localToWorld().transformPoint(corner);
-            engine::Vec3 s = e->mainCamera()->worldToScreenPoint(world);
-            x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
-            y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
-        }
-        return {x0, y0, x1 - x0, y1 - y0};
-    }
-    static bool overlap(const engine::Rect& a, const engine::Rect& b) {
-        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
-               b.y < a.y + a.height;
-    }
-    static std::string str(const engine::Rect& r) {
-        std::ostringstream o;
-        o << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
-        return o.str();
     }
 };
 
@@ -105,7 +82,8 @@ TEST_P(WindowLayoutTest, LabelsAndTheBannerKeepClearOfTheHands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowLayoutTest,
-                         ::testing::Values(Size{1280, 720}, Size{2400, 1080}),
+                         ::testing::Values(Size{1280, 720}, Size{2400, 1080}, Size{1024, 768},
+                                           Size{960, 720}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);

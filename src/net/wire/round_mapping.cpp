@@ -181,10 +181,14 @@ bool sameState(const Gdata& f, const RoundControl& round) {
 }
 
 int32_t Container2G(const Json* f, RoundControl& round, GameControl& game, bool validate_only,
-                    bool watchMode) {
+                    bool watchMode, const Gdata* read) {
     if (int32_t code = checkGdata(f, game, round, watchMode)) return code;
-    Gdata d;
-    fromWire(*f, d);
+    Gdata own;
+    if (!read) {
+        fromWire(*f, own);
+        read = &own;
+    }
+    const Gdata& d = *read;
     if (sameState(d, round)) return -1;
     if (validate_only) return 0;
 
@@ -209,15 +213,15 @@ int32_t Container2G(const Json* f, RoundControl& round, GameControl& game, bool 
     round.PrevPlayer = d.prev_player;
     round.StartTime = static_cast<float>(d.iniTime);
     round.ElapsedTimer = d.endTime;
-    round.teams = std::make_shared<TeamMembers>(std::move(d.teams));
-    round.passed_at = std::make_shared<PassRecord>(std::move(*d.passed_at));
-    round.elapsed_time = std::make_shared<std::vector<std::string>>(std::move(*d.elapsed_time));
-    round.points = std::make_shared<TeamPoints>(std::move(d.points));
-    round.winners = std::make_shared<std::vector<std::string>>(std::move(*d.winners));
-    game.global_winners = std::move(*d.global_winners);
-    game.global_rules = std::move(*d.global_rules);
-    game.global_points = std::move(*d.global_points);
-    game.global_elapsed = std::move(*d.global_elapsed);
+    round.teams = std::make_shared<TeamMembers>(d.teams);
+    round.passed_at = std::make_shared<PassRecord>(*d.passed_at);
+    round.elapsed_time = std::make_shared<std::vector<std::string>>(*d.elapsed_time);
+    round.points = std::make_shared<TeamPoints>(d.points);
+    round.winners = std::make_shared<std::vector<std::string>>(*d.winners);
+    game.global_winners = *d.global_winners;
+    game.global_rules = *d.global_rules;
+    game.global_points = *d.global_points;
+    game.global_elapsed = *d.global_elapsed;
     game.global_score = d.global_score.value_or(std::vector<GlobalScoreEntry>{});
     TileList& tiles = *round.tiles;
     for (std::size_t i = 0; i < d.tiles->size(); ++i) {

@@ -29,9 +29,10 @@ bool sameState(const Gdata& f, const RoundControl& round);
 // Checks `f` and, unless validate_only, takes it over into `round` and
 // `game`. Returns 0 (valid; taken over unless validate_only), the code of
 // the first failed check, or -1 (valid, and the state already held: nothing
-// is taken over).
+// is taken over). `read` is `f` already read as a Gdata, when the caller has
+// it (a received Container holds it), so it is not read twice.
 int32_t Container2G(const Json* f, RoundControl& round, GameControl& game, bool validate_only,
-                    bool watchMode);
+                    bool watchMode, const Gdata* read = nullptr);
 
 // The round and game records as a new (constructed, not reset) Gdata, as the
 // client sends it with "gUpdate".

@@ -6,27 +6,42 @@ namespace domino {
 
 namespace {
 
-// Counts nesting without building anything, and stops at the first level
-// beyond the bound, so a hostile text never reaches the tree builder.
-class DepthProbe : public nlohmann::json_sax<Json> {
+// Builds the tree in the same pass as it bounds the nesting: the parse
+// stops at the first level beyond the bound, before it is built.
+class BoundedDom {
   public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit BoundedDom(Json& out) : dom_(out, /*allow_exceptions=*/false) {}
     bool tooDeep = false;
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return enter(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return leave(); }
-    bool start_array(std::size_t) override { return enter(); }
-    bool end_array() override { return leave(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
+    bool null() { return dom_.null(); }
+    bool boolean(bool v) { return dom_.boolean(v); }
+    bool number_integer(number_integer_t v) { return dom_.number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) { return dom_.number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& s) { return dom_.number_float(v, s); }
+    bool string(string_t& v) { return dom_.string(v); }
+    bool binary(binary_t& v) { return dom_.binary(v); }
+    bool start_object(std::size_t n) { return enter() && dom_.start_object(n); }
+    bool key(string_t& k) { return dom_.key(k); }
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
     }
+    bool start_array(std::size_t n) { return enter() && dom_.start_array(n); }
+    bool end_array() {
+        --depth_;
+        return dom_.end_array();
+    }
+    template <typename Exception>
+    bool parse_error(std::size_t pos, const std::string& token, const Exception& e) {
+        return dom_.parse_error(pos, token, e);
+    }
+    bool failed() const { return dom_.is_errored(); }
 
   private:
     bool enter() {
@@ -36,10 +51,7 @@ class DepthProbe : public nlohmann::json_sax<Json> {
         }
         return true;
     }
-    bool leave() {
-        --depth_;
-        return true;
-    }
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
     int depth_ = 0;
 };
 
@@ -67,20 +79,13 @@ ParsedObject parseObject(std::string_view text) {
         out.refusal = ParseRefusal::TooLarge;
         return out;
     }
-    DepthProbe probe;
-    bool ok =
-        Json::sax_parse(text.begin(), text.end(), &probe, nlohmann::json::input_format_t::json,
-                        /*strict=*/true);
-    if (probe.tooDeep) {
+    Json j;
+    BoundedDom builder(j);
+    const bool ok = Json::sax_parse(text.begin(), text.end(), &builder,
+                                    nlohmann::json::input_format_t::json, /*strict=*/true);
+    if (builder.tooDeep) {
         out.refusal = ParseRefusal::TooDeep;
-        return out;
-    }
-    if (!ok) {
-        out.refusal = ParseRefusal::NotJson;
-        return out;
-    }
-    Json j = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded()) {
+    } else if (!ok || builder.failed()) {
         out.refusal = ParseRefusal::NotJson;
     } else if (!j.is_object()) {
         out.refusal = ParseRefusal::NotObject;

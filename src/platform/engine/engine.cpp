@@ -622,7 +622,7 @@ void Engine::deliverInput() {
             inputState_.textTyped += t->text;
             if (InputField* f = focusedField()) f->typeText(t->text);
         } else if (std::holds_alternative<QuitRequest>(e)) {
-            quitRequested_ = true;
+            if (!quitGuard_ || quitGuard_()) quitRequested_ = true;
         }
     }
 }

@@ -80,6 +80,10 @@ class Engine {
     double restingUntil();
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
+    // Asked when the window is closed (the backend's quit request): false
+    // keeps the program running, as when the game asks the player first.
+    // quit() is never asked. An empty guard lets every request through.
+    void setQuitGuard(std::function<bool()> guard) { quitGuard_ = std::move(guard); }
 
     // Seconds since the engine started, as of the current frame.
     double time() const { return time_; }
@@ -222,6 +226,7 @@ class Engine {
     int targetFrameRate_ = -1;
     bool inFrame_ = false;
     bool quitRequested_ = false;
+    std::function<bool()> quitGuard_;
     float masterVolume_ = 1.0f;
 
     std::uint64_t nextObjectId_ = 1;

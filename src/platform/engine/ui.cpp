@@ -102,9 +102,30 @@ void Text::configure(const nlohmann::json& p) {
     readProp(p, "text", text);
     readProp(p, "fontSize", fontSize);
     readProp(p, "bold", bold);
+    readProp(p, "bestFit", bestFit);
+    readProp(p, "minFontSize", minFontSize);
+    readProp(p, "outline", outline);
+    readProp(p, "outlineColor", outlineColor);
     std::string a;
     readProp(p, "alignment", a);
     alignment = parseAnchor(a, alignment);
+}
+
+void Text::setMade(std::function<std::string()> make) {
+    make_ = std::move(make);
+    text = make_ ? make_() : std::string();
+    madeText_ = text;
+}
+
+bool Text::rebuild() {
+    if (!make_) return false;
+    if (text != madeText_) {
+        make_ = nullptr;
+        return false;
+    }
+    text = make_();
+    madeText_ = text;
+    return true;
 }
 
 bool Image::setSprite(const std::string& path) {
@@ -283,6 +304,7 @@ void Dropdown::refreshShownValue() {
 bool Dropdown::click() {
     if (!usable()) return false;
     expanded_ = !expanded_;
+    if (expanded_) onOpened.invoke();
     return true;
 }
 

@@ -7,6 +7,7 @@
 // its parent's (the screen for an object without an interface parent), the
 // way the window backend lays it out and the pointer hits it. Screen
 // coordinates are pixels with the origin at the lower-left corner, y up.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,9 +76,30 @@ class Text : public Graphic {
     int fontSize = 14;
     bool bold = false;
     TextAnchor alignment = TextAnchor::MiddleCenter;
+    // A text that would not fit its rect's width is drawn smaller, down to
+    // minFontSize, on one line, instead of wrapping.
+    bool bestFit = false;
+    int minFontSize = 10;
+    // A dark rim this many interface units wide around the letters, so the
+    // text reads on any background; 0 for none.
+    float outline = 0;
+    Color outlineColor{0, 0, 0, 0.9f};
     Text() { raycastTarget = false; }
     void configure(const nlohmann::json& p) override;
     std::string_view typeName() const override { return "Text"; }
+
+    // A text that knows how it is made (from dictionary keys, names, ...):
+    // `make` fills `text` now and again at every rebuild(), so a language
+    // switch can make every such text again. Writing `text` directly later
+    // lets the text go its own way: rebuild() leaves it alone from then on.
+    void setMade(std::function<std::string()> make);
+    // Makes the text again; false when it has no maker or was written since.
+    bool rebuild();
+    bool made() const { return static_cast<bool>(make_); }
+
+  private:
+    std::function<std::string()> make_;
+    std::string madeText_;
 };
 
 // A picture or sprite (by resource path) tinted by `color`.
@@ -195,8 +217,12 @@ class Dropdown : public Selectable {
     // Shows the chosen option in the caption children.
     void refreshShownValue();
     bool expanded() const { return expanded_; }
+    // Runs when the list opens.
+    Event<> onOpened;
     // Opens (and closes) the list when usable.
     bool click() override;
+    // Closes an open list without choosing.
+    void collapse() { expanded_ = false; }
     // Picks an option of the open list (what a tap on it does); closes it.
     bool choose(int index);
     void awake() override;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -162,5 +163,10 @@ Graph read(const std::vector<std::uint8_t>& bytes, const ReadLimits& limits = {}
 // each class's first instance carries its member names and types and later
 // instances of it refer to that record.
 std::vector<std::uint8_t> write(const Graph& graph);
+
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD, one per
+// maximal ill-formed subpart, as the format's own platform decodes strings.
+// Well-formed text comes back unchanged.
+std::string utf8Replacing(std::string_view bytes);
 
 }  // namespace domino::nrbf

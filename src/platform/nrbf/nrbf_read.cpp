@@ -63,7 +63,7 @@ class Cursor {
             if ((b & 0x80) == 0) break;
         }
         const std::uint8_t* p = take(length);
-        return std::string(reinterpret_cast<const char*>(p), length);
+        return utf8Replacing(std::string_view(reinterpret_cast<const char*>(p), length));
     }
 
     [[noreturn]] void fail(const std::string& what) const {
@@ -313,7 +313,7 @@ class Reader {
                 std::string s(1, char(lead));
                 const std::uint8_t* rest = in_.take(extra);
                 s.append(reinterpret_cast<const char*>(rest), extra);
-                return s;
+                return utf8Replacing(s);
             }
             case PrimitiveType::Decimal:
                 return in_.lengthPrefixed();
@@ -449,6 +449,51 @@ class Reader {
 };
 
 }  // namespace
+
+std::string utf8Replacing(std::string_view in) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        if (b < 0x80) {
+            out.push_back(char(b));
+            ++i;
+            continue;
+        }
+        // The number of continuation bytes and the range of the first one.
+        int extra = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;  // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+        } else {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        std::size_t k = 1;
+        for (; k <= std::size_t(extra) && i + k < in.size(); ++k) {
+            const auto c = static_cast<unsigned char>(in[i + k]);
+            if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) break;
+        }
+        if (k == std::size_t(extra) + 1) {
+            out.append(in.substr(i, k));
+        } else {
+            out += kReplacement;  // the maximal subpart read so far
+        }
+        i += k;
+    }
+    return out;
+}
 
 Graph read(const std::vector<std::uint8_t>& bytes, const ReadLimits& limits) {
     return Reader(bytes, limits).run();

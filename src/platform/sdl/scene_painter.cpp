@@ -161,11 +161,14 @@ void ScenePainter::paint(Engine& engine, const Camera* camera, int width, int he
     pressed_ = in.pointerHeld ? engine.interfaceObjectAt(in.pointerPosition) : nullptr;
 
     animatePanels(engine);
+    drawnTexts_.clear();
+    textClip_ = {0, 0, static_cast<float>(width), static_cast<float>(height)};
     gl_.begin2D();
     pendingLists_.clear();
     forEachCanvas(engine, [&](GameObject& root, int) { paintCanvas(engine, root, scale); });
     // Open drop-down lists lie over everything.
     openLists_.clear();
+    textClip_ = {0, 0, static_cast<float>(width), static_cast<float>(height)};
     for (auto& [d, px] : pendingLists_) paintDropdownList(engine, *d, px, scale);
     gl_.clearClip();
     lastTime_ = engine.time();
@@ -346,21 +349,24 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
         px = scaled(r, scale);
     }
     auto* sel = o.getComponent<Selectable>();
-    float tint = 1.0f, fade = 1.0f;
+    float tint = 1.0f;
+    // A control that cannot be used is drawn darker, not fainter: what lies
+    // behind it must not show through.
     if (sel && !sel->interactable)
-        tint = 0.6f, fade = 0.6f;
+        tint = 0.6f;
     else if (sel && pressed_ == &o)
         tint = 0.75f;
 
     bool visible = clip.width > 0 && clip.height > 0 && (!rt || intersect(px, clip).width > 0);
     if (rt && visible) {
+        textClip_ = clip;
         gl_.setClip(static_cast<int>(clip.x), static_cast<int>(clip.y),
                     static_cast<int>(std::ceil(clip.width)),
                     static_cast<int>(std::ceil(clip.height)));
         for (const auto& comp : o.components()) {
             if (comp->destroyed() || !comp->enabled()) continue;
             if (auto* img = dynamic_cast<engine::Image*>(comp.get())) {
-                GlColour c = times(toGl(img->color), tint, alpha * fade);
+                GlColour c = times(toGl(img->color), tint, alpha);
                 GLuint tex = textureFor(img->sprite.picture);
                 Rect box = px;
                 if (tex && img->preserveAspect) {
@@ -377,7 +383,7 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
                 gl_.drawRect(box.x, box.y, box.width * fill, box.height, c, tex, radius,
                              {0, 0, fill, 1});
             } else if (auto* t = dynamic_cast<Text*>(comp.get())) {
-                paintText(*t, px, scale, times(toGl(t->color), tint, alpha * fade));
+                paintText(*t, px, scale, times(toGl(t->color), tint, alpha));
             }
         }
         if (auto* tg = o.getComponent<Toggle>()) {
@@ -387,12 +393,12 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
             if (!drawn && !o.getComponent<Graphic>()) {
                 float h = std::min(px.height, px.width / 2);
                 Rect pill{px.x + px.width - 2 * h, px.y + (px.height - h) / 2, 2 * h, h};
-                GlColour on{0.2f, 0.75f, 0.3f, alpha * fade}, off{0.45f, 0.45f, 0.5f, alpha * fade};
+                GlColour on{0.2f, 0.75f, 0.3f, alpha}, off{0.45f, 0.45f, 0.5f, alpha};
                 gl_.drawRect(pill.x, pill.y, pill.width, pill.height, tg->isOn() ? on : off, 0,
                              h / 2);
                 float k = h * 0.8f;
                 float kx = tg->isOn() ? pill.x + pill.width - h * 0.9f : pill.x + h * 0.1f;
-                gl_.drawRect(kx, pill.y + h * 0.1f, k, k, {1, 1, 1, alpha * fade}, 0, k / 2);
+                gl_.drawRect(kx, pill.y + h * 0.1f, k, k, {1, 1, 1, alpha}, 0, k / 2);
             }
         }
     }
@@ -454,11 +460,27 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
 }
 
 void ScenePainter::paintText(const Text& t, Rect px, float scale, GlColour colour) {
-    paintTextIn(t.text, t.fontSize, t.bold, t.alignment, px, scale, colour, true, false);
+    int fontSize = t.fontSize;
+    bool wrap = true;
+    if (t.bestFit && !t.text.empty() && px.width > 0) {
+        // The largest size up to the text's own at which it fits on one line.
+        wrap = false;
+        const int lowest = std::max(4, std::min(t.minFontSize, t.fontSize));
+        while (fontSize > lowest) {
+            int size = std::max(4, static_cast<int>(std::lround(fontSize * scale)));
+            if (static_cast<float>(text_.measure(t.text, size, t.bold).first) <= px.width) break;
+            --fontSize;
+        }
+    }
+    GlColour rim = toGl(t.outlineColor);
+    rim.a *= colour.a;
+    paintTextIn(t.text, fontSize, t.bold, t.alignment, px, scale, colour, wrap, false,
+                t.outline * scale, rim);
 }
 
 void ScenePainter::paintTextIn(const std::string& text, int fontSize, bool bold, TextAnchor anchor,
-                               Rect px, float scale, GlColour colour, bool wrap, bool shadow) {
+                               Rect px, float scale, GlColour colour, bool wrap, bool shadow,
+                               float outlinePx, GlColour outlineColour) {
     if (text.empty() || colour.a <= 0) return;
     int size = std::max(4, static_cast<int>(std::lround(fontSize * scale)));
     int wrapWidth = 0;
@@ -475,7 +497,20 @@ void ScenePainter::paintTextIn(const std::string& text, int fontSize, bool bold,
     y += row == 2 ? 0 : row == 1 ? (px.height - h) / 2 : px.height - h;
     x = std::round(x);
     y = std::round(y);
+    if (Rect shown = intersect({x, y, w, h}, textClip_); shown.width > 0 && shown.height > 0)
+        drawnTexts_.push_back({text, shown});
     if (shadow) gl_.drawRect(x + 1, y - 1, w, h, {0, 0, 0, colour.a * 0.7f}, tex->id);
+    if (outlinePx > 0 && outlineColour.a > 0) {
+        // The rim: the letters' shape drawn dark all round them, in rings
+        // one pixel apart, under the letters themselves.
+        const int rings = std::max(1, static_cast<int>(std::lround(outlinePx)));
+        for (int ring = 1; ring <= rings; ++ring)
+            for (int i = 0; i < 8; ++i) {
+                const float a = static_cast<float>(i) * 0.785398f;
+                gl_.drawRect(x + std::round(std::cos(a) * ring), y + std::round(std::sin(a) * ring),
+                             w, h, outlineColour, tex->id);
+            }
+    }
     gl_.drawRect(x, y, w, h, colour, tex->id);
 }
 
@@ -521,6 +556,7 @@ void ScenePainter::paintLabels(Engine& engine, float scale) {
     if (labels.empty()) return;
     gl_.begin2D();
     gl_.clearClip();
+    textClip_ = {0, 0, screen_.x * scale, screen_.y * scale};
     for (const DrawnLabel& l : labels) {
         // interface-pass rects count from the top-left corner, y down
         Rect px{l.rect.x * scale, (screen_.y - l.rect.y - l.rect.height) * scale,

@@ -33,6 +33,14 @@ class ScenePainter {
     };
     const std::vector<OpenList>& openLists() const { return openLists_; }
 
+    // The texts drawn last frame, in drawing order, each with the part of
+    // its box that shows (target pixels, y up): what the player can read.
+    struct DrawnText {
+        std::string text;
+        engine::Rect shown;
+    };
+    const std::vector<DrawnText>& drawnTexts() const { return drawnTexts_; }
+
   private:
     struct TextureEntry {
         std::weak_ptr<const engine::Picture> picture;
@@ -60,7 +68,8 @@ class ScenePainter {
                    engine::Rect clip, engine::Vec2 offset);
     void paintText(const engine::Text& t, engine::Rect px, float scale, GlColour colour);
     void paintTextIn(const std::string& text, int fontSize, bool bold, engine::TextAnchor anchor,
-                     engine::Rect px, float scale, GlColour colour, bool wrap, bool shadow);
+                     engine::Rect px, float scale, GlColour colour, bool wrap, bool shadow,
+                     float outlinePx = 0, GlColour outlineColour = {});
     void paintDropdownList(engine::Engine& engine, engine::Dropdown& d, engine::Rect px,
                            float scale);
 
@@ -71,6 +80,8 @@ class ScenePainter {
     std::map<std::uint64_t, Slide> slides_;
     std::map<const engine::ParticleEffect*, std::pair<std::weak_ptr<const bool>, double>> effects_;
     std::vector<OpenList> openLists_;
+    std::vector<DrawnText> drawnTexts_;
+    engine::Rect textClip_{};
     std::vector<std::pair<engine::Dropdown*, engine::Rect>> pendingLists_;
     std::uint64_t frame_ = 0;
     double lastTime_ = 0;

@@ -43,6 +43,13 @@ SdlBackend::~SdlBackend() {
     window_.reset();
 }
 
+std::vector<std::pair<std::string, engine::Rect>> SdlBackend::drawnTexts() const {
+    std::vector<std::pair<std::string, engine::Rect>> out;
+    if (painter_)
+        for (const auto& t : painter_->drawnTexts()) out.emplace_back(t.text, t.shown);
+    return out;
+}
+
 float SdlBackend::uiScale() const {
     auto [w, h] = window_->drawableSize();
     return h > 0 ? h / kReferenceHeight : 1.0f;
@@ -120,6 +127,7 @@ bool SdlBackend::pointerOnDropdownList(Vec2 screen, bool down) {
         listPointerDown_ = false;
         return was;  // the release of a tap that went to a list
     }
+    bool open = false;
     for (const auto& list : painter_->openLists()) {
         Dropdown* d = list.dropdown.get();
         if (!d || !d->expanded()) continue;
@@ -131,7 +139,18 @@ bool SdlBackend::pointerOnDropdownList(Vec2 screen, bool down) {
             }
         }
     }
-    return false;
+    // A press beside an open list (drawn or not yet) closes it, and does
+    // nothing else: neither the drop-down itself (which would open it again)
+    // nor what lies under the pointer takes it.
+    if (engine_)
+        for (Dropdown* d : engine_->findObjectsOfType<Dropdown>())
+            if (d->expanded()) {
+                d->collapse();
+                open = true;
+            }
+    if (!open) return false;
+    listPointerDown_ = true;
+    return true;
 }
 
 void SdlBackend::handleEvent(const SDL_Event& e, InputQueue& queue) {

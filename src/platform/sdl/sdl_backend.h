@@ -57,6 +57,9 @@ class SdlBackend : public engine::Backend {
     // after the next present when asked for with captureNextFrame.
     void captureNextFrame() { captureWanted_ = true; }
     const std::optional<engine::Picture>& capturedFrame() const { return captured_; }
+    // The texts drawn in the last presented frame and where they show
+    // (window pixels, y up); empty while drawing is off.
+    std::vector<std::pair<std::string, engine::Rect>> drawnTexts() const;
     // With drawing off the frames run without being drawn (a screenshot run
     // skips ahead to its moment this way).
     void setDrawing(bool on) { drawing_ = on; }

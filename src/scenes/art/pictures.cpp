@@ -531,6 +531,31 @@ Canvas iconFor(const std::string& name, int size) {
                       rgb(255, 255, 255, 200));
         return c;
     }
+    if (name == "ArrowLeft" || name == "ArrowRight" || name == "ArrowUp" || name == "ArrowDown") {
+        // The end buttons: a white arrowhead at the side of the end it takes;
+        // the other half holds the end's number of pips (a text).
+        Canvas c = iconBase(size, rgb(30, 100, 200));
+        const float turn = name == "ArrowLeft"    ? 0.0f
+                           : name == "ArrowDown"  ? 90.0f
+                           : name == "ArrowRight" ? 180.0f
+                                                  : 270.0f;
+        const float a = turn * 3.14159265f / 180.0f, ca = std::cos(a), sa = std::sin(a);
+        auto at = [&](float x, float y) {  // turned about the middle, y down
+            float dx = x - 0.5f, dy = y - 0.5f;
+            return Point{s * (0.5f + dx * ca + dy * sa), s * (0.5f - dx * sa + dy * ca)};
+        };
+        c.fillPolygon({at(0.1f, 0.5f), at(0.44f, 0.2f), at(0.44f, 0.8f)}, kWhite);
+        return c;
+    }
+    if (name == "Invite") {
+        // A player's head and shoulders with a plus beside them.
+        Canvas c = iconBase(size, rgb(235, 140, 30));
+        c.fillCircle(s * 0.4f, s * 0.34f, s * 0.13f, kWhite);
+        c.fillCircle(s * 0.4f, s * 0.72f, s * 0.2f, kWhite);
+        c.line(s * 0.74f, s * 0.3f, s * 0.74f, s * 0.54f, s * 0.07f, kWhite);
+        c.line(s * 0.62f, s * 0.42f, s * 0.86f, s * 0.42f, s * 0.07f, kWhite);
+        return c;
+    }
     if (name == "Lock-Unlock-Icon-PNG-Graphic-Cave1") return lockIcon(size, true);
     if (name == "Lock-Icon-PNG-Graphic-Cave") return lockIcon(size, false);
     return Canvas();
@@ -540,9 +565,11 @@ const std::vector<std::string>& iconNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
         for (const auto& m : matColours()) n.push_back(m.icon);
-        for (const char* x : {"SoundOn", "SoundOff", "MusicOn", "MusicOff", "chevron-down-white",
-                              "chevron-down-grey", "online", "offline", "warning", "Play",
-                              "Lock-Unlock-Icon-PNG-Graphic-Cave1", "Lock-Icon-PNG-Graphic-Cave"})
+        for (const char* x :
+             {"SoundOn", "SoundOff", "MusicOn", "MusicOff", "chevron-down-white",
+              "chevron-down-grey", "online", "offline", "warning", "Play", "ArrowLeft",
+              "ArrowRight", "ArrowUp", "ArrowDown", "Lock-Unlock-Icon-PNG-Graphic-Cave1",
+              "Lock-Icon-PNG-Graphic-Cave", "Invite"})
             n.push_back(x);
         return n;
     }();

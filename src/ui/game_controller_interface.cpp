@@ -1,32 +1,15 @@
-// The round driver's calls into the table interface, the physics, the
-// effects, the advertising and the online flow. A table without one of them (a headless
-// simulation, a test table) goes on without it.
-#include "ai/dominoist.h"
-#include "table/game_controller.h"
-#include "table/tile_controller.h"
+// The round driver's calls into the table interface: the game button, the
+// banner, the score panel, the bottom bar, halos, seat labels, settings and
+// music. A table without an interface (a headless simulation, a test table)
+// goes on without it.
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
-#include "rewards/reward_controller.h"
+#include "table/game_controller.h"
 #include "ui/ui_controller.h"
 #include "ui/ui_palette.h"
 
 namespace domino {
-
-void GameController::makeComputerPlayer() {
-    D = std::make_unique<Dominoist>(
-        *this, [this](int count) { return engine().random().range(0, count); });
-}
-
-void GameController::setPieceTrigger(TileController* piece, bool trigger) {
-    if (!piece) return;
-    for (auto* c : piece->gameObject().getComponents<engine::Collider>()) c->isTrigger = trigger;
-}
-
-void GameController::sleepPiece(TileController* piece) {
-    if (!piece) return;
-    if (auto* body = piece->gameObject().getComponent<engine::Rigidbody>()) body->sleep();
-}
 
 engine::Color GameController::haloColour(const std::string& name) const {
     if (name == "red") return toColor(ui::RED_HALO);
@@ -50,11 +33,11 @@ void GameController::pressGameButton() {
     startRoutine(startNewRound(EndOfGame));
 }
 
-void GameController::writeBannerText(const std::string& message) {
+void GameController::writeBannerText(const Phrase& message) {
     if (UIPanel)
         UIPanel->writeBannerText(message);
-    else
-        setTaggedText("Winner Text", message);
+    else if (Lang)
+        setTaggedText("Winner Text", message.in(*Lang));
 }
 
 void GameController::findInterface() {
@@ -158,59 +141,6 @@ void GameController::setMusic(bool on) {
         UIPanel->setMusic(on);
     else if (das)
         das->music = on;
-}
-
-void GameController::tintBackground(LevelTint tint) {
-    engine::GameObject* bg = engine().find("Main Camera/Background");
-    if (!bg) return;
-    engine::Color c = engine::Color::white();
-    switch (tint) {
-        case LevelTint::Gold:
-            c = haloColour("gold");
-            break;
-        case LevelTint::Green:
-            c = haloColour("green");
-            break;
-        case LevelTint::Blue:
-            c = haloColour("blue");
-            break;
-        case LevelTint::Red:
-            c = haloColour("red");
-            break;
-        case LevelTint::White:
-            break;
-    }
-    if (auto* r = bg->getComponent<engine::Renderer>()) {
-        r->material.emission = c;
-        r->material.emissionEnabled = true;
-    }
-}
-
-// The advertisement comes with the advertising package.
-bool GameController::offerVideoAd(bool) {
-    return false;
-}
-
-void GameController::startCoinBurst(engine::GameObject& burst, int maxParticles) {
-    if (auto* coins = burst.getComponent<RewardController>()) coins->playFromTable(maxParticles);
-}
-
-// The online and watch-mode steps of the round driver are taken over by the
-// online flow.
-void GameController::watchIntake() {}
-void GameController::onlineIntake() {}
-void GameController::onlineHousekeeping() {}
-void GameController::onlineNextRound() {}
-void GameController::watchNextRound() {}
-void GameController::sendPass() {}
-void GameController::playersChrono(const std::string&) {}
-void GameController::sendCommand(const std::string&) {}
-void GameController::applyOnlineRoundReward() {}
-int32_t GameController::applyOnlineGameReward() {
-    return 0;
-}
-engine::Routine GameController::playOutEntryBets() {
-    co_return;
 }
 
 }  // namespace domino

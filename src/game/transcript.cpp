@@ -1,4 +1,4 @@
-#include "sim/transcript.h"
+#include "game/transcript.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,626 @@
+// The game service: connections to tables, with every message checked.
+#include "server/tables/game_service.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <unordered_map>
+
+#include "net/wire/container.h"
+#include "server/net/log.h"
+#include "server/web/secrets.h"
+
+namespace dominod {
+
+namespace asio = boost::asio;
+using Strand = asio::strand<asio::io_context::executor_type>;
+
+namespace {
+
+Seconds systemNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A table's timers on its strand.
+class StrandClock final : public TableClock {
+  public:
+    explicit StrandClock(Strand strand) : strand_(std::move(strand)) {}
+    ~StrandClock() override {
+        for (auto& [id, t] : timers_) t->cancel();
+    }
+    Id after(std::chrono::milliseconds delay, std::function<void()> fn) override {
+        const Id id = ++next_;
+        auto timer = std::make_shared<asio::steady_timer>(strand_, delay);
+        timers_[id] = timer;
+        timer->async_wait(asio::bind_executor(
+            strand_, [this, id, timer, fn = std::move(fn)](boost::system::error_code ec) {
+                if (ec) return;
+                if (timers_.erase(id) == 0) return;
+                fn();
+            }));
+        return id;
+    }
+    void cancel(Id id) override {
+        auto it = timers_.find(id);
+        if (it == timers_.end()) return;
+        it->second->cancel();
+        timers_.erase(it);
+    }
+
+  private:
+    Strand strand_;
+    std::unordered_map<Id, std::shared_ptr<asio::steady_timer>> timers_;
+    Id next_ = 0;
+};
+
+// Coins, standing and statistics in the store. One posting per call: each
+// coin movement is its own row in its own transaction.
+class StoreAccounts final : public TableAccounts {
+  public:
+    explicit StoreAccounts(Store& store) : store_(store) {}
+    void move(const std::string& ddupit, int64_t amount, const std::string& reason,
+              const std::string& utidt) override {
+        LedgerPosting p;
+        p.ddupit = ddupit;
+        p.amount = amount;
+        p.reason = reason;
+        p.table_id = utidt;
+        try {
+            store_.post({p});
+        } catch (const StoreError& e) {
+            logLine(LogLevel::Error, utidt, "ledger: " + std::string(e.what()));
+        }
+    }
+    domino::Reward standing(const std::string& ddupit) override {
+        domino::Reward r;
+        if (auto p = store_.player(ddupit)) {
+            r.global_rank = p->rank;
+            r.position = std::max(p->position, 0);
+            r.experience_points = p->experience;
+            r.current_level = p->level;
+            r.coins_balance = static_cast<int32_t>(p->wallet);
+        }
+        return r;
+    }
+    void record(const std::string& ddupit, const domino::Stats& d, int32_t experience) override {
+        auto p = store_.player(ddupit);
+        if (!p) return;
+        PlayerStats& s = p->stats;
+        s.played_sessions += d.played_sessions;
+        s.rounds_won += d.rounds_won;
+        s.rounds_lost += d.rounds_lost;
+        s.rounds_tie += d.rounds_tie;
+        s.games_won += d.games_won;
+        s.games_lost += d.games_lost;
+        s.zapatos_won += d.zapatos_won;
+        s.zapatos_lost += d.zapatos_lost;
+        s.games_abandoned += d.games_abandoned;
+        p->experience += experience;
+        // A level for every 100 points of experience.
+        p->level = p->experience / 100;
+        try {
+            store_.updatePlayerRecord(*p);
+        } catch (const StoreError& e) {
+            logLine(LogLevel::Error, "", "player record: " + std::string(e.what()));
+        }
+    }
+
+  private:
+    Store& store_;
+};
+
+// One connection as its table sees it.
+class ConnectionSession final : public SeatSession {
+  public:
+    ConnectionSession(std::weak_ptr<WsConnection> c, const TicketMint& mint, Seconds ttl,
+                      std::function<Seconds()> clock)
+        : conn_(std::move(c)), mint_(mint), ttl_(ttl), clock_(std::move(clock)) {}
+    std::string ddupit;  // set once the first message proved it
+    std::string freshTicket() override { return mint_.mint(ddupit, clock_() + ttl_); }
+    void send(std::string text) override {
+        if (auto c = conn_.lock()) c->send(std::move(text));
+    }
+    void close() override {
+        if (auto c = conn_.lock()) c->close(1000, "removed from the table");
+    }
+
+  private:
+    std::weak_ptr<WsConnection> conn_;
+    const TicketMint& mint_;
+    Seconds ttl_;
+    std::function<Seconds()> clock_;
+};
+
+std::string newUtidt() {
+    // 38 characters of [0-9a-f-]: the pattern of invitation links.
+    std::string id = randomHex(16);
+    return "t-" + id.substr(0, 8) + "-" + id.substr(8, 4) + "-" + id.substr(12, 4) + "-" +
+           id.substr(16, 4) + "-" + id.substr(20, 12);
+}
+
+}  // namespace
+
+struct GameService::Impl {
+    Store& store;
+    const TicketMint& mint;
+    GameServiceOptions options;
+    StoreAccounts accounts;
+    asio::io_context io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<std::thread> threads;
+    std::atomic<std::uint64_t> generation{1};
+
+    struct Slot {
+        Strand strand;
+        std::unique_ptr<StrandClock> clock;
+        std::unique_ptr<Table> table;
+        bool isPublic = true;
+        Table::Summary summary;  // under the service's lock
+        explicit Slot(Strand s) : strand(std::move(s)) {}
+    };
+    struct Conn {
+        std::shared_ptr<ConnectionSession> session;
+        std::string remote;
+        std::string ddupit;  // proven by the first valid ticket
+        std::string player;
+        std::string utidt;  // the table it sits at or watches
+        bool watching = false;
+        double tokens = 0;
+        std::chrono::steady_clock::time_point last;
+    };
+
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Slot>> tables;  // by utidt
+    std::map<std::uint64_t, std::shared_ptr<Conn>> conns;
+    std::map<std::string, int> perAddress;
+
+    Impl(Store& s, const TicketMint& m, GameServiceOptions o)
+        : store(s), mint(m), options(std::move(o)), accounts(s) {
+        if (!options.clock) options.clock = systemNow;
+    }
+
+    Seconds now() const { return options.clock(); }
+
+    // Opens a table; the caller holds the lock.
+    std::shared_ptr<Slot> openTable(TableSetup setup, bool isPublic) {
+        auto slot = std::make_shared<Slot>(asio::make_strand(io));
+        slot->clock = std::make_unique<StrandClock>(slot->strand);
+        slot->isPublic = isPublic;
+        Strand strand = slot->strand;
+        slot->table = std::make_unique<Table>(
+            setup, options.table, *slot->clock, accounts,
+            [strand](std::function<void()> fn) { asio::post(strand, std::move(fn)); });
+        std::weak_ptr<Slot> weak = slot;
+        slot->table->setObserver([this, weak] {
+            auto s = weak.lock();
+            if (!s) return;
+            Table::Summary sum = s->table->summary();
+            {
+                std::lock_guard lock(mutex);
+                s->summary = sum;
+            }
+            ++generation;
+            asio::post(io, [this] { keepPublicTablesOpen(); });
+        });
+        slot->summary = slot->table->summary();
+        tables[setup.utidt] = slot;
+        TableRow row;
+        row.id = setup.utidt;
+        row.name = setup.name;
+        row.rules = setup.rulesKey;
+        row.team1 = setup.teams[0];
+        row.team2 = setup.teams[1];
+        row.maxpoints = setup.rule.maxPoints;
+        row.entry_bet = setup.entryBet;
+        row.is_public = isPublic;
+        row.standing = isPublic;
+        row.created = now();
+        try {
+            store.saveTable(row);
+        } catch (const StoreError& e) {
+            logLine(LogLevel::Error, setup.utidt, e.what());
+        }
+        ++generation;
+        return slot;
+    }
+
+    TableSetup publicSetup(int n) {
+        TableSetup s;
+        s.utidt = newUtidt();
+        s.name = "Table-" + std::to_string(n);
+        s.rulesKey = options.publicRules;
+        if (const domino::Rule* r = domino::RuleSets::named().find(options.publicRules))
+            s.rule = *r;
+        s.teams = options.publicTeams;
+        return s;
+    }
+
+    // At least the configured number of public tables wait for players.
+    void keepPublicTablesOpen() {
+        std::lock_guard lock(mutex);
+        int open = 0, all = 0;
+        for (auto& [id, slot] : tables) {
+            if (!slot->isPublic) continue;
+            ++all;
+            if (slot->summary.phase == TablePhase::Filling) {
+                int seated = 0;
+                for (auto k : slot->summary.kinds) seated += k != SeatKind::Empty;
+                if (seated < 4) ++open;
+            }
+        }
+        for (; open < options.publicTables; ++open) openTable(publicSetup(++all), true);
+    }
+
+    // Runs `fn` with the table on its strand.
+    void onTable(const std::shared_ptr<Slot>& slot, std::function<void(Table&)> fn) {
+        asio::post(slot->strand, [slot, fn = std::move(fn)] { fn(*slot->table); });
+    }
+
+    std::shared_ptr<Slot> find(const std::string& utidt) {
+        std::lock_guard lock(mutex);
+        auto it = tables.find(utidt);
+        return it == tables.end() ? nullptr : it->second;
+    }
+
+    std::shared_ptr<Slot> publicWithRoom() {
+        std::lock_guard lock(mutex);
+        for (auto& [id, slot] : tables) {
+            if (!slot->isPublic || slot->summary.phase != TablePhase::Filling) continue;
+            for (auto k : slot->summary.kinds)
+                if (k == SeatKind::Empty) return slot;
+        }
+        return nullptr;
+    }
+
+    void notice(Conn& c, const std::string& message) {
+        domino::Container m;
+        m.reset();
+        m.cmd = "pAlert";
+        m.message = message;
+        {
+            std::lock_guard lock(mutex);
+            m.utidt = c.utidt;
+        }
+        if (!c.ddupit.empty()) m.csrf = c.session->freshTicket();
+        c.session->send(m.write());
+    }
+
+    bool ticketValid(const domino::Container& m) {
+        if (!m.ddupit || m.ddupit->empty() || !m.csrf || m.csrf->empty()) return false;
+        if (auto owner = mint.owner(*m.csrf, now())) return *owner == *m.ddupit;
+        auto owner = store.ticketOwner(sha256Hex(*m.csrf), now());
+        return owner && *owner == *m.ddupit;
+    }
+
+    void handle(const std::shared_ptr<WsConnection>& ws, Conn& c, const domino::Json& obj);
+};
+
+GameService::GameService(Store& store, const TicketMint& mint, GameServiceOptions options)
+    : impl_(std::make_unique<Impl>(store, mint, std::move(options))) {
+    std::lock_guard lock(impl_->mutex);
+    for (int i = 0; i < impl_->options.publicTables; ++i)
+        impl_->openTable(impl_->publicSetup(i + 1), true);
+}
+
+GameService::~GameService() {
+    stop();
+}
+
+void GameService::start() {
+    impl_->work.emplace(impl_->io.get_executor());
+    for (int i = 0; i < std::max(1, impl_->options.threads); ++i)
+        impl_->threads.emplace_back([this] { impl_->io.run(); });
+}
+
+void GameService::stop() {
+    if (impl_->threads.empty()) return;
+    impl_->work.reset();
+    impl_->io.stop();
+    for (auto& t : impl_->threads) t.join();
+    impl_->threads.clear();
+}
+
+std::uint64_t GameService::generation() const {
+    return impl_->generation.load();
+}
+
+void GameService::fill(domino::pBoardData& board) {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [id, slot] : impl_->tables) {
+        const Table::Summary& s = slot->summary;
+        auto& t = board.tables[id];
+        int seated = 0;
+        for (auto k : s.kinds) seated += k != SeatKind::Empty;
+        t.id = id;
+        t.name = slot->table->setup().name;
+        t.state = s.phase == TablePhase::Filling ? "open" : "closed";
+        t.players = std::to_string(seated);
+        t.watchers = std::to_string(s.watchers);
+        t.points1 = std::to_string(s.points[0]);
+        t.points2 = std::to_string(s.points[1]);
+        t.rounds_played = std::to_string(s.rounds);
+        t.games_played = std::to_string(s.games);
+        t.rules = slot->table->setup().rulesKey;
+        t.team1 = slot->table->setup().teams[0];
+        t.team2 = slot->table->setup().teams[1];
+        t.maxpoints = std::to_string(slot->table->setup().rule.maxPoints);
+        t.entry_bet = std::to_string(slot->table->setup().entryBet);
+        for (int i = 0; i < 4; ++i) {
+            if (s.kinds[i] == SeatKind::Empty || s.seats[i].ddupit.empty()) continue;
+            auto it = board.players.find(s.seats[i].ddupit);
+            if (it == board.players.end()) continue;
+            it->second.state = s.phase == TablePhase::Filling ? "1" : "2";
+            it->second.utidt = id;
+            it->second.table = slot->table->setup().name;
+            it->second.team = slot->table->setup().teams[i & 1];
+        }
+    }
+}
+
+void GameService::onOpen(const std::shared_ptr<WsConnection>& ws) {
+    auto c = std::make_shared<Impl::Conn>();
+    c->session = std::make_shared<ConnectionSession>(ws, impl_->mint, impl_->options.ticketTtl,
+                                                     impl_->options.clock);
+    c->remote = ws->remote();
+    c->tokens = impl_->options.messageBurst;
+    c->last = std::chrono::steady_clock::now();
+    bool tooMany = false;
+    {
+        std::lock_guard lock(impl_->mutex);
+        // The address without its port.
+        std::string addr = c->remote.substr(0, c->remote.rfind(':'));
+        c->remote = addr;
+        tooMany = ++impl_->perAddress[addr] > impl_->options.connectionsPerAddress;
+        impl_->conns[ws->id()] = c;
+    }
+    if (tooMany) {
+        logLine(LogLevel::Warn, c->remote, "too many connections from one address");
+        ws->close(1008, "too many connections from this address");
+    }
+}
+
+void GameService::onClose(const std::shared_ptr<WsConnection>& ws) {
+    std::shared_ptr<Impl::Conn> c;
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto it = impl_->conns.find(ws->id());
+        if (it == impl_->conns.end()) return;
+        c = it->second;
+        impl_->conns.erase(it);
+        if (--impl_->perAddress[c->remote] <= 0) impl_->perAddress.erase(c->remote);
+    }
+    if (c->utidt.empty()) return;
+    if (auto slot = impl_->find(c->utidt)) {
+        auto session = c->session;
+        impl_->onTable(slot, [session](Table& t) { t.dropped(session); });
+    }
+}
+
+void GameService::onMessage(const std::shared_ptr<WsConnection>& ws, domino::Json message) {
+    std::shared_ptr<Impl::Conn> c;
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto it = impl_->conns.find(ws->id());
+        if (it == impl_->conns.end()) return;
+        c = it->second;
+    }
+    // The connection's pace: a bucket that refills at the steady rate.
+    const auto t = std::chrono::steady_clock::now();
+    c->tokens = std::min(impl_->options.messageBurst,
+                         c->tokens + std::chrono::duration<double>(t - c->last).count() *
+                                         impl_->options.messagesPerSecond);
+    c->last = t;
+    if (c->tokens < 1) {
+        logLine(LogLevel::Warn, c->ddupit, "closing: too many messages");
+        ws->close(1008, "too many messages");
+        return;
+    }
+    c->tokens -= 1;
+    impl_->handle(ws, *c, message);
+}
+
+void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
+                               const domino::Json& obj) {
+    const domino::Container m = domino::Container::read(obj);
+    const std::string cmd = m.cmd.value_or("");
+    // Every message carries a ticket that proves its player.
+    if (!ticketValid(m) || (!c.ddupit.empty() && *m.ddupit != c.ddupit)) {
+        if (cmd == "pAck" || cmd == "pPong") return;
+        logLine(LogLevel::Warn, c.remote, "refused " + cmd + ": no valid ticket for its player");
+        notice(c, "m16");
+        return;
+    }
+    if (c.ddupit.empty()) {
+        auto row = store.player(*m.ddupit);
+        if (!row) {
+            notice(c, "m16");
+            return;
+        }
+        c.ddupit = row->ddupit;
+        c.player = row->name;
+        c.session->ddupit = c.ddupit;
+    }
+    if (cmd == "pAck" || cmd == "pPong") return;
+    // The player's name and table are the server's, not the message's.
+    if (m.player && !m.player->empty() && *m.player != c.player) {
+        logLine(LogLevel::Warn, c.ddupit, "refused " + cmd + ": another player's name");
+        notice(c, "m13");
+        return;
+    }
+    std::string at;  // the table this connection is at
+    {
+        std::lock_guard lock(mutex);
+        at = c.utidt;
+    }
+    auto setAt = [this, &c](const std::string& utidt, bool watching) {
+        std::lock_guard lock(mutex);
+        c.utidt = utidt;
+        c.watching = watching;
+    };
+    if (!at.empty() && m.utidt && !m.utidt->empty() && *m.utidt != at && cmd != "pWatch") {
+        logLine(LogLevel::Warn, c.ddupit, "refused " + cmd + ": another table");
+        notice(c, "m13");
+        return;
+    }
+    auto session = c.session;
+    auto seated = at.empty() ? nullptr : find(at);
+
+    if (cmd == "pReady") {
+        bool watching = false;
+        {
+            std::lock_guard lock(mutex);
+            watching = c.watching;
+        }
+        if (seated && !watching) {
+            JoinRequest j;
+            onTable(seated, [session, j](Table& t) { t.ready(session, j); });
+            return;
+        }
+        auto row = store.player(c.ddupit);
+        if (!row) return;
+        if (row->auth_type == "AN" && !options.guestsPlay) {
+            notice(c, "m17");
+            return;
+        }
+        JoinRequest j;
+        j.who.ddupit = row->ddupit;
+        j.who.player = row->name;
+        j.who.fullname = row->fullname.empty() ? row->name : row->fullname;
+        j.who.color = row->color;
+        j.who.country = row->country;
+        j.who.picture = row->picture.empty() ? "img/spool/" + row->ddupit + ".jpg" : row->picture;
+        j.team = m.team.value_or("");
+        std::shared_ptr<Slot> slot;
+        const std::string wanted = m.utidt.value_or("");
+        if (m.privategame && wanted.empty()) {
+            TableSetup s;
+            s.utidt = newUtidt();
+            s.name = m.table.value_or("Table").substr(0, 25);
+            s.isPrivate = true;
+            s.rulesKey = m.rules.value_or("FID");
+            const domino::Rule* named = domino::RuleSets::named().find(s.rulesKey);
+            if (s.rulesKey == "CUSTOM" && m.customRules) {
+                s.rule = *m.customRules;
+                s.rule.maxPoints = std::clamp(s.rule.maxPoints, 50, 500);
+            } else if (named) {
+                s.rule = *named;
+            } else {
+                s.rulesKey = "FID";
+                s.rule = *domino::RuleSets::named().find("FID");
+            }
+            s.teams = {m.team.value_or("Gold"), m.otherteam.value_or("Blue")};
+            if (s.teams[0].empty() || s.teams[0] == s.teams[1]) s.teams = {"Gold", "Blue"};
+            s.entryBet = std::clamp(m.entry_bet, s.rewards.minEntryBet, s.rewards.maxEntryBet);
+            std::lock_guard lock(mutex);
+            slot = openTable(s, false);
+        } else if (!wanted.empty()) {
+            slot = find(wanted);
+            j.seat = m.seat;
+        } else {
+            slot = publicWithRoom();
+        }
+        if (!slot) {
+            notice(c, "m12");
+            return;
+        }
+        const std::string utidt = slot->table->utidt();
+        setAt(utidt, false);
+        auto self = this;
+        const std::uint64_t id = ws->id();
+        onTable(slot, [self, session, j, utidt, id](Table& t) {
+            if (t.ready(session, j)) return;
+            std::lock_guard lock(self->mutex);
+            auto it = self->conns.find(id);
+            if (it != self->conns.end() && it->second->utidt == utidt) it->second->utidt.clear();
+            domino::Container n;
+            n.reset();
+            n.cmd = "pAlert";
+            n.message = "m12";
+            n.csrf = session->freshTicket();
+            session->send(n.write());
+        });
+        return;
+    }
+    if (cmd == "pReconnect") {
+        const std::string wanted = m.utidt && !m.utidt->empty() ? *m.utidt : at;
+        auto slot = find(wanted);
+        if (!slot) {
+            notice(c, "m11");
+            return;
+        }
+        setAt(wanted, false);
+        const std::string ddupit = c.ddupit;
+        onTable(slot, [session, ddupit](Table& t) {
+            if (!t.reconnect(session, ddupit)) {
+                domino::Container n;
+                n.reset();
+                n.cmd = "pAlert";
+                n.message = "m11";
+                n.csrf = session->freshTicket();
+                session->send(n.write());
+            }
+        });
+        return;
+    }
+    if (cmd == "pWatch") {
+        auto slot = find(m.utidt.value_or(""));
+        if (!slot) {
+            notice(c, "m11");
+            return;
+        }
+        if (seated && seated != slot) {
+            notice(c, "m13");
+            return;
+        }
+        setAt(slot->table->utidt(), true);
+        onTable(slot, [session](Table& t) { t.watch(session); });
+        return;
+    }
+    if (!seated) {
+        logLine(LogLevel::Debug, c.ddupit, "ignored " + cmd + ": at no table");
+        return;
+    }
+    if (cmd == "pStopWatch") {
+        setAt("", false);
+        onTable(seated, [session](Table& t) { t.stopWatch(session); });
+    } else if (cmd == "pDone" || cmd == "pAbandon") {
+        setAt("", false);
+        const bool abandon = cmd == "pAbandon";
+        onTable(seated, [session, abandon](Table& t) { t.leave(session, abandon); });
+    } else if (cmd == "gUpdate") {
+        const domino::Json* g = domino::member(obj, "gdata");
+        domino::Json gdata = g ? *g : domino::Json();
+        onTable(seated, [session, gdata](Table& t) { t.update(session, gdata); });
+    } else if (cmd == "pPass") {
+        onTable(seated, [session](Table& t) { t.pass(session); });
+    } else if (cmd == "reqHand" || cmd == "pHand") {
+        onTable(seated, [session](Table& t) { t.resendHand(session); });
+    } else if (cmd == "pOrder") {
+        onTable(seated, [session](Table& t) { t.resendOrder(session); });
+    } else if (cmd == "pJoined") {
+        onTable(seated, [session](Table& t) { t.resendJoined(session); });
+    } else if (cmd == "pWin") {
+        onTable(seated, [session](Table& t) { t.resendWin(session); });
+    } else if (cmd == "pInvite") {
+        if (m.invitation && m.invitation->otherid == std::string("proid")) {
+            const int seat = m.invitation->seat;
+            onTable(seated, [session, seat](Table& t) { t.inviteComputer(session, seat); });
+        }
+    } else if (cmd == "pTalk") {
+        const std::string text = m.message.value_or("");
+        onTable(seated, [session, text](Table& t) { t.talk(session, text); });
+    } else {
+        logLine(LogLevel::Debug, c.ddupit, "ignored unknown command " + cmd);
+    }
+}
+
+}  // namespace dominod

@@ -1,0 +1,62 @@
+#pragma once
+// The game behind the WebSocket listener: it checks every message (its
+// ticket, its player, its table, the connection's pace), keeps the public
+// table list, opens private tables, and hands each message to its table on
+// that table's own strand. Tables pay and charge through the store's ledger.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/net/dispatcher.h"
+#include "server/store/store.h"
+#include "server/tables/table.h"
+#include "server/web/ticket_mint.h"
+#include "server/web/web_api.h"
+
+namespace dominod {
+
+struct GameServiceOptions {
+    int publicTables = 4;  // open public tables kept waiting for players
+    std::string publicRules = "FID";
+    std::array<std::string, 2> publicTeams{"Gold", "Blue"};
+    TableSettings table;      // turn clock, pacing, grace, ...
+    int threads = 1;          // threads running the tables
+    bool guestsPlay = false;  // guests may sit, not only watch
+    Seconds ticketTtl = 24 * 3600;
+    int connectionsPerAddress = 16;
+    double messagesPerSecond = 20;   // a connection's steady pace
+    double messageBurst = 60;        // and what it may send at once
+    std::function<Seconds()> clock;  // seconds since the epoch; the system's when empty
+};
+
+class GameService final : public Dispatcher, public LiveBoard {
+  public:
+    GameService(Store& store, const TicketMint& mint, GameServiceOptions options);
+    ~GameService() override;
+    GameService(const GameService&) = delete;
+    GameService& operator=(const GameService&) = delete;
+
+    // Runs the tables' threads until stop().
+    void start();
+    void stop();
+
+    void onOpen(const std::shared_ptr<WsConnection>& connection) override;
+    void onMessage(const std::shared_ptr<WsConnection>& connection,
+                   domino::Json message) override;
+    void onClose(const std::shared_ptr<WsConnection>& connection) override;
+
+    std::uint64_t generation() const override;
+    void fill(domino::pBoardData& board) override;
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dominod

@@ -1,0 +1,305 @@
+#pragma once
+// One game table: four seats, their hands, the line of play and the game's
+// score, driven as a state machine. Everything here runs on the table's own
+// strand: the owner calls the table only from it, and the table's timers and
+// deferred work come back on it, so a table needs no lock and thousands of
+// them share a few threads.
+//
+// Seats are numbered 0 to 3 round the table in playing order; partners sit
+// opposite (0+2 and 1+3). Every device sees itself as seat 0, so whatever
+// depends on seats (who leads, who won a blocked round) is decided here and
+// sent, never left to the clients.
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game/game_control.h"
+#include "game/records.h"
+#include "game/rules.h"
+#include "game/transcript.h"
+#include "net/wire/container.h"
+#include "server/tables/table_ports.h"
+
+namespace domino {
+class Dominoist;
+struct RoundOutcome;
+}  // namespace domino
+
+namespace dominod {
+
+struct TableSettings {
+    // The turn clock: longer than the client's own 30 s, so the client's
+    // automatic move normally comes first.
+    std::chrono::milliseconds turnTime{45000};
+    // Delay before a computer seat moves, so people can follow.
+    std::chrono::milliseconds computerPacing{900};
+    // How long the seat of a player whose connection dropped is kept.
+    std::chrono::milliseconds reconnectGrace{60000};
+    // The pause the clients make when a player leaves ("m01").
+    std::chrono::milliseconds leavePause{60000};
+    // Refused moves in one round before the seat goes to the computer.
+    int maxRefusals = 3;
+    // Level of the computer player.
+    int computerLevel = 2;
+    // Keep the transcript of the table's games (tests and diagnostics).
+    bool keepTranscript = false;
+    // Where the table's log lines go; stderr when empty.
+    std::function<void(const std::string&)> log;
+};
+
+// Who sits down, as the sign-in proved it and the player's profile says.
+struct SeatIdentity {
+    std::string ddupit;
+    std::string player;  // the player's name at the table
+    std::string fullname;
+    std::string color;
+    std::string country;
+    std::string picture;
+};
+
+// What a table is made with.
+struct TableSetup {
+    std::string utidt;  // 38 characters
+    std::string name;
+    bool isPrivate = false;
+    std::string rulesKey = "FID";                      // a named rule set, or "CUSTOM"
+    domino::Rule rule;                                 // the rules in force (looked up or custom)
+    std::array<std::string, 2> teams{"Gold", "Blue"};  // seats 0+2, seats 1+3
+    int32_t entryBet = 0;
+    domino::RewardSystem rewards;
+    uint32_t seed = 0;  // the deal's random source; 0 draws one
+};
+
+enum class SeatKind { Empty, Human, Computer };
+
+// The table's phases.
+enum class TablePhase {
+    Filling,    // waiting for four seats
+    Playing,    // a round is running
+    RoundOver,  // waiting for the four "pReady" of the next round
+};
+
+// A seat's request to sit down ("pReady" before it is seated).
+struct JoinRequest {
+    SeatIdentity who;
+    std::string team;  // the team asked for; empty for any
+    int seat = -1;     // the seat asked for (an invitation link), -1 for any
+};
+
+// The move a client proposes, read from its round state.
+struct ProposedMove {
+    int tile = -1;        // index in the domino list
+    bool leftEnd = true;  // placed on the left end (or the first tile)
+    int leftValue = -1;   // the ends the client says result
+    int rightValue = -1;
+};
+
+class Table {
+  public:
+    // `defer` runs a function later on the table's strand.
+    using Defer = std::function<void(std::function<void()>)>;
+
+    Table(TableSetup setup, TableSettings settings, TableClock& clock, TableAccounts& accounts,
+          Defer defer);
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // --- What the clients ask (each from its own session) ---
+    // A "pReady": seats a new player, or marks a seated one ready for the
+    // next round; answered with "pJoined". False when the player cannot sit.
+    bool ready(const std::shared_ptr<SeatSession>& s, const JoinRequest& join);
+    // A "gUpdate" carrying a round state: a move when it differs from the
+    // server's by exactly one tile of the player to move, a resend request when
+    // it equals it, a refusal otherwise.
+    void update(const std::shared_ptr<SeatSession>& s, const domino::Json& gdata);
+    // A "pPass".
+    void pass(const std::shared_ptr<SeatSession>& s);
+    // Resend requests: "reqHand", "pOrder".
+    void resendHand(const std::shared_ptr<SeatSession>& s);
+    void resendOrder(const std::shared_ptr<SeatSession>& s);
+    void resendJoined(const std::shared_ptr<SeatSession>& s);
+    void resendWin(const std::shared_ptr<SeatSession>& s);
+    // "pInvite" with `otherid` "proid": a computer player takes `seat`.
+    bool inviteComputer(const std::shared_ptr<SeatSession>& s, int seat);
+    // "pDone" / "pAbandon": the player leaves; `abandon` charges the fine at a
+    // full, running table.
+    void leave(const std::shared_ptr<SeatSession>& s, bool abandon);
+    // The connection closed without a leave: the seat is kept for the grace
+    // period, then given to the computer.
+    void dropped(const std::shared_ptr<SeatSession>& s);
+    // "pReconnect": the player of `ddupit` takes its seat back on a new
+    // connection and gets the current state. False when it holds no seat.
+    bool reconnect(const std::shared_ptr<SeatSession>& s, const std::string& ddupit);
+    // "pTalk" from a seated player: relayed to the table's players. False
+    // when the text fails the chat filter or the sender holds no seat.
+    bool talk(const std::shared_ptr<SeatSession>& s, const std::string& text);
+    // "pWatch" / "pStopWatch".
+    void watch(const std::shared_ptr<SeatSession>& s);
+    void stopWatch(const std::shared_ptr<SeatSession>& s);
+
+    // --- What the owner reads ---
+    const std::string& utidt() const { return setup_.utidt; }
+    const TableSetup& setup() const { return setup_; }
+    TablePhase phase() const { return phase_; }
+    int seatedCount() const;
+    int humanCount() const;
+    int watcherCount() const { return static_cast<int>(watchers_.size()); }
+    bool gameOver() const { return gameOver_; }
+    int roundsPlayed() const { return roundsPlayed_; }
+    int gamesPlayed() const { return gamesPlayed_; }
+    // The seat of a session, -1 when it holds none.
+    int seatOf(const std::shared_ptr<SeatSession>& s) const;
+    int seatOfPlayer(const std::string& ddupit) const;
+    SeatKind seatKind(int seat) const { return seats_[seat].kind; }
+    const std::string& seatName(int seat) const { return seats_[seat].who.player; }
+    // Tiles a seat still holds (for tests and the referee).
+    const std::vector<int>& held(int seat) const { return seats_[seat].held; }
+    const domino::RoundControl& round() const { return round_; }
+    // The round state as it is sent (compact JSON).
+    std::string stateText() const;
+    // Every event of the table's games as JSON Lines in the format of the
+    // solo simulator's transcript (docs/transcript.md), for the referee.
+    // Kept only when the settings ask for it.
+    std::string transcript() const { return transcriptText_ ? transcriptText_->str() : ""; }
+    // Coins the table moved for a seat's player since it sat down.
+    int64_t coinsMoved(int seat) const { return seats_[seat].ledgerTotal; }
+    // The whole table as JSON, enough to resume it after a restart.
+    std::string snapshot() const;
+
+    // --- Test and operator hooks ---
+    void setSettings(const TableSettings& s) { settings_ = s; }
+    // Called on the strand whenever seats, phase or score change.
+    void setObserver(std::function<void()> fn) { observer_ = std::move(fn); }
+    // Who sits where (empty name for an empty seat) and the game's totals.
+    struct Summary {
+        std::array<SeatIdentity, 4> seats;
+        std::array<SeatKind, 4> kinds{};
+        TablePhase phase = TablePhase::Filling;
+        int watchers = 0;
+        int rounds = 0;
+        int games = 0;
+        int points[2] = {0, 0};
+    };
+    Summary summary() const;
+
+  private:
+    struct Seat {
+        SeatKind kind = SeatKind::Empty;
+        SeatIdentity who;
+        std::shared_ptr<SeatSession> session;  // null while disconnected
+        bool ready = false;
+        int refusals = 0;
+        bool computerTookOver = false;  // a player's seat played by the computer
+        std::optional<TableClock::Id> graceTimer;
+        std::vector<int> dealt;    // the seven tiles dealt, in deal order
+        std::vector<int> held;     // those not yet placed
+        domino::Hand hand;         // the computer player's beliefs for this seat
+        domino::Stats stats;       // this game's counts
+        domino::Stats reported;    // the counts already given to the accounts
+        bool leftForGood = false;  // left or was removed: never comes back
+        int64_t roundCoins = 0;
+        int64_t gameCoins = 0;
+        int64_t ledgerTotal = 0;
+    };
+    class View;  // the computer player's window on the table
+
+    // Seating and membership.
+    int chooseSeat(const JoinRequest& join) const;
+    std::string teamOfSeat(int seat) const { return setup_.teams[seat & 1]; }
+    void membershipChanged();
+    void maybeStart();
+    void startGame();
+    void startRound();
+    // The flow of a round.
+    int seatToMove() const;
+    int seatOfName(const std::string& player) const;
+    void scheduleTurn();
+    void turnTimedOut(int seat);
+    void computerMove(int seat);
+    bool applyMove(int seat, int tile, bool leftEnd);
+    bool canPlay(int seat) const;
+    bool fits(int tile, bool leftEnd) const;
+    void applyPass(int seat);
+    bool roundEnded(int lastSeat);
+    void finishRound(int lastSeat, bool blocked);
+    void finishGame(int t0, int t1);
+    domino::Stats roundStats(int seat) const;
+    void pauseForLeave();
+    void resetIfDeserted();
+    void refuse(int seat, const std::string& why);
+    void giveToComputer(int seat);
+    void pay(int seat, int64_t amount, const std::string& reason);
+    // Reading a client's proposal.
+    std::optional<ProposedMove> readMove(int seat, const domino::Json& gdata, bool* same) const;
+    // Messages.
+    void sendJoined(int seat);
+    void sendJoinedToAll();
+    void sendOrder(int seat);
+    void sendHand(int seat, bool noupdate);
+    void sendUpdate(int seat);
+    void broadcastUpdate();
+    void sendWin(int seat);
+    void alert(int exceptSeat, const std::string& text, bool watchersToo);
+    void sendWatchUpdate();
+    void sendWatchUpdateTo(const std::shared_ptr<SeatSession>& s);
+    std::string alertText(const std::string& message, int seat);
+    std::string talkText(int to, int from, const std::string& message);
+    void sendTo(int seat, const std::string& text);
+    domino::Gdata gdata() const;
+    nlohmann::json gdataJson() const;
+    domino::PlayerRecords allHands() const;
+    // The transcript's events.
+    void transcriptGame();
+    void transcriptDeal();
+    void transcriptPlay(int seat, int tile, bool leftEnd);
+    void transcriptPass(int seat);
+    void transcriptRound(const domino::RoundOutcome& out, bool blocked, int t0, int t1);
+    void transcriptGameOver(const std::string& winnerTeam, bool zapato, int t0, int t1);
+    void log(const std::string& line);
+
+    TableSetup setup_;
+    TableSettings settings_;
+    TableClock& clock_;
+    TableAccounts& accounts_;
+    Defer defer_;
+    std::mt19937 rng_;
+
+    std::array<Seat, 4> seats_;
+    std::vector<std::shared_ptr<SeatSession>> watchers_;
+    TablePhase phase_ = TablePhase::Filling;
+    domino::GameControl game_;
+    domino::RoundControl round_;
+    std::unique_ptr<View> view_;
+    std::unique_ptr<domino::Dominoist> computer_;
+    std::optional<TableClock::Id> turnTimer_;
+    std::optional<TableClock::Id> pacingTimer_;
+    std::optional<TableClock::Id> pauseTimer_;
+    uint64_t turnSerial_ = 0;  // a timer of an earlier turn does nothing
+    bool paused_ = false;
+    int leader_ = -1;      // this round's leader
+    int lastLeader_ = -1;  // the previous round's
+    int lastWinnerSeat_ = -1;
+    bool lastWinnerNone = false;
+    bool gameOver_ = false;
+    bool betsTaken_ = false;
+    int roundsPlayed_ = 0;  // rounds finished in this game
+    int gamesPlayed_ = 0;
+    int64_t roundStart_ = 0;  // seconds since the epoch
+    std::function<void()> observer_;
+    void changed() {
+        if (observer_) observer_();
+    }
+    std::unique_ptr<std::ostringstream> transcriptText_;
+    domino::TranscriptWriter transcriptWriter_;
+};
+
+}  // namespace dominod

@@ -1,0 +1,130 @@
+// What the table cannot offer yet: the entries that need the game server or
+// a signed-in player are shown dimmed with a line saying why, and cannot be
+// pressed; and leaving the program asks first.
+#include "profile/client_config.h"
+#include "profile/corvalix_config_data.h"
+#include "profile/das_controller.h"
+#include "table/game_controller.h"
+#include "ui/ui_controller.h"
+
+namespace domino {
+
+namespace {
+
+constexpr engine::Color kDimmed{1, 1, 1, 0.45f};
+constexpr engine::Color kReason{1, 0.86f, 0.55f, 0.95f};
+
+}  // namespace
+
+void UIController::markUnavailable(engine::GameObject* control, const Phrase& reason) {
+    if (!control) return;
+    for (auto* s : control->getComponents<engine::Selectable>()) s->interactable = false;
+    engine::Text* label = firstText(control);
+    if (label) {
+        label->color = kDimmed;
+        // The label moves up to make room for the reason below it.
+        if (auto* rt = label->gameObject().getComponent<engine::RectTransform>();
+            rt && !control->find("Reason"))
+            rt->anchoredPosition.y += 7;
+    }
+    engine::GameObject* line = control->find("Reason");
+    if (!line) {
+        line = engine().createObject("Reason", control);
+        auto* rt = line->addComponent<engine::RectTransform>();
+        // Along the control's lower edge, a little wider than the control so
+        // a longer reason keeps to one line.
+        rt->anchorMin = {0, 0};
+        rt->anchorMax = {1, 0};
+        rt->pivot = {0.5f, 0};
+        // Under the label, wherever the control puts it.
+        float x = 0;
+        if (label)
+            if (auto* lrt = label->gameObject().getComponent<engine::RectTransform>())
+                x = lrt->anchoredPosition.x;
+        rt->anchoredPosition = {x, 2};
+        rt->sizeDelta = {36, 13};
+        auto* text = line->addComponent<engine::Text>();
+        text->fontSize = 10;
+        text->color = kReason;
+    }
+    show(line->getComponent<engine::Text>(), reason);
+    unavailable_.push_back(control);
+}
+
+bool UIController::isUnavailable(const engine::GameObject* control) const {
+    return std::find(unavailable_.begin(), unavailable_.end(), control) != unavailable_.end();
+}
+
+void UIController::showUnavailable() {
+    const bool guest = DasController::Instance && DasController::Instance->Guest;
+    const Phrase server = Phrase::key("needs_server");
+    auto& e = engine();
+    markUnavailable(rkTablesButton, server);
+    markUnavailable(rkMyTableButton, server);
+    markUnavailable(rkInvitationButton, server);
+    engine::GameObject* invite = e.find("/Canvas/RankBar/SettingsButton/Settings/InviteButton");
+    if (invite)
+        if (auto* icon = invite->find("Icon"))
+            if (auto* image = icon->getComponent<engine::Image>()) {
+                image->setSprite("ColorfulButtons/Invite");
+                image->color = kDimmed;
+            }
+    markUnavailable(invite, server);
+    markUnavailable(e.find("/Canvas/TabsPanel/ProfilePanel/PanelTab"),
+                    guest ? Phrase::key("signin_for_profile") : server);
+    markUnavailable(e.find("/Canvas/TabsPanel/MyTablePanel/PanelTab"), server);
+    markUnavailable(e.find("/Canvas/TabsPanel/RankingPanel/PanelTab"),
+                    guest ? Phrase::key("signin_for_ranking") : server);
+    markUnavailable(e.find("/Canvas/TabsPanel/RewardsPanel/PanelTab"), server);
+    // The avatar and the wallet open the profile and the rewards tabs: with
+    // those empty they only show the name and the coins.
+    for (engine::GameObject* entry : {rkAvatarButton, rkWalletButton})
+        if (entry)
+            for (auto* s : entry->getComponents<engine::Selectable>()) s->interactable = false;
+}
+
+void UIController::askBeforeLeaving(Callback leave, Callback stay) {
+    const bool guest = DasController::Instance && DasController::Instance->Guest;
+    const bool lobby = !GScript || GScript->lobbyMode;
+    // In the lobby the button reads "Exit" or, for a guest, "Sign in".
+    const std::string title = T(lobby && guest ? "guest_register" : "exit");
+    const std::string question = T(lobby && guest ? "guest_leave_question" : "exit_question");
+    showNotificationDialog(
+        true, title, question, T("cancel_answer1"), T("cancel_answer2"),
+        [this, leave = std::move(leave)] {
+            showNotificationDialog(false);
+            leave();
+        },
+        [this, stay = std::move(stay)] {
+            showNotificationDialog(false);
+            if (stay) stay();
+        });
+    showSettings(false);
+}
+
+bool UIController::allowWindowClose() {
+    // During a game the player is asked first; the lobby closes at once.
+    if (!GScript || GScript->lobbyMode || !GScript->piecesOnTable()) return true;
+    if (askingToLeave_) return true;  // asked again: the player insists
+    askingToLeave_ = true;
+    startRoutine(holdPlayWhileAsking());
+    askBeforeLeaving([this] { engine().quit(); },
+                     [this] {
+                         askingToLeave_ = false;
+                         // A round under way goes on where it stopped.
+                         if (GScript && round() && round()->Winner < 0 && !GScript->EndOfGame)
+                             GScript->ContinueGame();
+                     });
+    return false;
+}
+
+engine::Routine UIController::holdPlayWhileAsking() {
+    // Every frame, as the turn's own routines would let play go on.
+    while (askingToLeave_ && GScript && !GScript->lobbyMode) {
+        GScript->StopChrono();
+        GScript->Continue = false;
+        co_await engine::nextFrame();
+    }
+}
+
+}  // namespace domino

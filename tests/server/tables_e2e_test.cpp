@@ -1,0 +1,309 @@
+// Whole games against a real dominod on loopback: four test clients built on
+// the wire records sign in at the web API, sit down at a public table over
+// WebSocket and play by the messages alone; one drops and comes back; a
+// hostile client is turned away; the ledger holds exactly the rewards the
+// clients were told of.
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "net/wire/container.h"
+#include "table_harness.h"
+
+namespace dominod::test {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using nlohmann::json;
+using testing::Outlet;
+using testing::TestPlayer;
+
+// A device at the table: its messages are whole Containers as a client
+// writes them, each received message is acknowledged with "pAck", and the
+// ticket of the last message received goes with the next one sent.
+class WsPlayer final : public Outlet {
+  public:
+    TestPlayer p;
+    std::string ddupit, csrf, utidt, team;
+    int maxPoints = 50;
+    int closeCode = -1;
+    bool open = false;
+
+    WsPlayer(asio::io_context& io, const std::string& base, const std::string& name)
+        : p(name), io_(io) {
+        const json reg = registerGuest(base, name);
+        ddupit = reg.value("ddupit", "");
+        csrf = reg.value("wanato", "");
+        p.who.ddupit = ddupit;
+    }
+
+    void connect(int port) {
+        ws_ = std::make_unique<websocket::stream<tcp::socket>>(io_);
+        ws_->next_layer().connect(
+            tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+        ws_->handshake("127.0.0.1", "/");
+        open = true;
+        read();
+    }
+    // The connection dies without a closing handshake.
+    void cut() {
+        open = false;
+        boost::system::error_code ec;
+        ws_->next_layer().shutdown(tcp::socket::shutdown_both, ec);
+        ws_->next_layer().close(ec);
+    }
+
+    domino::Container message(const std::string& cmd) const {
+        domino::Container c;
+        c.reset();
+        c.cmd = cmd;
+        c.ddupit = ddupit;
+        c.player = p.who.player;
+        c.team = team;
+        c.utidt = utidt;
+        c.csrf = csrf;
+        return c;
+    }
+    void sendText(const std::string& text) {
+        if (!open) return;
+        boost::system::error_code ec;
+        ws_->write(asio::buffer(text), ec);
+    }
+    void send(const domino::Container& c) { sendText(c.write()); }
+
+    bool ready() override {
+        send(message("pReady"));
+        return true;
+    }
+    void update(const json& g) override {
+        domino::Json j = domino::toWire(message("gUpdate"));
+        j["gdata"] = domino::Json::parse(g.dump());
+        sendText(domino::dumpCompact(j));
+    }
+    void pass() override { send(message("pPass")); }
+    bool gameOver() override {
+        if (lastWin_.is_null()) return false;
+        for (auto& [team, pts] : lastWin_["gdata"]["points"].items()) {
+            int sum = 0;
+            for (int v : pts) sum += v;
+            if (sum > maxPoints) return true;
+        }
+        return false;
+    }
+    bool done() { return gameOver() && p.roundOver; }
+
+    // Coins the server said it paid: each round's and the game's.
+    int64_t told = 0;
+    std::vector<std::string> alerts;
+
+  private:
+    void read() {
+        ws_->async_read(buf_, [this](boost::system::error_code ec, std::size_t) {
+            if (ec) {
+                open = false;
+                closeCode = ws_->reason().code;
+                return;
+            }
+            const std::string text = beast::buffers_to_string(buf_.data());
+            buf_.consume(buf_.size());
+            json m = json::parse(text);
+            const std::string cmd = m.value("cmd", "");
+            if (m.contains("csrf") && m["csrf"].is_string() &&
+                !m["csrf"].get<std::string>().empty())
+                csrf = m["csrf"];
+            if (cmd == "pJoined") {
+                utidt = m["utidt"];
+                team = m["team"];
+            }
+            if (cmd == "pWin") {
+                lastWin_ = m;
+                told += m["reward"]["coins_balance"].get<int64_t>();
+                if (gameOver()) told += m["reward"]["win_game_coins_balance"].get<int64_t>();
+            }
+            if (cmd == "pAlert") alerts.push_back(m["message"]);
+            p.session->inbox.push_back(m);
+            send(message("pAck"));
+            read();
+        });
+    }
+
+    asio::io_context& io_;
+    std::unique_ptr<websocket::stream<tcp::socket>> ws_;
+    beast::flat_buffer buf_;
+    json lastWin_;
+};
+
+struct Game {
+    Dominod server;
+    asio::io_context io;
+    std::vector<std::unique_ptr<WsPlayer>> players;
+
+    explicit Game(std::vector<std::string> extra)
+        : server(freshDir(), [&] {
+              std::vector<std::string> a{"--guests-play",
+                                         "--public-tables",
+                                         "1",
+                                         "--public-rules",
+                                         "UN",
+                                         "--computer-pacing",
+                                         "0",
+                                         "--leave-pause",
+                                         "0",
+                                         "--threads",
+                                         "2",
+                                         "--message-rate",
+                                         "2000"};
+              a.insert(a.end(), extra.begin(), extra.end());
+              return a;
+          }()) {
+        for (const char* name : {"ana", "bob", "cid", "dee"}) {
+            players.push_back(std::make_unique<WsPlayer>(io, server.base(), name));
+            players.back()->connect(server.wsPort());
+            players.back()->ready();
+        }
+    }
+    void run(std::chrono::milliseconds d) {
+        io.restart();
+        io.run_for(d);
+    }
+    // Runs until every player saw the end of the game, `each` after every turn of the loop.
+    bool play(const std::function<void(int)>& each = {}) {
+        for (int i = 0; i < 20000; ++i) {
+            run(std::chrono::milliseconds(2));
+            bool all = true;
+            for (auto& pl : players) {
+                pl->p.act(*pl);
+                all = all && pl->done();
+            }
+            if (each) each(i);
+            if (all) return true;
+        }
+        for (auto& pl : players) {
+            std::string cmds;
+            for (const json& m : pl->p.session->inbox) cmds += m.value("cmd", "?") + " ";
+            std::string al;
+            for (auto& a : pl->alerts) al += a + "; ";
+            ADD_FAILURE() << pl->p.who.player << " alerts " << al << " open " << pl->open
+                          << " close " << pl->closeCode << ": "
+                          << cmds.substr(cmds.size() > 600 ? cmds.size() - 600 : 0);
+        }
+        const std::string log = server.log();
+        ADD_FAILURE() << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+        return false;
+    }
+};
+
+TEST(TablesOverWebSocket, FourClientsPlayAWholeGameAndTheLedgerHoldsWhatTheyWereTold) {
+    Game g({});
+    ASSERT_TRUE(g.play());
+    for (auto& pl : g.players) {
+        for (const auto& f : pl->p.clientFaults) ADD_FAILURE() << pl->p.who.player << ": " << f;
+        // The table is the same for all, and its identifier has 38 characters.
+        EXPECT_EQ(pl->utidt, g.players[0]->utidt);
+        EXPECT_EQ(pl->utidt.size(), 38u);
+    }
+    for (auto& pl : g.players) pl->cut();
+    EXPECT_EQ(g.server.terminate(), 0);
+    auto store = openSqliteStore(g.server.dataDir() / "dominod.sqlite");
+    EXPECT_TRUE(store->ledgerMismatches().empty());
+    for (auto& pl : g.players) {
+        int64_t sum = 0;
+        for (const auto& row : store->ledger(pl->ddupit)) sum += row.posting.amount;
+        EXPECT_EQ(sum, pl->told) << pl->p.who.player;
+        EXPECT_EQ(store->player(pl->ddupit)->wallet, sum);
+    }
+}
+
+TEST(TablesOverWebSocket, AClientCutOffMidRoundComesBackAndTheGameCompletes) {
+    Game g({"--turn-time", "3000"});
+    bool cut = false, back = false;
+    WsPlayer& b = *g.players[1];
+    ASSERT_TRUE(g.play([&](int) {
+        if (!cut && b.p.gdata.is_object() && b.p.gdata["tile_counter"] >= 3) {
+            cut = true;
+            b.cut();
+            // A new connection a moment later, as the client reconnects.
+            g.run(std::chrono::milliseconds(50));
+            b.connect(g.server.wsPort());
+            domino::Container c = b.message("pReconnect");
+            c.asplayer = b.p.who.player;
+            b.send(c);
+            back = true;
+        }
+    }));
+    EXPECT_TRUE(cut && back);
+    // After coming back: the order, the hand of seven without an answer asked, the state.
+    bool sawHand = false;
+    for (const json& m : b.p.session->named("pHand"))
+        if (m["noupdate"] == true) {
+            sawHand = true;
+            EXPECT_EQ(m["data"].size(), 7u);
+        }
+    EXPECT_TRUE(sawHand);
+    for (auto& pl : g.players)
+        for (const auto& f : pl->p.clientFaults) ADD_FAILURE() << pl->p.who.player << ": " << f;
+}
+
+TEST(TablesOverWebSocket, HostileMessagesAreTurnedAwayAndTheGameGoesOn) {
+    Game g({});
+    // Let the game start.
+    for (int i = 0; i < 200 && g.players[0]->p.hand.empty(); ++i) {
+        g.run(std::chrono::milliseconds(2));
+        for (auto& pl : g.players) pl->p.act(*pl);
+    }
+    WsPlayer& a = *g.players[0];
+    const std::size_t before = a.alerts.size();
+
+    // A forged ticket, another player's name, another table.
+    domino::Container forged = a.message("pPass");
+    forged.csrf = "m1.99999999999.0011223344556677.61.deadbeef";
+    a.send(forged);
+    domino::Container impostor = a.message("pPass");
+    impostor.player = "bob";
+    a.send(impostor);
+    domino::Container elsewhere = a.message("pPass");
+    elsewhere.utidt = "t-00000000-0000-0000-0000-000000000000";
+    a.send(elsewhere);
+    for (int i = 0; i < 50 && a.alerts.size() < before + 3; ++i)
+        g.run(std::chrono::milliseconds(5));
+    ASSERT_EQ(a.alerts.size(), before + 3);
+    EXPECT_EQ(a.alerts[before], "m16");
+    EXPECT_EQ(a.alerts[before + 1], "m13");
+    EXPECT_EQ(a.alerts[before + 2], "m13");
+
+    // Frames a listener closes on: too large, too deep, not JSON, a flood.
+    struct Frame {
+        const char* what;
+        std::vector<std::string> texts;
+        int code;
+    };
+    std::string deep = std::string(40, '[') + std::string(40, ']');
+    deep = "{\"cmd\":" + deep + "}";
+    std::vector<std::string> flood(7000, R"({"cmd":"pAck"})");
+    const Frame frames[] = {
+        {"too large", {"{\"cmd\":\"" + std::string(70 * 1024, 'x') + "\"}"}, 1009},
+        {"too deep", {deep}, 1007},
+        {"not JSON", {"{cmd"}, 1007},
+        {"a flood", flood, 1008},
+    };
+    for (const Frame& f : frames) {
+        WsPlayer stranger(g.io, g.server.base(), std::string("eve") + std::to_string(f.code));
+        stranger.connect(g.server.wsPort());
+        for (const auto& t : f.texts) stranger.sendText(t);
+        for (int i = 0; i < 500 && stranger.open; ++i) g.run(std::chrono::milliseconds(2));
+        EXPECT_FALSE(stranger.open) << f.what;
+        EXPECT_EQ(stranger.closeCode, f.code) << f.what;
+    }
+    // The seated players' game goes on to its end.
+    ASSERT_TRUE(g.play());
+}
+
+}  // namespace
+}  // namespace dominod::test
