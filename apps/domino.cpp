@@ -38,7 +38,8 @@ void printUsage() {
               [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const auto& c : commands) std::printf("  %-10s %s\n", c.name.c_str(), c.summary.c_str());
     std::printf(
-        "\n'domino play --help' lists the play options; 'domino COMMAND --help' a command's.\n");
+        "\n'domino play --help' lists the play options; 'domino COMMAND --help' a command's;\n"
+        "'domino --version' the version.\n");
 }
 }  // namespace
 
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         printUsage();
+        return 0;
+    }
+    if (!args.empty() && (args[0] == "--version" || args[0] == "-V" || args[0] == "version")) {
+        std::printf("domino %s\n", DOMINO_VERSION);
         return 0;
     }
     std::string name = "play";

@@ -18,6 +18,7 @@
 #include "scenes/demo_player.h"
 #include "scenes/dialog_keys.h"
 #include "scenes/table_objects.h"
+#include "table/game_controller.h"
 #include "ui/ui_controller.h"
 #ifdef DOMINO_HAVE_WINDOW
 #include "platform/sdl/sdl_backend.h"
@@ -27,6 +28,8 @@ namespace {
 
 // How long a screenshot run waits for the object it counts from.
 constexpr double kLongestWait = 3 * 3600.0;
+// A control to press that cannot be pressed by then never will be.
+constexpr double kLongestPressWait = 60.0;
 
 struct PlayOptions {
     bool headless = false;
@@ -38,7 +41,8 @@ struct PlayOptions {
     std::optional<double> quitAfter;  // headless: stop after this much game time
     // A screenshot's moment counted from when this object first shows.
     std::string afterShown;
-    // An interface path pressed a second before the screenshot.
+    // An interface control pressed as soon as it can be; --after counts
+    // from the press.
     std::string press;
     std::string scene;
 };
@@ -52,13 +56,23 @@ void usage() {
         "  --screenshot FILE.png write what the window shows, then exit\n"
         "  --after SECONDS       game time before the screenshot (default 3)\n"
         "  --after-shown PATH    count --after from when the object at PATH shows\n"
-        "  --press PATH          press the button at PATH a second before the screenshot\n"
+        "  --press PATH          press the control at PATH as soon as the table has started\n"
+        "                        and it can be pressed, and count --after from then (it\n"
+        "                        must be pressable within 60 s)\n"
         "  --size WIDTHxHEIGHT   window size in pixels (default 1280x720)\n"
         "  --fullscreen          start in full screen (F11 switches)\n"
         "  --scene NAME          start in this scene (default: Table; Entrance is the sign-in)\n"
         "  --quit-after SECONDS  stop after this much game time\n"
         "%s",
         domino::configOptionsHelp());
+}
+
+// The table is past its start-up (or there is none): a press now does what
+// it would for the player.
+bool tableReady(domino::engine::Engine& engine) {
+    domino::engine::GameObject* o = engine.findWithTag("GameController");
+    auto* table = o ? o->getComponent<domino::GameController>() : nullptr;
+    return !table || (table->started() && !table->waiting);
 }
 
 // Parses the options; returns an exit code when the program should stop.
@@ -203,13 +217,32 @@ int run(const PlayOptions& o) {
 
     // The screenshot's moment in game time, once known.
     std::optional<double> shotAt;
-    if (o.screenshot && o.afterShown.empty()) shotAt = o.after;
+    if (o.screenshot && o.afterShown.empty() && o.press.empty()) shotAt = o.after;
     bool pressed = false;
     while (!engine.quitRequested()) {
         if (o.quitAfter && engine.time() >= *o.quitAfter) break;
 #ifdef DOMINO_HAVE_WINDOW
         if (window && o.screenshot) {
-            if (!shotAt && engine.find(o.afterShown)) shotAt = engine.time() + o.after;
+            if (!o.press.empty() && !pressed) {
+                // Once the object to wait for shows (if any), the control is
+                // pressed on the first frame it can be.
+                if ((o.afterShown.empty() || engine.find(o.afterShown)) && tableReady(engine) &&
+                    engine.press(o.press)) {
+                    pressed = true;
+                    shotAt = engine.time() + o.after;
+                    std::printf("domino: pressed %s after %.1f s\n", o.press.c_str(),
+                                engine.time());
+                } else if (engine.time() > kLongestPressWait &&
+                           (o.afterShown.empty() || engine.find(o.afterShown))) {
+                    std::fprintf(stderr,
+                                 "domino: nothing to press at %s (no such control, or it stayed "
+                                 "hidden or disabled for %.0f s of game time)\n",
+                                 o.press.c_str(), kLongestPressWait);
+                    return 1;
+                }
+            } else if (!shotAt && engine.find(o.afterShown)) {
+                shotAt = engine.time() + o.after;
+            }
             if (!shotAt && engine.time() > kLongestWait) {
                 std::fprintf(stderr, "domino: %s did not show in %.0f s of game time\n",
                              o.afterShown.c_str(), kLongestWait);
@@ -218,11 +251,6 @@ int run(const PlayOptions& o) {
             // Only the last half second is drawn: the game gets there at full
             // speed and the panels have settled when the picture is taken.
             window->setDrawing(shotAt && engine.time() >= *shotAt - 0.5);
-            if (!o.press.empty() && !pressed && shotAt && engine.time() >= *shotAt - 1.0) {
-                pressed = true;
-                if (!engine.press(o.press))
-                    std::fprintf(stderr, "domino: nothing to press at %s\n", o.press.c_str());
-            }
         }
         if (window && shotAt && engine.time() >= *shotAt) {
             window->captureNextFrame();

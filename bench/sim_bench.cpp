@@ -1,20 +1,26 @@
 // Whole solo games headless, as "domino sim" plays them: the table scene, the
 // round driver's routines on the simulated clock, the computer player at
-// every seat.
+// every seat. Each rule set runs with every frame stepped (as before the
+// clock skipped idle time) and with idle time skipped, one game at a time
+// in one process, so the two figures are games per second of one core; the
+// Jobs runs play their games in processes of their own, one per core.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "sim/sim_options.h"
 #include "sim/solo_sim.h"
 
 namespace {
 
-void soloGames(benchmark::State& state, const char* rules) {
+void soloGames(benchmark::State& state, const char* rules, bool skipIdle) {
     domino::SimOptions options;
     options.games = 1;
     options.rules = rules;
+    options.oneTable = true;
+    options.skipIdleFrames = skipIdle;
     uint64_t seed = 1;
     int rounds = 0, games = 0;
     for (auto _ : state) {
@@ -33,13 +39,52 @@ void soloGames(benchmark::State& state, const char* rules) {
     state.counters["rounds/game"] = games ? double(rounds) / games : 0;
 }
 
+// Games per second of wall time with one process per core.
+void soloGamesOnEveryCore(benchmark::State& state, const char* rules) {
+    domino::SimOptions options;
+    options.rules = rules;
+    options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    options.games = 8 * options.jobs;
+    uint64_t seed = 1;
+    int games = 0;
+    for (auto _ : state) {
+        options.seed = seed++;
+        domino::SimSummary summary;
+        std::ostringstream progress;
+        std::string error;
+        if (!domino::runSoloSimulation(options, progress, summary, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        games += summary.games;
+    }
+    state.counters["games/s"] = benchmark::Counter(games, benchmark::Counter::kIsRate);
+    state.counters["jobs"] = options.jobs;
+}
+
+void BM_SoloGameFID_EveryFrame(benchmark::State& state) {
+    soloGames(state, "FID", false);
+}
 void BM_SoloGameFID(benchmark::State& state) {
-    soloGames(state, "FID");
+    soloGames(state, "FID", true);
+}
+void BM_SoloGameUN_EveryFrame(benchmark::State& state) {
+    soloGames(state, "UN", false);
 }
 void BM_SoloGameUN(benchmark::State& state) {
-    soloGames(state, "UN");
+    soloGames(state, "UN", true);
 }
+void BM_SoloGamesFID_Jobs(benchmark::State& state) {
+    soloGamesOnEveryCore(state, "FID");
+}
+void BM_SoloGamesUN_Jobs(benchmark::State& state) {
+    soloGamesOnEveryCore(state, "UN");
+}
+BENCHMARK(BM_SoloGameFID_EveryFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoloGameFID)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoloGameUN_EveryFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoloGameUN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoloGamesFID_Jobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoloGamesUN_Jobs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -46,6 +46,9 @@ class Dominoist {
     RoundControl* G;
     Hand* P = nullptr;
     bool debug = false;
+    // Levels by seat, for matches between levels (the simulator's --levels);
+    // empty: the game's strategyLevel at every seat.
+    std::vector<int> seatLevels;
 
     // --- Board knowledge ---
     int GetPlayerNum(const std::string& player) const;
@@ -71,6 +74,9 @@ class Dominoist {
 
     // --- Move choice ---
     Move analyze(const std::string& player, const TileNames& hand, int fixed_inicia);
+    // The baseline: a tile drawn uniformly among those that fit, on an end it
+    // fits (drawn too when it fits both); on an empty line as level 1 opens.
+    Move level0(const TileNames& hand);
     Move level1(const TileNames& hand);
     Move level2(const std::string& player, const TileNames& hand);
     Move find_best_tile_to_open(const std::string& player, const TileNames& hand,

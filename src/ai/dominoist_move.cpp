@@ -91,7 +91,14 @@ Move Dominoist::analyze(const std::string& player, const TileNames& hand, int fi
     if (!G || !wholeG || !GScript) return {-1, "left"};
     if (G->TileCount == 0) GScript->chooseLeader(player, hand, fixed_inicia);
     Move move{-1, "left"};
-    switch (wholeG->strategyLevel) {
+    int level = wholeG->strategyLevel;
+    if (const int seat = GetPlayerNum(player);
+        seat >= 0 && seat < static_cast<int>(seatLevels.size()))
+        level = seatLevels[static_cast<std::size_t>(seat)];
+    switch (level) {
+        case 0:
+            move = level0(hand);
+            break;
         case 1:
             move = level1(hand);
             break;
@@ -110,14 +117,34 @@ Move Dominoist::analyze(const std::string& player, const TileNames& hand, int fi
     if (debug) {
         std::string names;
         for (const auto& name : hand) names += (names.empty() ? "" : " ") + name;
-        trace(player + " level " + std::to_string(wholeG->strategyLevel) + " turn " +
-              std::to_string(G->TileCount) + " ends " + std::to_string(G->LValue) + "," +
-              std::to_string(G->RValue) + " hand [" + names + "] -> " +
+        trace(player + " level " + std::to_string(level) + " turn " + std::to_string(G->TileCount) +
+              " ends " + std::to_string(G->LValue) + "," + std::to_string(G->RValue) + " hand [" +
+              names + "] -> " +
               (move.position >= 0 && move.position < static_cast<int>(hand.size())
                    ? hand[move.position] + " " + move.side
                    : std::string("pass")));
     }
     return move;
+}
+
+Move Dominoist::level0(const TileNames& hand) {
+    if (!G) return {-1, "left"};
+    if (G->TileCount == 0) return level1(hand);
+    std::vector<Move> fitting;
+    for (std::size_t i = 0; i < hand.size(); ++i) {
+        const bool left = showsValue(hand[i], G->LValue);
+        const bool right = G->RValue != G->LValue && showsValue(hand[i], G->RValue);
+        if (left && right) {
+            const int drawn = random_ ? random_(2) : 0;
+            fitting.push_back({static_cast<int>(i), drawn == 0 ? "left" : "right"});
+        } else if (left || right) {
+            fitting.push_back({static_cast<int>(i), left ? "left" : "right"});
+        }
+    }
+    if (fitting.empty()) return {-1, "left"};
+    const int drawn = random_ ? random_(static_cast<int>(fitting.size())) : 0;
+    return fitting[static_cast<std::size_t>(
+        std::clamp(drawn, 0, static_cast<int>(fitting.size()) - 1))];
 }
 
 Move Dominoist::level1(const TileNames& hand) {

@@ -48,8 +48,12 @@ void TranscriptWriter::flush() {
     if (out_) out_->flush();
 }
 
-void TranscriptWriter::game(int g, const std::string& rules, const Rule& rule, int level,
-                            const std::vector<std::string>& players,
+void TranscriptWriter::raw(const std::string& lines) {
+    if (out_ && !lines.empty()) *out_ << lines;
+}
+
+void TranscriptWriter::game(int g, const std::string& rules, const Rule& rule,
+                            const int (&levels)[2], const std::vector<std::string>& players,
                             const std::vector<std::string>& teams) {
     if (!out_) return;
     ojson r;
@@ -62,7 +66,7 @@ void TranscriptWriter::game(int g, const std::string& rules, const Rule& rule, i
     ojson j = event("game", g);
     j["rules"] = rules;
     j["rule"] = r;
-    j["level"] = level;
+    j["levels"] = {levels[0], levels[1]};
     j["players"] = players;
     j["teams"] = teams;
     line(dumpLine(j));

@@ -23,7 +23,9 @@ class TranscriptWriter {
 
     bool enabled() const { return out_ != nullptr; }
 
-    void game(int g, const std::string& rules, const Rule& rule, int level,
+    // `levels`: the computer player's level for the team of seats 0 and 2,
+    // then for the team of seats 1 and 3.
+    void game(int g, const std::string& rules, const Rule& rule, const int (&levels)[2],
               const std::vector<std::string>& players, const std::vector<std::string>& teams);
     void deal(int g, int r, const std::vector<std::vector<std::string>>& hands);
     void lead(int g, int r, int seat);
@@ -34,6 +36,8 @@ class TranscriptWriter {
                const std::string& team, int total0, int total1, int64_t balance);
     void gameover(int g, const std::string& winnerTeam, bool zapato, int total0, int total1,
                   int64_t balance);
+    // Lines already written by another writer, as they stand.
+    void raw(const std::string& lines);
     void flush();
 
   private:

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -55,6 +56,14 @@ std::filesystem::path dataDir() {
     return std::filesystem::path(".local") / "share" / "domino";
 }
 
+namespace {
+std::atomic<bool> durableWrites{true};
+}  // namespace
+
+void setDurableWrites(bool on) {
+    durableWrites.store(on);
+}
+
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
                          unsigned mode) {
     const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -86,7 +95,8 @@ void writeFileAtomically(const std::filesystem::path& path, const std::vector<st
         }
         done += std::size_t(n);
     }
-    if (::fsync(tmp.fd) != 0) fail("cannot flush file", tmp.path, errno);
+    const bool durable = durableWrites.load();
+    if (durable && ::fsync(tmp.fd) != 0) fail("cannot flush file", tmp.path, errno);
     if (::close(tmp.fd) != 0) {
         tmp.fd = -1;
         fail("cannot close file", tmp.path, errno);
@@ -95,7 +105,7 @@ void writeFileAtomically(const std::filesystem::path& path, const std::vector<st
     if (::rename(tmp.path.c_str(), path.c_str()) != 0) fail("cannot replace file", path, errno);
     tmp.keep = true;
     // Make the rename itself durable.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = durable ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

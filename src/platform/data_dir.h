@@ -24,6 +24,11 @@ void setDataDirOverride(const std::filesystem::path& dir);
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
                          unsigned mode = 0644);
 
+// Whether writeFileAtomically waits for the disk (on by default). A program
+// writing only into a throwaway folder may turn it off: the write stays whole
+// or absent for the program's readers, only a power cut may lose it.
+void setDurableWrites(bool on);
+
 // Reads a whole file; nullopt when it does not exist. Throws
 // std::filesystem::filesystem_error when it exists but cannot be read or is
 // larger than maxBytes.

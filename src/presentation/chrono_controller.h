@@ -15,6 +15,7 @@ class ChronoController : public engine::Behaviour {
     void awake() override;
     void onPointerClick() override;
     std::string_view typeName() const override { return "ChronoController"; }
+    double restsUntil() const override { return kRestsForever; }
 };
 
 }  // namespace domino

@@ -35,6 +35,7 @@ void GameController::lobbyCamera() {
 }
 
 void GameController::takeScreenShot() {
+    if (!finalScoreShot) return;
     PanZoom* cam = findCamera(*this);
     if (!cam) return;
     engine::Camera* view = cam->gameObject().getComponent<engine::Camera>();

@@ -36,7 +36,23 @@ void ClientConfig::applyGuestDefaults() {
     version = "v1.0.0";
     needUpdate = false;
     ads_enabled = 1;
-    device = "android";
+    device = runningPlatform();
+}
+
+std::string ClientConfig::runningPlatform() {
+#if defined(__ANDROID__)
+    return "android";
+#elif defined(__APPLE__)
+    return "macos";
+#elif defined(_WIN32)
+    return "windows";
+#elif defined(__linux__)
+    return "linux";
+#elif defined(__FreeBSD__)
+    return "freebsd";
+#else
+    return "unknown";
+#endif
 }
 
 std::string ClientConfig::webAddress() const {

@@ -108,6 +108,9 @@ struct ClientConfig {
     // JPEG or PNG. Throws domino::FormatError for text that is not Base64;
     // bytes that are no picture leave the new 512 x 512 picture as created.
     static Image textureDecode(std::string text);
+    // The platform this client runs on ("linux", "windows", "macos",
+    // "android", ...): what `device` reports.
+    static std::string runningPlatform();
 };
 
 }  // namespace domino

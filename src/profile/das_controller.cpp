@@ -117,7 +117,9 @@ void DasController::restore(const corvalixConfig& p) {
     d.version = p.version;
     d.needUpdate = p.needUpdate;
     d.ads_enabled = p.ads_enabled;
-    d.device = p.device;
+    // The profile may come from another machine or an older client that
+    // always wrote "android": the device is the one running now.
+    d.device = ClientConfig::runningPlatform();
     d.state = 0;
     d.csrf.reset();
     d.online = false;
@@ -182,11 +184,12 @@ void DasController::saveProfile() const {
     corvalixConfigData::saveData(corvalixConfig(das));
 }
 
-DasController& DasController::ensureInstance() {
+DasController& DasController::ensureInstance(RandomRange guestNames) {
     if (!Instance) {
         // Lives to the end of the process, like the holder's scene object.
         static std::unique_ptr<DasController> made;
         made = std::make_unique<DasController>();
+        if (guestNames) made->randomRange = std::move(guestNames);
         made->Awake();
     }
     return *Instance;

@@ -52,6 +52,7 @@ class DasController : public engine::Behaviour {
     // engine's object, random source and resources, then runs Awake.
     void awake() override;
     std::string_view typeName() const override { return "DasController"; }
+    double restsUntil() const override { return kRestsForever; }
 
     // The guest name: "Guest " and three letters drawn from a-z A-Z.
     static std::string makeGuestName(const RandomRange& random);
@@ -64,7 +65,8 @@ class DasController : public engine::Behaviour {
 
     // The process's holder: Instance, or a holder made and woken now when
     // there is none (for programs without the scene that makes it).
-    static DasController& ensureInstance();
+    // `guestNames`, when given, is the source a new guest's name is drawn from.
+    static DasController& ensureInstance(RandomRange guestNames = {});
 
   private:
     void restore(const struct corvalixConfig& profile);

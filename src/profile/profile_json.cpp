@@ -1,5 +1,9 @@
 #include "profile/profile_json.h"
 
+#include <algorithm>
+#include <exception>
+#include <string>
+
 namespace domino {
 
 namespace {
@@ -9,6 +13,21 @@ nlohmann::ordered_json text(const NullableString& s) {
 nlohmann::ordered_json secret(const NullableString& s) {
     return s ? nlohmann::ordered_json(kMaskedSecret) : nlohmann::ordered_json(nullptr);
 }
+// A picture stored as Base64 is shown by its size and the first characters,
+// not whole.
+nlohmann::ordered_json picture(const NullableString& s) {
+    if (!s) return nullptr;
+    std::string size = "not a picture";
+    try {
+        const Image image = ClientConfig::textureDecode(*s);
+        if (!image.empty()) size = std::to_string(image.width) + "x" + std::to_string(image.height);
+    } catch (const std::exception&) {
+    }
+    const std::size_t shown = std::min<std::size_t>(s->size(), kPicturePrefix);
+    return size + " picture, " + std::to_string(s->size()) +
+           " characters of Base64: " + s->substr(0, shown) + (shown < s->size() ? "..." : "");
+}
+
 template <typename T>
 nlohmann::ordered_json record(const std::optional<T>& r) {
     if (!r) return nullptr;
@@ -34,7 +53,7 @@ nlohmann::ordered_json describeConfig(const ClientConfig& c) {
     j["rules"] = text(c.rules);
     j["oldRules"] = text(c.oldRules);
     j["remote_picture"] = text(c.remote_picture);
-    j["local_picture"] = text(c.local_picture);
+    j["local_picture"] = picture(c.local_picture);
     j["tblid"] = text(c.tblid);
     j["asplayer"] = text(c.asplayer);
     j["state"] = c.state;

@@ -17,6 +17,11 @@ void RewardController::playFromTable(int count) {
     if (ps) ps->play();
 }
 
+double RewardController::restsUntil() const {
+    if (ps && ps->isPlaying()) return ps->playingUntil();
+    return deadSince_ < 0 ? 0 : deadSince_ + 5.0;
+}
+
 void RewardController::update() {
     if (fromTable) {
         particleLimit = maxParticles;

@@ -25,6 +25,9 @@ class RewardController : public engine::Behaviour {
 
     void awake() override;
     void update() override;
+    // Still while its particles play; then once to note when they died,
+    // and again when it is time to go.
+    double restsUntil() const override;
     std::string_view typeName() const override { return "RewardController"; }
 
   private:

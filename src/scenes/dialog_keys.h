@@ -11,6 +11,8 @@ namespace domino {
 class DialogKeys : public engine::Behaviour {
   public:
     void update() override;
+    // It only answers keys.
+    double restsUntil() const override { return kRestsForever; }
     std::string_view typeName() const override { return "DialogKeys"; }
     // Closes the open panel on top; false when none is open.
     bool closeTopmost();

@@ -17,6 +17,7 @@ class EffectLifetime : public engine::Behaviour {
     void update() override {
         if (engine().time() >= endsAt_) engine().destroy(&gameObject());
     }
+    double restsUntil() const override { return endsAt_; }
     std::string_view typeName() const override { return "EffectLifetime"; }
 
   private:

@@ -1,7 +1,10 @@
 #include "sim/sim_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -59,17 +62,43 @@ bool parseCustomRule(const std::string& text, Rule& out, std::string& error) {
     return true;
 }
 
+namespace {
+
+// A level of the computer player: 0 (a random fitting tile), 1 or 2.
+bool parseLevel(const std::string& text, int& out) {
+    return parseNumber(text, out) && out >= 0 && out <= 2;
+}
+
+int coreCount() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(std::min(n, 256u));
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
 bool parseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error) {
     SimOptions o;
+    o.jobs = coreCount();
     std::optional<std::string> customJson;
+    bool jobsGiven = false, levelGiven = false, levelsGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             o.help = true;
             continue;
         }
-        static const char* const kValued[] = {"--games", "--rules",      "--custom",  "--seed",
-                                              "--level", "--transcript", "--data-dir"};
+        if (a == "--one-table") {
+            o.oneTable = true;
+            continue;
+        }
+        static const char* const kValued[] = {"--games", "--rules",      "--custom",
+                                              "--seed",  "--level",      "--levels",
+                                              "--jobs",  "--transcript", "--data-dir"};
         std::string name = a, value;
         bool hasValue = false;
         if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -96,7 +125,11 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
                 return false;
             }
         } else if (name == "--rules") {
+            // Rule-set keys are known in any case ("mx" is "MX").
             o.rules = value;
+            if (upper(value) == "CUSTOM") o.rules = "CUSTOM";
+            for (const auto& k : RuleSets::named().keys())
+                if (upper(k) == upper(value)) o.rules = k;
         } else if (name == "--custom") {
             customJson = value;
         } else if (name == "--seed") {
@@ -105,10 +138,27 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
                 return false;
             }
         } else if (name == "--level") {
-            if (!parseNumber(value, o.level) || (o.level != 1 && o.level != 2)) {
-                error = "--level must be 1 or 2, not '" + value + "'";
+            int level = 0;
+            if (!parseLevel(value, level)) {
+                error = "--level must be 0, 1 or 2, not '" + value + "'";
                 return false;
             }
+            o.levels[0] = o.levels[1] = level;
+            levelGiven = true;
+        } else if (name == "--levels") {
+            const auto comma = value.find(',');
+            if (comma == std::string::npos || !parseLevel(value.substr(0, comma), o.levels[0]) ||
+                !parseLevel(value.substr(comma + 1), o.levels[1])) {
+                error = "--levels must be two levels of 0, 1 or 2 as A,B, not '" + value + "'";
+                return false;
+            }
+            levelsGiven = true;
+        } else if (name == "--jobs") {
+            if (!parseNumber(value, o.jobs) || o.jobs < 1 || o.jobs > 256) {
+                error = "--jobs must be a whole number from 1 to 256, not '" + value + "'";
+                return false;
+            }
+            jobsGiven = true;
         } else if (name == "--transcript") {
             if (value.empty()) {
                 error = "--transcript needs a file name";
@@ -126,6 +176,17 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
     if (o.help) {
         out = o;
         return true;
+    }
+    if (levelGiven && levelsGiven) {
+        error = "give either --level or --levels, not both";
+        return false;
+    }
+    if (o.oneTable) {
+        if (jobsGiven && o.jobs > 1) {
+            error = "--one-table plays every game at one table, one after another: no --jobs";
+            return false;
+        }
+        o.jobs = 1;
     }
     if (o.rules == "CUSTOM") {
         if (!customJson) {
@@ -153,16 +214,27 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
 
 std::string simUsage() {
     return "usage: domino sim [--games N] [--rules KEY | --rules CUSTOM --custom JSON]\n"
-           "                  [--seed S] [--level 1|2] [--transcript FILE] [--data-dir DIR]\n"
+           "                  [--seed S] [--level L | --levels A,B] [--jobs N] [--one-table]\n"
+           "                  [--transcript FILE] [--data-dir DIR]\n"
            "\n"
            "Plays whole solo games headless on a simulated clock; the computer player\n"
-           "plays every seat, the local one as when its turn clock runs out.\n"
+           "plays every seat, the local one as when its turn clock runs out. Each game\n"
+           "starts from the same table, its random source seeded from the seed and the\n"
+           "game's number, so the games are the same whatever the number of jobs.\n"
            "\n"
            "  --games N         games to play (default 1)\n"
-           "  --rules KEY       rule set: FID, MX, VE, CO, UN, or CUSTOM (default FID)\n"
+           "  --rules KEY       rule set: FID, MX, VE, CO, UN (in any case), or CUSTOM\n"
+           "                    (default FID)\n"
            "  --custom JSON     the CUSTOM rule set, e.g. '{\"maxPoints\":60,\"winOnTie\":false}'\n"
            "  --seed S          seed of the random source (default 1)\n"
-           "  --level 1|2       the computer player's strategy level (default 2)\n"
+           "  --level L         the computer player's level at every seat (default 2):\n"
+           "                    2 plans, 1 plays the first tile that fits, 0 a random one\n"
+           "  --levels A,B      level A for seats 0 and 2, level B for seats 1 and 3\n"
+           "  --jobs N          games played at once, each in a process of its own\n"
+           "                    (default: the number of cores)\n"
+           "  --one-table       play the games one after another at one table, as a player\n"
+           "                    would: the random source, the computer players' beliefs\n"
+           "                    and the wallet run on from game to game (one job)\n"
            "  --transcript FILE write every event as JSON Lines (see docs/transcript.md)\n"
            "  --data-dir DIR    data folder for the profile (default: a temporary folder)\n";
 }

@@ -15,10 +15,17 @@ struct SimOptions {
     std::string rules = "FID";   // a key of the rule sets, or "CUSTOM"
     std::optional<Rule> custom;  // the player's own rule set (with "CUSTOM")
     uint64_t seed = 1;
-    int level = 2;           // the computer player's strategy level
+    // The computer player's strategy level for the team of seats 0 and 2,
+    // and for the team of seats 1 and 3 (0 plays a random fitting tile).
+    int levels[2] = {2, 2};
+    int jobs = 1;            // games played at once (the command's default: the cores)
+    bool oneTable = false;   // all games one after another at one table
     std::string transcript;  // "" for none
     std::string dataDir;     // "" for a throwaway folder
     bool help = false;
+    // Skip the frames in which nothing happens (the clock jumps to the next
+    // wake-up); off, every frame of the simulated clock is run.
+    bool skipIdleFrames = true;
 };
 
 // Parses the arguments after "sim". On a bad option returns false with a

@@ -1,17 +1,29 @@
 #include "sim/solo_sim.h"
 
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <memory>
+#include <random>
+#include <sstream>
 
-#include "table/game_controller.h"
-#include "table/table_layout.h"
-#include "table/table_observer.h"
+#include <nlohmann/json.hpp>
+
+#include "ai/dominoist.h"
 #include "game/transcript.h"
 #include "platform/data_dir.h"
 #include "platform/engine.h"
@@ -19,6 +31,9 @@
 #include "profile/das_controller.h"
 #include "scenes/art/register_art.h"
 #include "scenes/table_objects.h"
+#include "table/game_controller.h"
+#include "table/table_layout.h"
+#include "table/table_observer.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -38,39 +53,42 @@ constexpr const char* kGameButton = "/Canvas/GameButton";
 
 class SimObserver : public TableObserver {
   public:
-    SimObserver(TranscriptWriter& out, SimSummary& summary) : out_(out), summary_(summary) {}
-
     GameController* table = nullptr;
+    TranscriptWriter* out = nullptr;
+    SimSummary* summary = nullptr;
     std::string rulesKey;
     Rule rule;
-    int level = 2;
+    int levels[2] = {2, 2};
     int game = 0;
     int round = 0;
     bool gameOver = false;
+    int roundsWon[2] = {0, 0};
 
     void onGameStart() override {
         game += 1;
         round = 0;
         gameOver = false;
-        out_.game(game, rulesKey, rule, level, table->wholeG->players, table->wholeG->teams);
+        roundsWon[0] = roundsWon[1] = 0;
+        out->game(game, rulesKey, rule, levels, table->wholeG->players, table->wholeG->teams);
     }
     void onDeal(const std::vector<std::vector<std::string>>& hands) override {
         round += 1;
-        out_.deal(game, round, hands);
+        out->deal(game, round, hands);
     }
-    void onLead(int seat) override { out_.lead(game, round, seat); }
+    void onLead(int seat) override { out->lead(game, round, seat); }
     void onPlay(int seat, const std::string& tile, const std::string& end,
                 const std::vector<std::string>& hand, int l, int r) override {
-        out_.play(game, round, seat, tile, end, hand, l, r);
+        out->play(game, round, seat, tile, end, hand, l, r);
     }
     void onPass(int seat, const std::vector<std::string>& hand, int l, int r) override {
-        out_.pass(game, round, seat, hand, l, r);
+        out->pass(game, round, seat, hand, l, r);
     }
     void onRound(int winner, const std::string& lastWinner, bool blocked, int points,
                  const std::string& team, int total0, int total1) override {
-        summary_.rounds += 1;
-        if (blocked) summary_.blockedRounds += 1;
-        out_.round(game, round, winner, lastWinner, blocked, points, team, total0, total1,
+        summary->rounds += 1;
+        if (blocked) summary->blockedRounds += 1;
+        if (winner >= 0) roundsWon[winner % 2] += 1;
+        out->round(game, round, winner, lastWinner, blocked, points, team, total0, total1,
                    table->das->offline_coins_balance);
     }
     void onGameOver(const std::string& winnerTeam, bool zapato, int total0, int total1) override {
@@ -82,35 +100,439 @@ class SimObserver : public TableObserver {
         r.total1 = total1;
         r.rounds = round;
         r.maxPoints = rule.maxPoints;
-        summary_.results.push_back(r);
-        summary_.games += 1;
-        if (zapato) summary_.zapatos += 1;
-        const auto& teams = table->wholeG->teams;
-        if (!teams.empty() && winnerTeam == teams[0])
-            summary_.winsTeam0 += 1;
-        else
-            summary_.winsTeam1 += 1;
-        out_.gameover(game, winnerTeam, zapato, total0, total1, table->das->offline_coins_balance);
+        r.roundsWon0 = roundsWon[0];
+        r.roundsWon1 = roundsWon[1];
+        count(*summary, r, summary->teams);
+        out->gameover(game, winnerTeam, zapato, total0, total1, table->das->offline_coins_balance);
     }
 
-  private:
-    TranscriptWriter& out_;
-    SimSummary& summary_;
+    // Adds a finished game to the summary.
+    static void count(SimSummary& s, const SimGameResult& r,
+                      const std::vector<std::string>& teams) {
+        s.results.push_back(r);
+        s.games += 1;
+        if (r.zapato) s.zapatos += 1;
+        if (!teams.empty() && r.winnerTeam == teams[0])
+            s.winsTeam0 += 1;
+        else
+            s.winsTeam1 += 1;
+        s.roundsWonTeam0 += r.roundsWon0;
+        s.roundsWonTeam1 += r.roundsWon1;
+    }
 };
 
-long maxRssKb() {
+long maxRssKb(int who) {
     rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(who, &u);
     return u.ru_maxrss;
 }
 
+// The table once solo play has been chosen: every game starts from here.
+class SimTable {
+  public:
+    bool open(const SimOptions& options, SimSummary& summary, std::string& error) {
+        engine::EngineOptions eo;
+        eo.backend = std::make_unique<engine::HeadlessBackend>();
+        eo.clock = engine::makeSimulatedClock(kSimStep, options.skipIdleFrames);
+        eo.seed = options.seed;
+        engine_ = std::make_unique<engine::Engine>(std::move(eo));
+        engine::Engine& engine = *engine_;
+
+        // The player's profile of this data folder, read afresh for every
+        // run; a new guest's name is drawn from the run's seed.
+        DasController::Instance = nullptr;
+        std::mt19937_64 names(options.seed);
+        holder_ = &DasController::ensureInstance([&names](int min, int max) {
+            return max <= min ? min : std::uniform_int_distribution<int>(min, max - 1)(names);
+        });
+        ClientConfig& das = holder_->das;
+        das.rules = options.rules;
+        if (options.custom) das.customRules = *options.custom;
+        das.online = false;
+        das.ads_enabled = 0;
+        summary.initialOfflineCoins = das.offline_coins_balance;
+
+        registerTableBehaviours();
+        registerInterfaceBehaviours();
+        // The game's own pictures and sounds: without them every piece made
+        // would look its pictures and sounds up among the asset files.
+        art::registerArt(engine.resources());
+        art::registerSounds(engine.resources());
+        registerTableTemplates(engine.resources());
+        if (!engine.loadScene("Table")) {
+            error = "the table scene could not be loaded";
+            return false;
+        }
+        engine::GameObject* driver = engine.findWithTag("GameController");
+        if (!driver) {
+            // A scene without the board: the board and the four hands as the
+            // table needs them.
+            driver = engine.createObject("Board");
+            driver->setTag("GameController");
+            driver->addComponent<GameController>();
+            for (int s = 0; s < 4; ++s) engine.createObject(handObjectName(s));
+        }
+        engine.runFrame();
+        table_ = driver ? driver->getComponent<GameController>() : nullptr;
+        if (!table_) {
+            error = "the table scene has no table driver";
+            return false;
+        }
+        table_->finalScoreShot = false;
+        observer.table = table_;
+        observer.rulesKey = options.rules;
+        observer.levels[0] = options.levels[0];
+        observer.levels[1] = options.levels[1];
+        observer.summary = &summary;
+        table_->observer = &observer;
+
+        // The table opens in the lobby; then the player picks solo play.
+        engine.runUntil([&] { return !table_->waiting; }, 30);
+        table_->enterSoloMode();
+        table_->wholeG->strategyLevel = options.levels[0];
+        table_->D->seatLevels = {options.levels[0], options.levels[1], options.levels[0],
+                                 options.levels[1]};
+        if (const Rule* r = table_->wholeG->Rules.find(options.rules)) observer.rule = *r;
+        summary.teams = table_->wholeG->teams;
+        return true;
+    }
+
+    // Plays game `g` to its end.
+    bool play(int g, std::string& error) {
+        engine::Engine& engine = *engine_;
+        // The player presses the game button once it shows; a table without
+        // the interface is told directly.
+        auto offered = [&] {
+            return table_->nextGameOffered && (!table_->UIPanel || engine.find(kGameButton));
+        };
+        if (!engine.runUntil(offered, 60)) {
+            error = "the table never offered game " + std::to_string(g);
+            return false;
+        }
+        if (table_->UIPanel) {
+            table_->nextGameOffered = false;
+            engine.press(kGameButton);
+        } else {
+            table_->pressGameButton();
+        }
+        const double started = engine.time();
+        if (!engine.runUntil([&] { return observer.game == g && observer.gameOver; },
+                             maxGameSeconds(observer.rule.maxPoints))) {
+            error = "game " + std::to_string(g) + " did not end after " +
+                    std::to_string(static_cast<int>(engine.time() - started)) +
+                    " simulated seconds";
+            return false;
+        }
+        return true;
+    }
+
+    engine::Engine& engine() { return *engine_; }
+    DasController& holder() { return *holder_; }
+    SimObserver observer;
+
+  private:
+    std::unique_ptr<engine::Engine> engine_;
+    DasController* holder_ = nullptr;
+    GameController* table_ = nullptr;
+};
+
+std::string clockText(double seconds) {
+    const long s = std::lround(std::max(seconds, 0.0));
+    char buf[32];
+    if (s >= 3600)
+        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+    return buf;
+}
+
+// The progress line of a finished game.
+class Progress {
+  public:
+    Progress(std::ostream& out, int games) : out_(out), games_(games) {}
+    void game(int g, const SimGameResult& r, const std::vector<std::string>& teams) {
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double rate = wall > 0 ? g / wall : 0;
+        char line[300];
+        std::snprintf(line, sizeof line,
+                      "game %d/%d: %s %d - %d %s, %d rounds%s [%d done, %.1f games/s, %s left]\n",
+                      g, games_, teams.size() > 0 ? teams[0].c_str() : "", r.total0, r.total1,
+                      teams.size() > 1 ? teams[1].c_str() : "", r.rounds,
+                      r.zapato ? ", zapato" : "", g, rate,
+                      clockText(rate > 0 ? (games_ - g) / rate : 0).c_str());
+        out_ << line << std::flush;
+    }
+
+  private:
+    std::ostream& out_;
+    int games_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// --- games in processes of their own ---------------------------------------------
+
+// What a game's process sends back: a first line of JSON with the result,
+// then the game's transcript lines.
+struct GameReport {
+    bool ok = false;
+    std::string error;
+    SimGameResult result;
+    int rounds = 0, blocked = 0;
+    int64_t balance = 0;  // the solo wallet at the game's end
+    double seconds = 0;   // simulated
+    std::string transcript;
+};
+
+std::string encodeReport(const GameReport& g) {
+    nlohmann::json j;
+    j["ok"] = g.ok;
+    j["error"] = g.error;
+    j["winner"] = g.result.winnerTeam;
+    j["zapato"] = g.result.zapato;
+    j["totals"] = {g.result.total0, g.result.total1};
+    j["rounds"] = g.result.rounds;
+    j["won"] = {g.result.roundsWon0, g.result.roundsWon1};
+    j["max"] = g.result.maxPoints;
+    j["blocked"] = g.blocked;
+    j["balance"] = g.balance;
+    j["seconds"] = g.seconds;
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n" + g.transcript;
+}
+
+bool decodeReport(const std::string& bytes, GameReport& g) {
+    const auto nl = bytes.find('\n');
+    if (nl == std::string::npos) return false;
+    const nlohmann::json j = nlohmann::json::parse(bytes.substr(0, nl), nullptr, false);
+    if (!j.is_object()) return false;
+    try {
+        g.ok = j.at("ok");
+        g.error = j.at("error");
+        g.result.winnerTeam = j.at("winner");
+        g.result.zapato = j.at("zapato");
+        g.result.total0 = j.at("totals").at(0);
+        g.result.total1 = j.at("totals").at(1);
+        g.result.rounds = j.at("rounds");
+        g.result.roundsWon0 = j.at("won").at(0);
+        g.result.roundsWon1 = j.at("won").at(1);
+        g.result.maxPoints = j.at("max");
+        g.rounds = g.result.rounds;
+        g.blocked = j.at("blocked");
+        g.balance = j.at("balance");
+        g.seconds = j.at("seconds");
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+    g.transcript = bytes.substr(nl + 1);
+    return true;
+}
+
+// Each game starts with the wallet the profile held; in the transcript the
+// wallet runs on from game to game as if they had been played one after
+// another: `offset` is what the earlier games won or lost.
+std::string shiftWallet(const std::string& text, int64_t offset) {
+    if (offset == 0) return text;
+    static const std::string key = "\"offline_coins_balance\":";
+    std::string out;
+    out.reserve(text.size() + 64);
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(from, end - from);
+        if (auto k = line.rfind(key); k != std::string::npos) {
+            const std::size_t at = k + key.size();
+            const std::size_t stop = line.find('}', at);
+            long long value = 0;
+            auto [p, ec] = std::from_chars(line.data() + at, line.data() + stop, value);
+            if (ec == std::errc() && p == line.data() + stop)
+                line = line.substr(0, at) + std::to_string(value + offset) + line.substr(stop);
+        }
+        out += line;
+        if (end < text.size()) out += '\n';
+        from = end + 1;
+    }
+    return out;
+}
+
+// Plays game `g` in this (forked) process and sends its report to `fd`.
+[[noreturn]] void playInChild(SimTable& t, const SimOptions& options, int g, int fd) {
+    namespace fs = std::filesystem;
+    GameReport report;
+    // The game's profile writes go to a folder of its own.
+    std::string tmpl = (fs::temp_directory_path() / "domino-sim-game-XXXXXX").string();
+    const bool ownDir = mkdtemp(tmpl.data()) != nullptr;
+    if (ownDir) setDataDirOverride(tmpl);
+    setDurableWrites(false);
+
+    SimSummary counts;
+    counts.teams = t.observer.summary->teams;
+    std::ostringstream text;
+    TranscriptWriter writer(text);
+    t.observer.out = &writer;
+    t.observer.summary = &counts;
+    t.observer.game = g - 1;
+    t.engine().random().setSeed(simGameSeed(options.seed, g));
+    const double started = t.engine().time();
+    report.ok = t.play(g, report.error);
+    if (report.ok && !counts.results.empty()) report.result = counts.results.back();
+    report.blocked = counts.blockedRounds;
+    report.balance = t.holder().das.offline_coins_balance;
+    report.seconds = t.engine().time() - started;
+    report.transcript = text.str();
+
+    const std::string bytes = encodeReport(report);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    std::error_code ec;
+    if (ownDir) fs::remove_all(tmpl, ec);
+    _exit(report.ok ? 0 : 1);
+}
+
+struct Running {
+    pid_t pid = -1;
+    int fd = -1;
+    int game = 0;
+    std::string bytes;
+};
+
+bool playInProcesses(SimTable& t, const SimOptions& options, TranscriptWriter& transcript,
+                     Progress& progress, SimSummary& summary, std::string& error) {
+    const int jobs = std::max(1, std::min(options.jobs, options.games));
+    std::vector<Running> running;
+    std::map<int, GameReport> finished;
+    int next = 1, toWrite = 1;
+    int64_t walletShift = 0;
+    auto stopAll = [&] {
+        for (Running& r : running) {
+            ::kill(r.pid, SIGKILL);
+            ::close(r.fd);
+            ::waitpid(r.pid, nullptr, 0);
+        }
+        running.clear();
+    };
+    while (toWrite <= options.games) {
+        while (static_cast<int>(running.size()) < jobs && next <= options.games) {
+            int fds[2];
+            if (::pipe(fds) != 0) {
+                stopAll();
+                error = std::string("cannot make a pipe: ") + std::strerror(errno);
+                return false;
+            }
+            transcript.flush();
+            std::cout.flush();
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            if (pid < 0) {
+                ::close(fds[0]);
+                ::close(fds[1]);
+                stopAll();
+                error = std::string("cannot start a game process: ") + std::strerror(errno);
+                return false;
+            }
+            if (pid == 0) {
+                ::close(fds[0]);
+                for (Running& r : running) ::close(r.fd);
+                playInChild(t, options, next, fds[1]);
+            }
+            ::close(fds[1]);
+            running.push_back({pid, fds[0], next, {}});
+            ++next;
+        }
+        std::vector<pollfd> polls;
+        for (const Running& r : running) polls.push_back({r.fd, POLLIN, 0});
+        if (::poll(polls.data(), polls.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            stopAll();
+            error = std::string("cannot wait for the games: ") + std::strerror(errno);
+            return false;
+        }
+        for (std::size_t i = polls.size(); i-- > 0;) {
+            if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            Running& r = running[i];
+            char buf[65536];
+            const ssize_t n = ::read(r.fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0) {
+                r.bytes.append(buf, static_cast<std::size_t>(n));
+                continue;
+            }
+            // The game's process is done.
+            ::close(r.fd);
+            int status = 0;
+            ::waitpid(r.pid, &status, 0);
+            GameReport report;
+            const int g = r.game;
+            const bool read = decodeReport(r.bytes, report);
+            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!read || !report.ok) {
+                stopAll();
+                error = read ? report.error
+                        : WIFSIGNALED(status)
+                            ? "game " + std::to_string(g) + ": its process ended with signal " +
+                                  std::to_string(WTERMSIG(status))
+                            : "game " + std::to_string(g) + ": its process sent no result";
+                return false;
+            }
+            finished[g] = std::move(report);
+        }
+        // What is finished goes out in game order.
+        for (auto it = finished.find(toWrite); it != finished.end(); it = finished.find(toWrite)) {
+            GameReport& g = it->second;
+            transcript.raw(shiftWallet(g.transcript, walletShift));
+            walletShift += g.balance - summary.initialOfflineCoins;
+            summary.rounds += g.rounds;
+            summary.blockedRounds += g.blocked;
+            summary.simulatedSeconds += g.seconds;
+            SimObserver::count(summary, g.result, summary.teams);
+            progress.game(toWrite, g.result, summary.teams);
+            finished.erase(it);
+            ++toWrite;
+        }
+    }
+    summary.finalOfflineCoins = summary.initialOfflineCoins + walletShift;
+    return true;
+}
+
 }  // namespace
+
+uint64_t simGameSeed(uint64_t seed, int game) {
+    // splitmix64 of the seed and the game's number: neighbouring seeds and
+    // games give unrelated sequences.
+    uint64_t z = seed * 0x9E3779B97F4A7C15ULL + static_cast<uint64_t>(game);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+Share shareWithInterval(int wins, int n) {
+    Share s;
+    if (n <= 0) return s;
+    const double z = 1.959963984540054;  // the normal quantile of 97.5%
+    const double p = static_cast<double>(wins) / n;
+    const double z2n = z * z / n;
+    const double centre = (p + z2n / 2) / (1 + z2n);
+    const double half = z * std::sqrt(p * (1 - p) / n + z2n / (4.0 * n)) / (1 + z2n);
+    s.share = p;
+    s.low = std::max(0.0, centre - half);
+    s.high = std::min(1.0, centre + half);
+    return s;
+}
 
 bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSummary& summary,
                        std::string& error) {
     namespace fs = std::filesystem;
     const auto wallStart = std::chrono::steady_clock::now();
     summary = SimSummary{};
+    summary.levels[0] = options.levels[0];
+    summary.levels[1] = options.levels[1];
+    summary.jobs = options.oneTable ? 1 : std::max(1, std::min(options.jobs, options.games));
 
     // The profile lives in the given folder, or in a folder of our own that
     // is removed afterwards.
@@ -132,10 +554,13 @@ bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSum
         return false;
     }
     setDataDirOverride(dataDir);
+    // A throwaway folder need not wait for the disk on every profile write.
+    setDurableWrites(!ownDataDir);
     struct Cleanup {
         fs::path dir;
         bool remove;
         ~Cleanup() {
+            setDurableWrites(true);
             setDataDirOverride({});
             std::error_code e;
             if (remove) fs::remove_all(dir, e);
@@ -145,116 +570,62 @@ bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSum
     TranscriptWriter transcript;
     if (!options.transcript.empty() && !transcript.open(options.transcript, error)) return false;
 
-    engine::EngineOptions eo;
-    eo.backend = std::make_unique<engine::HeadlessBackend>();
-    eo.clock = engine::makeSimulatedClock(kSimStep);
-    eo.seed = options.seed;
-    engine::Engine engine(std::move(eo));
+    SimTable t;
+    t.observer.out = &transcript;
+    if (!t.open(options, summary, error)) return false;
+    Progress lines(progress, options.games);
+    ClientConfig& das = t.holder().das;
 
-    // The player's profile of this data folder, read afresh for every run.
-    DasController::Instance = nullptr;
-    DasController& holder = DasController::ensureInstance();
-    ClientConfig& das = holder.das;
-    das.rules = options.rules;
-    if (options.custom) das.customRules = *options.custom;
-    das.online = false;
-    das.ads_enabled = 0;
-    summary.initialOfflineCoins = das.offline_coins_balance;
-
-    registerTableBehaviours();
-    registerInterfaceBehaviours();
-    // The game's own pictures and sounds: without them every piece made
-    // would look its pictures and sounds up among the asset files.
-    art::registerArt(engine.resources());
-    art::registerSounds(engine.resources());
-    registerTableTemplates(engine.resources());
-    if (!engine.loadScene("Table")) {
-        error = "the table scene could not be loaded";
-        return false;
-    }
-    engine::GameObject* driver = engine.findWithTag("GameController");
-    if (!driver) {
-        // A scene without the board: the board and the four hands as the
-        // table needs them.
-        driver = engine.createObject("Board");
-        driver->setTag("GameController");
-        driver->addComponent<GameController>();
-        for (int s = 0; s < 4; ++s) engine.createObject(handObjectName(s));
-    }
-    engine.runFrame();
-    GameController* table = driver ? driver->getComponent<GameController>() : nullptr;
-    if (!table) {
-        error = "the table scene has no table driver";
-        return false;
-    }
-    SimObserver observer(transcript, summary);
-    observer.table = table;
-    observer.rulesKey = options.rules;
-    observer.level = options.level;
-    table->observer = &observer;
-
-    // The table opens in the lobby; then the player picks solo play.
-    engine.runUntil([&] { return !table->waiting; }, 30);
-    table->enterSoloMode();
-    table->wholeG->strategyLevel = options.level;
-    if (const Rule* r = table->wholeG->Rules.find(options.rules)) observer.rule = *r;
-    summary.teams = table->wholeG->teams;
-
-    for (int g = 1; g <= options.games; ++g) {
-        // The player presses the game button once it shows; a table without
-        // the interface is told directly.
-        auto offered = [&] {
-            return table->nextGameOffered && (!table->UIPanel || engine.find(kGameButton));
-        };
-        if (!engine.runUntil(offered, 60)) {
-            error = "the table never offered game " + std::to_string(g);
-            return false;
+    if (options.oneTable) {
+        const double setUp = t.engine().time();
+        for (int g = 1; g <= options.games; ++g) {
+            if (!t.play(g, error)) return false;
+            lines.game(g, summary.results.back(), summary.teams);
         }
-        if (table->UIPanel) {
-            table->nextGameOffered = false;
-            engine.press(kGameButton);
-        } else {
-            table->pressGameButton();
-        }
-        const double started = engine.time();
-        if (!engine.runUntil([&] { return observer.game == g && observer.gameOver; },
-                             maxGameSeconds(observer.rule.maxPoints))) {
-            error = "game " + std::to_string(g) + " did not end after " +
-                    std::to_string(static_cast<int>(engine.time() - started)) +
-                    " simulated seconds";
-            return false;
-        }
-        const SimGameResult& r = summary.results.back();
-        char line[200];
-        std::snprintf(line, sizeof line, "game %d/%d: %s %d - %d %s, %d rounds%s\n", g,
-                      options.games, summary.teams.size() > 0 ? summary.teams[0].c_str() : "",
-                      r.total0, r.total1, summary.teams.size() > 1 ? summary.teams[1].c_str() : "",
-                      r.rounds, r.zapato ? ", zapato" : "");
-        progress << line << std::flush;
+        summary.simulatedSeconds = t.engine().time() - setUp;
+        summary.finalOfflineCoins = das.offline_coins_balance;
+    } else {
+        if (!playInProcesses(t, options, transcript, lines, summary, error)) return false;
+        das.offline_coins_balance = summary.finalOfflineCoins;
     }
     transcript.flush();
     // The rank bar saves the solo wallet when it next looks at it; the last
     // game's coins must not wait for a frame that never comes.
-    holder.saveProfile();
-    summary.simulatedSeconds = engine.time();
-    summary.finalOfflineCoins = das.offline_coins_balance;
+    t.holder().saveProfile();
     summary.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    summary.maxRssKb = maxRssKb();
+    summary.maxRssKb = std::max(maxRssKb(RUSAGE_SELF), maxRssKb(RUSAGE_CHILDREN));
     return true;
 }
 
 std::string formatSimSummary(const SimSummary& s) {
-    char buf[600];
+    const std::string team0 = s.teams.size() > 0 ? s.teams[0] : "team 0";
+    const std::string team1 = s.teams.size() > 1 ? s.teams[1] : "team 1";
+    std::string out;
+    char buf[300];
+    auto add = [&](const char* format, auto... values) {
+        std::snprintf(buf, sizeof buf, format, values...);
+        out += buf;
+    };
+    // A share with its 95% interval, in percent.
+    auto share = [&](const char* what, const std::string& team, int level, int wins, int n) {
+        const Share sh = shareWithInterval(wins, n);
+        add("%s %s (level %d): %.1f%% (95%%: %.1f%% to %.1f%%)\n", what, team.c_str(), level,
+            100 * sh.share, 100 * sh.low, 100 * sh.high);
+    };
     const double gps = s.wallSeconds > 0 ? s.games / s.wallSeconds : 0;
-    std::snprintf(buf, sizeof buf,
-                  "games: %d\nrounds: %d\nwins %s: %d\nwins %s: %d\nzapatos: %d\n"
-                  "blocked rounds: %d\nsimulated time: %.1f s\nwall time: %.3f s\n"
-                  "games per wall second: %.2f\nmax RSS: %ld kB\n",
-                  s.games, s.rounds, s.teams.size() > 0 ? s.teams[0].c_str() : "team 0",
-                  s.winsTeam0, s.teams.size() > 1 ? s.teams[1].c_str() : "team 1", s.winsTeam1,
-                  s.zapatos, s.blockedRounds, s.simulatedSeconds, s.wallSeconds, gps, s.maxRssKb);
-    return buf;
+    add("games: %d\nrounds: %d\n", s.games, s.rounds);
+    add("wins %s: %d\nwins %s: %d\n", team0.c_str(), s.winsTeam0, team1.c_str(), s.winsTeam1);
+    share("games won", team0, s.levels[0], s.winsTeam0, s.games);
+    share("games won", team1, s.levels[1], s.winsTeam1, s.games);
+    const int decided = s.roundsWonTeam0 + s.roundsWonTeam1;
+    share("rounds won", team0, s.levels[0], s.roundsWonTeam0, decided);
+    share("rounds won", team1, s.levels[1], s.roundsWonTeam1, decided);
+    add("zapatos: %d\nblocked rounds: %d\n", s.zapatos, s.blockedRounds);
+    add("simulated time: %.1f s\nwall time: %.3f s\njobs: %d\n", s.simulatedSeconds, s.wallSeconds,
+        s.jobs);
+    add("games per wall second: %.2f\nmax RSS: %ld kB\n", gps, s.maxRssKb);
+    return out;
 }
 
 }  // namespace domino

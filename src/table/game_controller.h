@@ -341,9 +341,15 @@ class GameController : public engine::Behaviour, public TableView {
     // player does, for a table driven without a person (the simulator).
     void enterSoloMode();
     void pressGameButton();
+    // The final score is captured for sharing; a table nobody looks at (the
+    // simulator's) has no use for the picture.
+    bool finalScoreShot = true;
 
     void start() override;
     void update() override;
+    // At rest while no turn waits to be played, the board stands still and
+    // the local clock has no tick to start (solo; online it never rests).
+    double restsUntil() const override;
 
     engine::Routine startNewGame();
     engine::Routine auto_play(float wait);

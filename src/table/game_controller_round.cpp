@@ -141,6 +141,16 @@ void GameController::update() {
     MoveBoard(static_cast<float>(engine().deltaTime()));
 }
 
+double GameController::restsUntil() const {
+    if (lobbyMode) return kRestsForever;
+    if (watchingBehaviour || online() || boardMoving) return 0;
+    if (Continue && G->NextPlayer != "none" && G->PrevPlayer && *G->PrevPlayer != G->NextPlayer &&
+        piecesOnTable())
+        return 0;
+    if (wholeG->Chrono && !wholeG->ChronoWait && G->NextPlayer == GetPlayer(0)) return 0;
+    return kRestsForever;
+}
+
 engine::Routine GameController::startNewRound(bool newGame) {
     resetCamera();
     co_await wait(WAIT1);

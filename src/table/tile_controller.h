@@ -138,6 +138,9 @@ class TileController : public engine::Behaviour {
     // --- pointer input, motion, glow, halos, tooltip (tile_controller_input.cpp)
     void start() override;
     void update() override;
+    // At rest once it stands at its place, nobody handles it, and until its
+    // placement glow ends.
+    double restsUntil() const override;
     void onGUI() override;
     void onPointerEnter() override;
     void onPointerExit() override;

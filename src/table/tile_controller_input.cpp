@@ -166,6 +166,24 @@ void TileController::setHandHalo(const std::string& color, bool enabled) {
     Handhalo->setEnabled(enabled);
 }
 
+double TileController::restsUntil() const {
+    if (!passive && (dragging || dclicking || clicking)) return 0;
+    // The local turn's marks follow the table.
+    const bool mark = inHandRow && !placed && !passive && GScript && localTurnOpen();
+    const bool fitsNow = mark && fitsTheLine();
+    if (lifted != fitsNow || dimmed != (mark && !fitsNow)) return 0;
+    if (!given && !dragging) {
+        if (shakeEndTime > 0) return 0;
+        const View view = inHandRow ? handView(destination) : View{destination, 1};
+        if (engine::distance(transform().position(), view.position) > 0.0f ||
+            angleBetween(transform().rotation(), rotation) > 0.0f ||
+            transform().localScale().x != view.scale)
+            return 0;
+    }
+    if (!currentToolTipText.empty()) return 0;
+    return GlowEndTime != 0 ? GlowEndTime : kRestsForever;
+}
+
 TileController::View TileController::handView(engine::Vec3 slot) const {
     View v{slot, 1};
     const bool watching = GScript && GScript->watchingBehaviour;

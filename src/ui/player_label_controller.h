@@ -16,6 +16,7 @@ class PlayerLabelController : public engine::Behaviour {
     std::string_view typeName() const override { return "PlayerLabelController"; }
     void awake() override;
     void update() override;
+    double restsUntil() const override { return moving_ ? 0 : kRestsForever; }
     // Sends the label to `where` (local position) with the rotation `turn`.
     void moveTo(engine::Vec3 where, engine::Quat turn);
     // True while the label is not at its destination.

@@ -173,6 +173,16 @@ void UIController::updateWallet(bool init) {
     if (changed) saveProfile();
 }
 
+bool UIController::walletShown() const {
+    if (!das) return true;
+    const bool online = das->online;
+    const int64_t balance = online ? das->coins_balance : das->offline_coins_balance;
+    if (oldDas && (online ? oldDas->coins_balance : oldDas->offline_coins_balance) != balance)
+        return false;
+    const engine::Text* wallet = firstText(rkWalletButton);
+    return !wallet || ui::shownAmount(wallet->text) == balance;
+}
+
 void UIController::resetWallet() {
     // Only what is shown goes back to zero: the solo balance is kept by this
     // client alone and the online one by the server, so neither is cleared.

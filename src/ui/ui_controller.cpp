@@ -252,6 +252,12 @@ void UIController::update() {
     if (GScript->Continue || round()->Winner != -1 || GScript->EndOfGame) updateWallet(false);
 }
 
+double UIController::restsUntil() const {
+    if (!GScript || GScript->lobbyMode || !round()) return kRestsForever;
+    if (!(GScript->Continue || round()->Winner != -1 || GScript->EndOfGame)) return kRestsForever;
+    return walletShown() ? kRestsForever : 0;
+}
+
 void registerInterfaceBehaviours() {
     static bool done = false;
     if (done) return;

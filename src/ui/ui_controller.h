@@ -49,6 +49,9 @@ class UIController : public engine::Behaviour {
     std::string_view typeName() const override { return "UIController"; }
     void start() override;
     void update() override;
+    // The rank bar is rewritten every frame with the same texts; only the
+    // wallet's count toward the balance moves.
+    double restsUntil() const override;
     void onDestroy() override;
 
     // --- holders and the round driver (taken at start) ---
@@ -57,6 +60,8 @@ class UIController : public engine::Behaviour {
     GameController* GScript = nullptr;
     // The last values the rank bar has seen (language, sound, wallets, ...).
     std::unique_ptr<ClientConfig> oldDas;
+    // The wallet shows the balance of the mode in force and has saved it.
+    bool walletShown() const;
 
     // --- colour tables ---
     // Colour name -> colour, filled in the order of ui::teamColours().
@@ -284,6 +289,7 @@ class UIController : public engine::Behaviour {
 class TabsPanelController : public engine::Behaviour {
   public:
     std::string_view typeName() const override { return "TabsPanelController"; }
+    double restsUntil() const override { return kRestsForever; }
     void start() override;
     void DoSelect();
 };

@@ -32,7 +32,11 @@ TEST_F(ProfileTest, FirstStartWritesAGuestProfile) {
     EXPECT_EQ(d.partner, "");
     EXPECT_EQ(d.remote_picture, "img/spool/genericP30.jpg");
     EXPECT_EQ(d.version, "v1.0.0");
-    EXPECT_EQ(d.device, "android");
+    // The platform the client runs on.
+    EXPECT_EQ(d.device, ClientConfig::runningPlatform());
+#ifdef __linux__
+    EXPECT_EQ(d.device, "linux");
+#endif
     EXPECT_FALSE(d.online);
     EXPECT_FALSE(d.utidt.has_value());
     ASSERT_TRUE(d.local_picture.has_value());
@@ -82,6 +86,9 @@ TEST_F(ProfileTest, SecondStartRestoresAndResetsTheSession) {
     EXPECT_EQ(d.port, "4200");
     EXPECT_EQ(d.wsproto, "wss://");
     EXPECT_EQ(d.wsport, "4201");
+    // Whatever device the file names (older clients wrote "android"), the
+    // client reports its own.
+    EXPECT_EQ(d.device, ClientConfig::runningPlatform());
     EXPECT_FALSE(holder.Guest);
     EXPECT_TRUE(std::filesystem::exists(profilePath()));
 }

@@ -105,6 +105,19 @@ TEST_F(ProfileCommandTest, ShowRestoresTheSameProfileAndMasksCredentials) {
     EXPECT_EQ(second.out, first.out);
 }
 
+TEST_F(ProfileCommandTest, ShowGivesThePicturesSizeAndAPrefixAndTheRunningDevice) {
+    const CommandRun r = run("show " + dataDirArg());  // a new guest with the default avatar
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    const std::string shown = j["local_picture"];
+    EXPECT_LT(shown.size(), 120u) << shown;
+    EXPECT_NE(shown.find(" picture, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" characters of Base64: /9j/"), std::string::npos) << shown;  // JPEG
+    EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+    EXPECT_NE(shown.substr(0, 3), "not") << shown;
+    EXPECT_EQ(j["device"], ClientConfig::runningPlatform());
+}
+
 // Profiles whose bytes were changed at random, many of them inside strings
 // (bytes of 0x80 and above, which make ill-formed UTF-8): show never aborts,
 // and prints valid UTF-8 JSON.

@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RuleCase{"FID", {"--rules", "FID"}}, RuleCase{"MX", {"--rules", "MX"}},
                       RuleCase{"VE", {"--rules", "VE"}}, RuleCase{"CO", {"--rules", "CO"}},
                       RuleCase{"UN", {"--rules", "UN", "--level", "1"}},
+                      RuleCase{"levels", {"--rules", "FID", "--levels", "2,0"}},
+                      RuleCase{"oneTable", {"--rules", "MX", "--one-table"}},
                       RuleCase{
                           "CUSTOM",
                           {"--rules", "CUSTOM", "--custom",
@@ -121,6 +123,142 @@ TEST(WholeGames, SameSeedSameTranscript) {
     };
     EXPECT_EQ(moves(texts[0]), moves(texts[1]));
     fs::remove_all(dir);
+}
+
+std::string readAll(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Plays a run and returns its transcript.
+std::string transcriptOf(const std::vector<std::string>& extra, SimSummary* out = nullptr) {
+    const std::filesystem::path dir = freshDir("run");
+    const auto t = dir / "t.jsonl";
+    std::vector<std::string> args = {"--transcript", t.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    SimOptions options;
+    std::string error;
+    EXPECT_TRUE(parseSimOptions(args, options, error)) << error;
+    SimSummary summary;
+    std::ostringstream progress;
+    EXPECT_TRUE(runSoloSimulation(options, progress, summary, error)) << error;
+    if (out) *out = summary;
+    std::string text = readAll(t);
+    std::filesystem::remove_all(dir);
+    return text;
+}
+
+TEST(WholeGames, TheGamesAreTheSameWhateverTheNumberOfJobs) {
+    SimSummary one, three;
+    const std::string a = transcriptOf({"--games", "5", "--seed", "9", "--jobs", "1"}, &one);
+    const std::string b = transcriptOf({"--games", "5", "--seed", "9", "--jobs", "3"}, &three);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(one.rounds, three.rounds);
+    EXPECT_EQ(one.finalOfflineCoins, three.finalOfflineCoins);
+    // Each game is the first game of a table seeded for it.
+    const std::string third =
+        transcriptOf({"--games", "1", "--one-table", "--seed", std::to_string(simGameSeed(9, 3))});
+    auto events = [](const std::string& text, int game) {
+        std::string out, line;
+        std::istringstream in(text);
+        const std::string tag = "\"game\":" + std::to_string(game) + ",";
+        while (std::getline(in, line))
+            if (line.find(tag) != std::string::npos &&
+                line.find("\"event\":\"game\"") == std::string::npos &&
+                line.find("offline_coins_balance") == std::string::npos)
+                out += line.substr(line.find(",\"", line.find(tag))) + "\n";
+        return out;
+    };
+    EXPECT_FALSE(events(third, 1).empty());
+    EXPECT_EQ(events(a, 3), events(third, 1));
+}
+
+// The first two games played one after another at one table, the events of
+// each line but the game lines (the guest's name in the results made plain),
+// as FNV-1a 64. The sums were taken of transcripts written with every frame
+// stepped (the clock not skipping idle time), with the same options; the
+// table's own changes to play (not the clock's) are what may change them.
+uint64_t eventsChecksum(const std::string& text) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    std::istringstream in(text);
+    std::string line, local;
+    while (std::getline(in, line)) {
+        const json e = json::parse(line);
+        if (e["event"] == "game") {
+            local = e["players"][0];
+            continue;
+        }
+        const std::string mine = "\"last_winner\":" + json(local).dump();
+        if (auto at = line.find(mine); at != std::string::npos)
+            line.replace(at, mine.size(), "\"last_winner\":\"P0\"");
+        for (unsigned char c : line + "\n") {
+            h ^= c;
+            h *= 0x100000001b3ULL;
+        }
+    }
+    return h;
+}
+
+TEST(WholeGames, TheClockThatSkipsIdleTimePlaysTheGamesItPlayedBefore) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        uint64_t checksum;
+    } cases[] = {
+        {"FID", {"--rules", "FID"}, 0x63faffe2fc1ca35aULL},
+        {"UN", {"--rules", "UN"}, 0x1d6dd5ee79db0117ULL},
+        {"CUSTOM",
+         {"--rules", "CUSTOM", "--custom",
+          R"({"maxPoints":150,"accOwnPoints":false,"force66OnFirstMatch":true,"firstTeamWins":true})"},
+         0xab9cec79739e3750ULL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--games", "2", "--seed", "1", "--one-table"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(eventsChecksum(transcriptOf(args)), c.checksum);
+    }
+}
+
+TEST(WholeGames, SharesComeWithTheirNinetyFivePercentInterval) {
+    struct Case {
+        int wins, n;
+        double share, low, high;
+    } cases[] = {
+        {50, 100, 0.5, 0.4038, 0.5962},     {0, 10, 0.0, 0.0, 0.2775}, {10, 10, 1.0, 0.7225, 1.0},
+        {7000, 10000, 0.7, 0.6909, 0.7089}, {0, 0, 0.0, 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        const Share s = shareWithInterval(c.wins, c.n);
+        EXPECT_NEAR(s.share, c.share, 1e-9) << c.wins << "/" << c.n;
+        EXPECT_NEAR(s.low, c.low, 1e-4) << c.wins << "/" << c.n;
+        EXPECT_NEAR(s.high, c.high, 1e-4) << c.wins << "/" << c.n;
+    }
+}
+
+TEST(WholeGames, TheGameLineRecordsBothLevelsAndTheSummaryTheirShares) {
+    SimSummary summary;
+    const std::string text =
+        transcriptOf({"--games", "4", "--seed", "2", "--levels", "1,0", "--jobs", "2"}, &summary);
+    std::istringstream in(text);
+    std::string line;
+    int games = 0;
+    while (std::getline(in, line)) {
+        const json e = json::parse(line);
+        if (e["event"] != "game") continue;
+        ++games;
+        EXPECT_EQ(e["levels"], json::array({1, 0}));
+    }
+    EXPECT_EQ(games, 4);
+    const std::string shown = formatSimSummary(summary);
+    EXPECT_NE(shown.find("games won " + summary.teams[0] + " (level 1): "), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("rounds won " + summary.teams[1] + " (level 0): "), std::string::npos)
+        << shown;
+    EXPECT_EQ(summary.roundsWonTeam0 + summary.roundsWonTeam1 <= summary.rounds, true);
 }
 
 TEST(WholeGames, TheSoloWalletIsKeptInTheProfileBetweenRuns) {

@@ -20,7 +20,8 @@ TEST(SimOptions, ParsesEveryOption) {
     EXPECT_EQ(o.games, 200);
     EXPECT_EQ(o.rules, "MX");
     EXPECT_EQ(o.seed, 7u);
-    EXPECT_EQ(o.level, 1);
+    EXPECT_EQ(o.levels[0], 1);
+    EXPECT_EQ(o.levels[1], 1);
     EXPECT_EQ(o.transcript, "t.jsonl");
     EXPECT_EQ(o.dataDir, "/tmp/d");
     EXPECT_FALSE(o.custom);
@@ -32,9 +33,42 @@ TEST(SimOptions, DefaultsAndHelp) {
     ASSERT_TRUE(parseSimOptions({}, o, err));
     EXPECT_EQ(o.games, 1);
     EXPECT_EQ(o.rules, "FID");
-    EXPECT_EQ(o.level, 2);
+    EXPECT_EQ(o.levels[0], 2);
+    EXPECT_EQ(o.levels[1], 2);
+    EXPECT_GE(o.jobs, 1);  // the cores
+    EXPECT_FALSE(o.oneTable);
     ASSERT_TRUE(parseSimOptions({"--help"}, o, err));
     EXPECT_TRUE(o.help);
+}
+
+TEST(SimOptions, LevelsJobsAndOneTable) {
+    SimOptions o;
+    std::string err;
+    ASSERT_TRUE(parseSimOptions({"--levels", "2,0", "--jobs", "3"}, o, err)) << err;
+    EXPECT_EQ(o.levels[0], 2);
+    EXPECT_EQ(o.levels[1], 0);
+    EXPECT_EQ(o.jobs, 3);
+    ASSERT_TRUE(parseSimOptions({"--one-table"}, o, err)) << err;
+    EXPECT_TRUE(o.oneTable);
+    EXPECT_EQ(o.jobs, 1);
+}
+
+TEST(SimOptions, RuleSetKeysAreTakenInAnyCase) {
+    struct Case {
+        const char* given;
+        const char* key;
+    } cases[] = {{"mx", "MX"}, {"Fid", "FID"}, {"un", "UN"}, {"vE", "VE"}, {"co", "CO"}};
+    for (const auto& c : cases) {
+        SimOptions o;
+        std::string err;
+        ASSERT_TRUE(parseSimOptions({"--rules", c.given}, o, err)) << c.given << ": " << err;
+        EXPECT_EQ(o.rules, c.key);
+    }
+    SimOptions o;
+    std::string err;
+    ASSERT_TRUE(parseSimOptions({"--rules", "custom", "--custom", R"({"maxPoints":60})"}, o, err))
+        << err;
+    EXPECT_EQ(o.rules, "CUSTOM");
 }
 
 TEST(SimOptions, CustomRuleSet) {
@@ -55,6 +89,14 @@ TEST(SimOptions, BadOptionsAreRefusedWithAMessage) {
         {"--games", "x"},
         {"--games"},
         {"--level", "3"},
+        {"--level", "-1"},
+        {"--levels", "2"},
+        {"--levels", "2,3"},
+        {"--levels", "a,1"},
+        {"--level", "1", "--levels", "2,1"},
+        {"--jobs", "0"},
+        {"--jobs", "x"},
+        {"--one-table", "--jobs", "4"},
         {"--rules", "XX"},
         {"--rules", "CUSTOM"},
         {"--rules", "CUSTOM", "--custom", "[1]"},
@@ -78,7 +120,8 @@ TEST(SimOptions, BadOptionsAreRefusedWithAMessage) {
 TEST(Transcript, EventsAreOneJsonObjectPerLineInOrder) {
     std::ostringstream out;
     TranscriptWriter w(out);
-    w.game(1, "FID", *RuleSets::named().find("FID"), 2, {"Ana", "E", "N", "W"}, {"Gold", "Blue"});
+    w.game(1, "FID", *RuleSets::named().find("FID"), {2, 1}, {"Ana", "E", "N", "W"},
+           {"Gold", "Blue"});
     w.play(1, 1, 2, "3:5", "left", {"3:5", "6:6"}, 3, 4);
     w.round(1, 1, -1, "----", true, 0, "Gold", 0, 0, 500);
     std::istringstream in(out.str());
@@ -88,6 +131,7 @@ TEST(Transcript, EventsAreOneJsonObjectPerLineInOrder) {
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0]["rule"]["maxPoints"], 200);
     EXPECT_EQ(events[0]["rule"].size(), 6u);
+    EXPECT_EQ(events[0]["levels"], nlohmann::json::array({2, 1}));
     EXPECT_EQ(events[1]["ends"], nlohmann::json::array({3, 4}));
     EXPECT_EQ(events[1]["end"], "left");
     EXPECT_EQ(events[2]["last_winner"], "----");
@@ -99,7 +143,7 @@ TEST(Transcript, EventsAreOneJsonObjectPerLineInOrder) {
 TEST(Transcript, ANameThatIsNotUtf8IsWrittenWithReplacementCharacters) {
     std::ostringstream out;
     TranscriptWriter w(out);
-    w.game(1, "FID", *RuleSets::named().find("FID"), 2, {"Ana\xff", "E", "N", "W"},
+    w.game(1, "FID", *RuleSets::named().find("FID"), {2, 2}, {"Ana\xff", "E", "N", "W"},
            {"Gold", "Blue"});
     w.round(1, 1, 0, "Ana\xff", false, 10, "Gold", 10, 0, 0);
     std::istringstream in(out.str());

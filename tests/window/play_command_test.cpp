@@ -178,5 +178,51 @@ TEST(PlayCommand, TheDemoScreenshotShowsTheMatTheLocalHandAndText) {
     EXPECT_GT(pips, 60);
 }
 
+TEST(PlayCommand, VersionIsPrinted) {
+    for (const char* args : {"--version", "-V"}) {
+        Outcome r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << args << ": " << r.output;
+        EXPECT_EQ(r.output.rfind("domino ", 0), 0u) << args << ": " << r.output;
+        EXPECT_NE(r.output.find('.'), std::string::npos) << args << ": " << r.output;
+    }
+}
+
+TEST(PlayCommand, APressShowsWhatItLeadsToAndAPressOnNothingFails) {
+    if (!testing::displayNamed()) GTEST_SKIP() << "no display";
+    const std::string env = "SDL_AUDIODRIVER=dummy";
+    Outcome missing = run(
+        "--screenshot " + scratch("nothing.png").string() + " --press /Canvas/RankBar/NoSuchButton",
+        env);
+    if (missing.exitCode == 1 && missing.output.find("window cannot open") != std::string::npos)
+        GTEST_SKIP() << missing.output;
+    EXPECT_EQ(missing.exitCode, 1) << missing.output;
+    EXPECT_NE(missing.output.find("nothing to press at /Canvas/RankBar/NoSuchButton"),
+              std::string::npos)
+        << missing.output;
+    EXPECT_FALSE(std::filesystem::exists(scratch("nothing.png")));
+
+    // The lobby five seconds in, and the Solo button pressed with the
+    // default --after: the shot is taken three seconds after the press.
+    auto lobby = scratch("lobby.png"), solo = scratch("solo.png");
+    Outcome a = run("--screenshot " + lobby.string() + " --after 5", env);
+    ASSERT_EQ(a.exitCode, 0) << a.output;
+    Outcome b =
+        run("--screenshot " + solo.string() + " --press '/Canvas/RankBar/Solo Button'", env);
+    ASSERT_EQ(b.exitCode, 0) << b.output;
+    EXPECT_NE(b.output.find("pressed /Canvas/RankBar/Solo Button"), std::string::npos) << b.output;
+    const engine::Picture before = readPng(lobby), after = readPng(solo);
+    ASSERT_EQ(before.width(), after.width());
+    ASSERT_EQ(before.height(), after.height());
+    int changed = 0, all = 0;
+    for (int y = 0; y < after.height(); y += 4)
+        for (int x = 0; x < after.width(); x += 4) {
+            const engine::Rgba8 p = before.pixel(x, y), q = after.pixel(x, y);
+            ++all;
+            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60;
+        }
+    // Solo play shows its table: much of the picture is not the lobby's.
+    EXPECT_GT(static_cast<double>(changed) / all, 0.05) << changed << " of " << all;
+}
+
 }  // namespace
 }  // namespace domino

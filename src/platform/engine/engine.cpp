@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 #include "platform/assets.h"
 
@@ -66,6 +67,7 @@ Engine::~Engine() {
     behaviours_.clear();
     audioSources_.clear();
     roots_.clear();
+    tagged_.clear();
     objects_.clear();
     Engine* self = this;
     currentEngine.compare_exchange_strong(self, nullptr);
@@ -80,8 +82,10 @@ Engine* Engine::current() {
 void Engine::runFrame() {
     inFrame_ = true;
     ++frame_;
-    deltaTime_ = clock_->nextFrame(targetFrameRate_);
-    time_ += deltaTime_;
+    const double resting = clock_->skipsIdleTime() ? std::min(restingUntil(), frameLimit_) : time_;
+    const double next = clock_->advance(time_, targetFrameRate_, resting);
+    deltaTime_ = next - time_;
+    time_ = next;
     scheduler_.setNow(time_, frame_);
 
     backend_->pollInput(inputQueue_);
@@ -108,18 +112,45 @@ void Engine::runFrames(int n) {
     for (int i = 0; i < n; ++i) runFrame();
 }
 
+namespace {
+// Holds a limit for the clock's jumps while a run lasts.
+struct FrameLimit {
+    double& limit;
+    double saved;
+    FrameLimit(double& l, double end) : limit(l), saved(l) { limit = std::min(l, end); }
+    ~FrameLimit() { limit = saved; }
+};
+}  // namespace
+
 void Engine::runFor(double seconds) {
     double end = time_ + seconds - 1e-7;
+    FrameLimit limit(frameLimit_, end);
     while (time_ < end && !quitRequested_) runFrame();
 }
 
 bool Engine::runUntil(const std::function<bool()>& done, double maxSeconds) {
     double end = time_ + maxSeconds;
+    FrameLimit limit(frameLimit_, end);
     while (!done()) {
         if (time_ >= end || quitRequested_) return done();
         runFrame();
     }
     return true;
+}
+
+double Engine::restingUntil() {
+    if (!inputQueue_.empty() || inputState_.pointerHeld || inputState_.touchCount > 0 ||
+        pendingScene_ || garbage_ || !pendingAwake_.empty() || scheduler_.framesWaited())
+        return time_;
+    double until = scheduler_.nextDue();
+    for (Behaviour* b : behaviours_) {
+        if (b->destroyed() || !b->awoken_) continue;
+        const double rests = b->started_ ? b->restsUntil() : time_;
+        if (rests >= until || !b->isActiveAndEnabled()) continue;
+        if (rests <= time_) return time_;
+        until = rests;
+    }
+    return until;
 }
 
 void Engine::run() {
@@ -138,11 +169,17 @@ void Engine::startBehaviours() {
 }
 
 void Engine::callStarted(void (Behaviour::*hook)()) {
-    // Behaviours made during the pass wait for the next frame.
+    // Behaviours made during the pass wait for the next frame. On a clock
+    // that skips idle time a resting behaviour is not called: by its word
+    // the call would change nothing (asked just before, so what the
+    // behaviours before it did in this pass counts).
+    const bool skipResting = clock_->skipsIdleTime();
     std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (b->started_ && !b->destroyed() && b->isActiveAndEnabled()) (b->*hook)();
+        if (!b->started_ || b->destroyed()) continue;
+        if (skipResting && b->restsUntil() > time_) continue;
+        if (b->isActiveAndEnabled()) (b->*hook)();
     }
 }
 
@@ -325,6 +362,10 @@ void Engine::collectGarbage() {
             std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
         }
     }
+    for (auto it = tagged_.begin(); it != tagged_.end();) {
+        std::erase_if(it->second, [](GameObject* o) { return o->destroyed_; });
+        it = it->second.empty() ? tagged_.erase(it) : std::next(it);
+    }
     std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
 }
 
@@ -376,16 +417,42 @@ GameObject* Engine::find(std::string_view path) const {
     return nullptr;
 }
 
+void Engine::retag(GameObject* o, const std::string& from, const std::string& to) {
+    if (auto it = tagged_.find(from); it != tagged_.end()) {
+        std::erase(it->second, o);
+        if (it->second.empty()) tagged_.erase(it);
+    }
+    if (to == "Untagged") return;
+    auto& list = tagged_[to];
+    auto at = std::lower_bound(list.begin(), list.end(), o,
+                               [](GameObject* a, GameObject* b) { return a->id() < b->id(); });
+    list.insert(at, o);
+}
+
 GameObject* Engine::findWithTag(std::string_view tag) const {
-    for (const auto& o : objects_)
-        if (!o->destroyed() && o->tag() == tag && o->activeInHierarchy()) return o.get();
+    if (tag == "Untagged") {
+        for (const auto& o : objects_)
+            if (!o->destroyed() && o->tag() == tag && o->activeInHierarchy()) return o.get();
+        return nullptr;
+    }
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return nullptr;
+    for (GameObject* o : it->second)
+        if (!o->destroyed() && o->activeInHierarchy()) return o;
     return nullptr;
 }
 
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    for (const auto& o : objects_)
-        if (!o->destroyed() && o->tag() == tag && o->activeInHierarchy()) out.push_back(o.get());
+    if (tag == "Untagged") {
+        for (const auto& o : objects_)
+            if (!o->destroyed() && o->tag() == tag && o->activeInHierarchy())
+                out.push_back(o.get());
+        return out;
+    }
+    if (auto it = tagged_.find(tag); it != tagged_.end())
+        for (GameObject* o : it->second)
+            if (!o->destroyed() && o->activeInHierarchy()) out.push_back(o);
     return out;
 }
 

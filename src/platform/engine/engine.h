@@ -16,11 +16,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/audio.h"
@@ -70,6 +72,12 @@ class Engine {
     bool runUntil(const std::function<bool()>& done, double maxSeconds);
     // Runs until quit() is called or the backend asks to quit.
     void run();
+    // The engine time until which a frame would change nothing: no input
+    // waits, no routine is due or waits for a frame, no behaviour is to
+    // start, and every behaviour rests (Behaviour::restsUntil). The current
+    // time when something is due now. A clock that skips idle time moves
+    // straight to it.
+    double restingUntil();
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     // Asked when the window is closed (the backend's quit request): false
@@ -198,6 +206,8 @@ class Engine {
     void onActiveChanged(GameObject* o, bool nowActive);
     bool applySceneLoad(const std::string& name);
     void pointerTo(GameObject* target, Vec2 pos, int pointerId);
+    // Keeps the tag index when an object's tag changes.
+    void retag(GameObject* o, const std::string& from, const std::string& to);
 
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<Clock> clock_;
@@ -210,6 +220,8 @@ class Engine {
 
     double time_ = 0;
     double deltaTime_ = 0;
+    // A skipping clock never jumps past this (the end of runFor/runUntil).
+    double frameLimit_ = std::numeric_limits<double>::infinity();
     std::uint64_t frame_ = 0;
     int targetFrameRate_ = -1;
     bool inFrame_ = false;
@@ -221,6 +233,14 @@ class Engine {
     std::uint64_t nextBehaviourOrder_ = 1;
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
     std::vector<GameObject*> roots_;
+    // Objects by tag, each list in creation order ("Untagged" is not kept).
+    struct TagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagged_;
     std::vector<Behaviour*> behaviours_;  // creation order
     std::vector<AudioSource*> audioSources_;
     bool garbage_ = false;

@@ -27,10 +27,30 @@ bool forEachPart(std::string_view path, Fn&& fn) {
 
 // --- Transform ----------------------------------------------------------------
 
+namespace {
+// The running count of placement changes (per thread: an engine and its
+// objects live on one thread).
+thread_local std::uint64_t placementStamp = 0;
+}  // namespace
+
+void Transform::touch() {
+    stamp_ = ++placementStamp;
+}
+
+std::uint64_t Transform::chainStamp() const {
+    std::uint64_t s = stamp_;
+    for (const GameObject* p = owner_->parent(); p; p = p->parent())
+        s = std::max(s, p->transform().stamp_);
+    return s;
+}
+
 Mat4 Transform::localToWorld() const {
+    if (worldAt_ != 0 && chainStamp() <= worldAt_) return world_;
     Mat4 local = Mat4::trs(localPosition_, localRotation_, localScale_);
     const GameObject* p = owner_->parent();
-    return p ? p->transform().localToWorld() * local : local;
+    world_ = p ? p->transform().localToWorld() * local : local;
+    worldAt_ = std::max<std::uint64_t>(placementStamp, 1);
+    return world_;
 }
 
 Vec3 Transform::position() const {
@@ -41,16 +61,22 @@ Vec3 Transform::position() const {
 void Transform::setPosition(Vec3 world) {
     const GameObject* p = owner_->parent();
     localPosition_ = p ? p->transform().worldToLocal().transformPoint(world) : world;
+    touch();
 }
 
 Quat Transform::rotation() const {
     const GameObject* p = owner_->parent();
-    return p ? (p->transform().rotation() * localRotation_).normalized() : localRotation_;
+    if (!p) return localRotation_;
+    if (rotationAt_ != 0 && chainStamp() <= rotationAt_) return worldRotation_;
+    worldRotation_ = (p->transform().rotation() * localRotation_).normalized();
+    rotationAt_ = std::max<std::uint64_t>(placementStamp, 1);
+    return worldRotation_;
 }
 
 void Transform::setRotation(Quat world) {
     const GameObject* p = owner_->parent();
     localRotation_ = (p ? p->transform().rotation().inverse() * world : world).normalized();
+    touch();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -129,6 +155,12 @@ GameObject::GameObject(Engine& engine, std::uint64_t id, std::string name)
 
 GameObject::~GameObject() = default;
 
+void GameObject::setTag(std::string tag) {
+    if (tag == tag_) return;
+    engine_->retag(this, tag_, tag);
+    tag_ = std::move(tag);
+}
+
 bool GameObject::activeInHierarchy() const {
     for (const GameObject* o = this; o; o = o->parent_)
         if (!o->active_) return false;
@@ -168,6 +200,7 @@ bool GameObject::setParent(GameObject* newParent, bool keepWorld) {
     std::erase(oldList, this);
     parent_ = newParent;
     (newParent ? newParent->children_ : engine_->roots_).push_back(this);
+    transform_.touch();
 
     if (keepWorld) {
         transform_.setPosition(worldPos);

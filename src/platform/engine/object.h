@@ -11,6 +11,7 @@
 // walks down from that object only. Find-by-path and find-by-tag skip
 // inactive objects; a child lookup from a parent does not.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,13 +41,25 @@ class Transform {
 
     // Local (relative to the parent).
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        touch();
+    }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
+    void setLocalRotation(Quat q) {
+        localRotation_ = q.normalized();
+        touch();
+    }
     Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void setLocalEulerAngles(Vec3 deg) { localRotation_ = Quat::euler(deg); }
+    void setLocalEulerAngles(Vec3 deg) {
+        localRotation_ = Quat::euler(deg);
+        touch();
+    }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        touch();
+    }
 
     // World.
     Vec3 position() const;
@@ -78,11 +91,25 @@ class Transform {
     // Turns the object so its forward points at `target`.
     void lookAt(Vec3 target, Vec3 up = Vec3::up());
 
+    // Marks this placement changed (every setter does; so does a new parent).
+    void touch();
+
   private:
+    // The latest change along the chain of parents.
+    std::uint64_t chainStamp() const;
+
     GameObject* owner_;
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
+    // The world matrix and rotation are kept until this placement or a
+    // parent's changes: each change takes a stamp from a running count, and
+    // a kept value is good while no stamp along the chain is newer.
+    std::uint64_t stamp_ = 0;
+    mutable Mat4 world_{};
+    mutable Quat worldRotation_{};
+    mutable std::uint64_t worldAt_ = 0;  // 0: not kept
+    mutable std::uint64_t rotationAt_ = 0;
 };
 
 // The base of everything attached to a scene object.
@@ -155,6 +182,16 @@ class Behaviour : public Component {
     virtual void onEnable() {}
     virtual void onDisable() {}
 
+    // The engine time until which update(), lateUpdate() and onGUI() would
+    // change nothing, as long as nothing else changes the state they read
+    // (no routine resumes, no input arrives). A headless run on a skipping
+    // clock runs no frames before then. 0 (the default): every frame counts;
+    // kRestsForever: until something else happens. A behaviour whose update
+    // only repeats the same writes may rest; one that moves a little every
+    // frame, or acts when a time passes, may not rest before that.
+    static constexpr double kRestsForever = std::numeric_limits<double>::infinity();
+    virtual double restsUntil() const { return 0.0; }
+
     // Routines owned by this behaviour.
     RoutineHandle startRoutine(Routine routine);
     void stopRoutine(const RoutineHandle& h);
@@ -202,7 +239,7 @@ class GameObject {
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
 
     // Its own flag, and whether it and every ancestor are active.

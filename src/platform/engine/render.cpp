@@ -66,6 +66,11 @@ bool ParticleEffect::isPlaying() const {
     return playing_ && (loop || engine().time() - startedAt_ < duration);
 }
 
+double ParticleEffect::playingUntil() const {
+    if (!playing_) return startedAt_;
+    return loop ? std::numeric_limits<double>::infinity() : startedAt_ + duration;
+}
+
 void ParticleEffect::configure(const nlohmann::json& p) {
     Component::configure(p);
     readProp(p, "duration", duration);

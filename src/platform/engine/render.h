@@ -50,6 +50,9 @@ class ParticleEffect : public Component {
     void play();
     void stop();
     bool isPlaying() const;
+    // The engine time its particles die out (infinity while a loop plays;
+    // the start time when stopped).
+    double playingUntil() const;
     void configure(const nlohmann::json& p) override;
     std::string_view typeName() const override { return "ParticleEffect"; }
 

@@ -254,6 +254,15 @@ void RoutineScheduler::parkJoin(RoutineState& waiter, std::coroutine_handle<> le
     t->joiners.push_back(w);
 }
 
+double RoutineScheduler::nextDue() {
+    while (!timers_.empty()) {
+        const Timer& t = timers_.top();
+        if (t.token == t.state->token && !t.state->cancelled && !t.state->finished) return t.due;
+        timers_.pop();
+    }
+    return std::numeric_limits<double>::infinity();
+}
+
 void RoutineScheduler::resumeDue(double now, std::uint64_t frame) {
     setNow(now, frame);
     std::vector<Parked> batch;

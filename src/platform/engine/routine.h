@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <queue>
 #include <unordered_map>
@@ -185,6 +186,12 @@ class RoutineScheduler {
         now_ = now;
         frame_ = frame;
     }
+
+    // The earliest due time in the timer queue (infinity when it is empty),
+    // and whether a routine waits for the next frame or the end of this one.
+    // Stopped routines' timers are dropped on the way.
+    double nextDue();
+    bool framesWaited() const { return !nextFrame_.empty() || !endOfFrame_.empty(); }
 
     // Counts of live started routines, and of those parked in the timer queue.
     std::size_t runningCount() const { return live_.size(); }

@@ -125,6 +125,8 @@ class Selectable : public Behaviour {
     // Handles a press-and-release of the pointer; returns whether it acted.
     virtual bool click() { return false; }
     void onPointerClick() override { click(); }
+    // Controls act on input only.
+    double restsUntil() const override { return kRestsForever; }
     void configure(const nlohmann::json& p) override;
 };
 
@@ -237,6 +239,7 @@ class Dropdown : public Selectable {
 // A scroll list; positions are normalised: (0, 0) lower-left, (1, 1) upper-right.
 class ScrollRect : public Behaviour {
   public:
+    double restsUntil() const override { return kRestsForever; }
     bool horizontal = false;
     bool vertical = true;
     Ref<GameObject> content;  // the moving child ("Viewport/Content" or "Content" by default)
@@ -264,6 +267,7 @@ class ScrollRect : public Behaviour {
 // A horizontal list of panels that snaps to one panel (page) at a time.
 class SnapScrollView : public Behaviour {
   public:
+    double restsUntil() const override { return kRestsForever; }
     Ref<GameObject> content;  // holds the panels: "Content", else the object itself
     Event<int> onPageChanged;
 
