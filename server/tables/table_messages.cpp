@@ -353,8 +353,10 @@ std::vector<std::string> tileNames(const std::vector<int>& tiles) {
 void Table::transcriptGame() {
     std::vector<std::string> players;
     for (const Seat& s : seats_) players.push_back(s.who.player);
-    transcriptWriter_.game(gamesPlayed_, setup_.rulesKey, setup_.rule, settings_.computerLevel,
-                           players, {setup_.teams[0], setup_.teams[1]});
+    // Every computer seat of a table plays at the same level.
+    const int levels[2] = {settings_.computerLevel, settings_.computerLevel};
+    transcriptWriter_.game(gamesPlayed_, setup_.rulesKey, setup_.rule, levels, players,
+                           {setup_.teams[0], setup_.teams[1]});
 }
 
 void Table::transcriptDeal() {
