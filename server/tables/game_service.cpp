@@ -238,8 +238,9 @@ struct GameService::Impl {
         s.utidt = newUtidt();
         s.name = "Table-" + std::to_string(n);
         s.rulesKey = options.publicRules;
-        if (const domino::Rule* r = domino::RuleSets::named().find(options.publicRules))
-            s.rule = *r;
+        // named() gives a fresh list: keep it while its rule is read.
+        const auto sets = domino::RuleSets::named();
+        if (const domino::Rule* r = sets.find(options.publicRules)) s.rule = *r;
         s.teams = options.publicTeams;
         return s;
     }
@@ -507,7 +508,8 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
             s.name = m.table.value_or("Table").substr(0, 25);
             s.isPrivate = true;
             s.rulesKey = m.rules.value_or("FID");
-            const domino::Rule* named = domino::RuleSets::named().find(s.rulesKey);
+            const auto sets = domino::RuleSets::named();
+            const domino::Rule* named = sets.find(s.rulesKey);
             if (s.rulesKey == "CUSTOM" && m.customRules) {
                 s.rule = *m.customRules;
                 s.rule.maxPoints = std::clamp(s.rule.maxPoints, 50, 500);
