@@ -19,10 +19,6 @@ int tileIndexOf(const std::string& name) {
     return it == ds.end() ? -1 : static_cast<int>(it - ds.begin());
 }
 
-std::string indexText(const std::string& name) {
-    return std::to_string(tileIndexOf(name));
-}
-
 }  // namespace
 
 namespace {

@@ -63,8 +63,12 @@ TEST_P(WholeTableGames, FourClientsPlayAGameTheRefereeAndTheLedgerAgreeWith) {
             EXPECT_EQ(accounts.balance(p->who.ddupit), t.coinsMoved(seat));
             for (const json& m : p->session->inbox) {
                 // Hands travel only to their owner, and all four only in pWin.
-                if (m["cmd"] != "pWin" && m.contains("P")) EXPECT_TRUE(m["P"].empty());
-                if (m["cmd"] == "pHand") EXPECT_EQ(m["data"].size(), 7u);
+                if (m["cmd"] != "pWin" && m.contains("P")) {
+                    EXPECT_TRUE(m["P"].empty());
+                }
+                if (m["cmd"] == "pHand") {
+                    EXPECT_EQ(m["data"].size(), 7u);
+                }
                 EXPECT_EQ(m["utidt"], setup.utidt);
                 if (m["cmd"] == "pJoined") {
                     EXPECT_EQ(m["utidt"].get<std::string>().size(), 38u);

@@ -217,10 +217,8 @@ TEST(EntryBets, EveryPlayerStakesTheBetAndTheWinnersTakeThePot) {
     TestPlayer a("ana"), b("bob"), c("cid"), d("dee");
     std::vector<TestPlayer*> all{&a, &b, &c, &d};
     for (TestPlayer* p : all) ASSERT_TRUE(p->join(rig.table));
-    for (TestPlayer* p : all) {
-        ASSERT_FALSE(rig.accounts.ledger.empty());
-        EXPECT_EQ(rig.accounts.ledger[0].reason, "entry bet");
-    }
+    ASSERT_FALSE(rig.accounts.ledger.empty());
+    EXPECT_EQ(rig.accounts.ledger[0].reason, "entry bet");
     int64_t bets = 0, pot = 0;
     ASSERT_TRUE(rig.finish(all, milliseconds(1000)));
     for (const auto& row : rig.accounts.ledger) {

@@ -58,17 +58,7 @@ class FrameProbe {
 
     // The screen box around a piece's body, from its eight corners.
     engine::Rect footprint(const TileController& t) const {
-        auto* r = t.gameObject().getComponent<engine::Renderer>();
-        engine::Vec3 h = (r ? r->size : engine::Vec3{1, 1, 1}) * 0.5f;
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (int i = 0; i < 8; ++i) {
-            engine::Vec3 corner{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
-            engine::Vec3 world = t.transform().localToWorld().transformPoint(corner);
-            engine::Vec3 s = e_->mainCamera()->worldToScreenPoint(world);
-            x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
-            y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
-        }
-        return {x0, y0, x1 - x0, y1 - y0};
+        return pieceFootprint(*e_->mainCamera(), t);
     }
 
     // The horizontal bands of a box (interface units) that hold pixels

@@ -158,7 +158,9 @@ TEST_F(GameOverWindowTest, TheGameOverPanelShowsTheScoreAndLeavesTheNextGameInSi
         for (const auto& q : parts)
             if (&r != &q && r.width > 0 && q.width > 0) {
                 const bool watermark = &r == &parts.back() || &q == &parts.back();
-                if (watermark) EXPECT_FALSE(FrameProbe::overlap(r, q)) << FrameProbe::str(r);
+                if (watermark) {
+                    EXPECT_FALSE(FrameProbe::overlap(r, q)) << FrameProbe::str(r);
+                }
             }
 
     // No tab is opened over the table, and the next game's button shows.
@@ -218,9 +220,10 @@ TEST_F(GameOverWindowTest, TheFinishedGamesRowShowsEachTotalUnderItsOwnTeam) {
                            "Winner", "Team0Acum", "Team1Acum", "Time"};
     for (const char* a : cells)
         for (const char* b : cells)
-            if (std::string(a) < b)
+            if (std::string(a) < b) {
                 EXPECT_FALSE(FrameProbe::overlap(probe.rectOf(row + a), probe.rectOf(row + b)))
                     << a << " and " << b;
+            }
 }
 
 }  // namespace

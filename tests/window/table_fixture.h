@@ -21,6 +21,21 @@
 
 namespace domino::testing {
 
+// The screen box around a piece's body, from its eight corners.
+inline engine::Rect pieceFootprint(const engine::Camera& camera, const TileController& t) {
+    auto* r = t.gameObject().getComponent<engine::Renderer>();
+    engine::Vec3 h = (r ? r->size : engine::Vec3{1, 1, 1}) * 0.5f;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+        engine::Vec3 corner{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
+        engine::Vec3 world = t.transform().localToWorld().transformPoint(corner);
+        engine::Vec3 s = camera.worldToScreenPoint(world);
+        x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
+        y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 class WindowTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -81,20 +96,7 @@ class WindowTableTest : public ::testing::Test {
         engine::Vec3 p = e->mainCamera()->worldToScreenPoint(piece.transform().position());
         return {p.x, p.y};
     }
-    // The screen box around a piece's body, from its eight corners.
-    engine::Rect footprint(TileController& t) {
-        auto* r = t.gameObject().getComponent<engine::Renderer>();
-        engine::Vec3 h = (r ? r->size : engine::Vec3{1, 1, 1}) * 0.5f;
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (int i = 0; i < 8; ++i) {
-            engine::Vec3 corner{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
-            engine::Vec3 world = t.transform().localToWorld().transformPoint(corner);
-            engine::Vec3 s = e->mainCamera()->worldToScreenPoint(world);
-            x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
-            y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
-        }
-        return {x0, y0, x1 - x0, y1 - y0};
-    }
+    engine::Rect footprint(TileController& t) { return pieceFootprint(*e->mainCamera(), t); }
     static bool overlap(const engine::Rect& a, const engine::Rect& b) {
         return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
                b.y < a.y + a.height;

@@ -78,8 +78,9 @@ TEST_F(TableMarksWindowTest, ThePiecePlayedLastStaysLitUntilTheNextIsPlaced) {
         EXPECT_GT(gold(*lit), 0.4) << last << " is not marked";
         // The others placed, the one before among them, are not.
         for (const auto& id : driver->wholeG->dominoes)
-            if (TileController* t = placedPiece(id); t && id != last)
+            if (TileController* t = placedPiece(id); t && id != last) {
                 EXPECT_LT(gold(*t), 0.05) << id << " is marked besides " << last;
+            }
         if (!previous.empty() && previous != last) ++checked;
         previous = last;
         w->backend->setDrawing(false);
