@@ -44,6 +44,7 @@ struct PlayOptions {
     // An interface control pressed as soon as it can be; --after counts
     // from the press.
     std::string press;
+    double pressAfter = 0;  // game time before which the press waits
     std::string scene;
 };
 
@@ -59,6 +60,7 @@ void usage() {
         "  --press PATH          press the control at PATH as soon as the table has started\n"
         "                        and it can be pressed, and count --after from then (it\n"
         "                        must be pressable within 60 s)\n"
+        "  --press-after SECONDS press no earlier than this much game time (default 0)\n"
         "  --size WIDTHxHEIGHT   window size in pixels (default 1280x720)\n"
         "  --fullscreen          start in full screen (F11 switches)\n"
         "  --scene NAME          start in this scene (default: Table; Entrance is the sign-in)\n"
@@ -113,7 +115,7 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
             auto v = value("a file name");
             if (!v) return 2;
             o.screenshot = *v;
-        } else if (a == "--after" || a == "--quit-after") {
+        } else if (a == "--after" || a == "--quit-after" || a == "--press-after") {
             auto v = value("a number of seconds");
             double s = 0;
             if (!v || !number(*v, s)) {
@@ -123,6 +125,8 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
             }
             if (a == "--after")
                 o.after = s;
+            else if (a == "--press-after")
+                o.pressAfter = s;
             else
                 o.quitAfter = s;
         } else if (a == "--size") {
@@ -226,14 +230,14 @@ int run(const PlayOptions& o) {
             if (!o.press.empty() && !pressed) {
                 // Once the object to wait for shows (if any), the control is
                 // pressed on the first frame it can be.
-                if ((o.afterShown.empty() || engine.find(o.afterShown)) && tableReady(engine) &&
-                    engine.press(o.press)) {
+                const bool due = engine.time() >= o.pressAfter &&
+                                 (o.afterShown.empty() || engine.find(o.afterShown));
+                if (due && tableReady(engine) && engine.press(o.press)) {
                     pressed = true;
                     shotAt = engine.time() + o.after;
                     std::printf("domino: pressed %s after %.1f s\n", o.press.c_str(),
                                 engine.time());
-                } else if (engine.time() > kLongestPressWait &&
-                           (o.afterShown.empty() || engine.find(o.afterShown))) {
+                } else if (due && engine.time() > o.pressAfter + kLongestPressWait) {
                     std::fprintf(stderr,
                                  "domino: nothing to press at %s (no such control, or it stayed "
                                  "hidden or disabled for %.0f s of game time)\n",
