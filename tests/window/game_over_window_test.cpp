@@ -26,10 +26,7 @@ class GameOverWindowTest : public WindowTableTest {
         if (IsSkipped() || HasFatalFailure()) return;
         w->backend->setDrawing(false);
         probe = FrameProbe(*w, *e);
-        ASSERT_TRUE(clickObject("/Canvas/RankBar/Solo Button"));
-        ASSERT_TRUE(e->runUntil(
-            [&] { return driver->nextGameOffered && e->find("/Canvas/GameButton"); }, 10));
-        ASSERT_TRUE(clickObject("/Canvas/GameButton"));
+        ASSERT_TRUE(pressSoloAndPlay());
         ASSERT_TRUE(e->runUntil([&] { return driver->handPieces(0).size() == 7; }, 20));
     }
 

@@ -38,10 +38,7 @@ class PictureTest : public WindowTableTest {
 
     // Solo, then the game button: the hands are dealt and have arrived.
     void startSoloGame() {
-        ASSERT_TRUE(clickObject("/Canvas/RankBar/Solo Button"));
-        ASSERT_TRUE(e->runUntil(
-            [&] { return driver->nextGameOffered && e->find("/Canvas/GameButton"); }, 10));
-        ASSERT_TRUE(clickObject("/Canvas/GameButton"));
+        ASSERT_TRUE(pressSoloAndPlay());
         ASSERT_TRUE(e->runUntil([&] { return driver->handPieces(0).size() == 7; }, 20));
         e->runFor(4);
     }

@@ -119,6 +119,14 @@ class WindowTableTest : public ::testing::Test {
         click(centreOf(*o));
         return true;
     }
+    // Solo from the lobby, then the game button once it is offered: the
+    // first round is being dealt when this returns true.
+    bool pressSoloAndPlay() {
+        return clickObject("/Canvas/RankBar/Solo Button") &&
+               e->runUntil(
+                   [&] { return driver->nextGameOffered && e->find("/Canvas/GameButton"); }, 10) &&
+               clickObject("/Canvas/GameButton");
+    }
 
     // What a test puts in the profile before the table scene starts.
     virtual void beforeTable() {}

@@ -55,10 +55,7 @@ class WindowPlayTest : public WindowTableTest {
 };
 
 TEST_F(WindowPlayTest, TapsPlaceFittingPiecesAndAnArrowPicksTheEnd) {
-    ASSERT_TRUE(clickObject("/Canvas/RankBar/Solo Button"));
-    ASSERT_TRUE(
-        e->runUntil([&] { return driver->nextGameOffered && e->find("/Canvas/GameButton"); }, 10));
-    ASSERT_TRUE(clickObject("/Canvas/GameButton"));
+    ASSERT_TRUE(pressSoloAndPlay());
 
     bool tapped = false, arrowed = false;
     const double until = e->time() + 1800;
@@ -102,10 +99,7 @@ TEST_F(WindowPlayTest, TapsPlaceFittingPiecesAndAnArrowPicksTheEnd) {
 }
 
 TEST_F(WindowPlayTest, ATapBesideThePiecesOrOnAnotherSeatsPieceChangesNothing) {
-    ASSERT_TRUE(clickObject("/Canvas/RankBar/Solo Button"));
-    ASSERT_TRUE(
-        e->runUntil([&] { return driver->nextGameOffered && e->find("/Canvas/GameButton"); }, 10));
-    ASSERT_TRUE(clickObject("/Canvas/GameButton"));
+    ASSERT_TRUE(pressSoloAndPlay());
     ASSERT_TRUE(e->runUntil([&] { return localTurn() && choices().one; }, 600));
 
     const int count = driver->G->TileCount;
