@@ -23,6 +23,7 @@
 #include "platform/engine/resources.h"
 #include "platform/image_codec.h"
 #include "profile/client_config.h"
+#include "profile/corvalix_config_data.h"
 #include "profile/server_address.h"
 
 namespace domino {
@@ -464,6 +465,10 @@ void GameWeb::Register(ClientConfig& das, CredentialStore* store, RegistrationCa
             out.error.reset();
             if (callback) callback(out);
         });
+}
+
+void GameWeb::Register(ClientConfig& das, RegistrationCallback callback) {
+    Register(das, &corvalixConfigData::credentials(), std::move(callback));
 }
 
 void GameWeb::SendPicture(const ClientConfig& das, const std::string& endpoint,

@@ -145,6 +145,9 @@ class GameWeb {
     // saves the profile. An empty or unreadable reply is a failure ("m06").
     // `store` may be null (nothing kept or sent); it must outlive the request.
     void Register(ClientConfig& das, CredentialStore* store, RegistrationCallback callback);
+    // The same with the profile's credential store
+    // (corvalixConfigData::credentials()).
+    void Register(ClientConfig& das, RegistrationCallback callback);
     // Whether the registered player may sit at tables (false for a guest
     // unless the server allows guests to play; false before registering).
     bool mayPlay() const { return mayPlay_; }
