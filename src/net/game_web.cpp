@@ -375,6 +375,19 @@ void GameWeb::GetRemoteTexture(const std::string& pictureURI, PictureCallback ca
 
 void GameWeb::LoadPlayerPicture(const ClientConfig& das, const std::string& picturePath,
                                 engine::Resources& resources, PictureCallback callback) {
+    // The path comes from the board: it may only name a picture of the
+    // host's "img/" folder, so a hostile board can neither point the request
+    // elsewhere nor replace one of the game's own pictures by its path.
+    if (picturePath.rfind("img/", 0) != 0 || picturePath.find("..") != std::string::npos ||
+        picturePath.find_first_of("?#\\:@") != std::string::npos) {
+        Done refused;
+        refused.id = impl_->nextId++;
+        refused.networkError = refused.httpError = true;
+        refused.error = "not a picture path of the host: " + picturePath;
+        impl_->pictureCallbacks[refused.id] = std::move(callback);
+        impl_->finish(std::move(refused));
+        return;
+    }
     GetRemoteTexture(
         das.webAddress() + picturePath,
         [&resources, picturePath, callback = std::move(callback)](

@@ -124,7 +124,8 @@ class GameWeb {
     // Fetches the picture at the web address + `picturePath` (a player's
     // `picture`, "img/spool/<ddupit>.jpg") and registers it in `resources`
     // under `picturePath`, so the engine's pictures find it by that path;
-    // then the callback (which may be empty). `resources` must outlive the
+    // then the callback (which may be empty). A path outside the host's
+    // "img/" folder is refused (both flags). `resources` must outlive the
     // request or the GameWeb.
     void LoadPlayerPicture(const ClientConfig& das, const std::string& picturePath,
                            engine::Resources& resources, PictureCallback callback = {});

@@ -528,5 +528,35 @@ TEST(WebRequests, PicturesThatAreNotPicturesAreRefused) {
     EXPECT_FALSE(junk.picture);
 }
 
+TEST(WebRequests, PlayerPicturesComeOnlyFromTheHostsPictureFolder) {
+    ScriptedHttp http;
+    Image image(4, 3);
+    const auto png = encodePng(image);
+    http.answer("img/spool/p.png", {200, std::string(png.begin(), png.end())});
+    ClientConfig das = guestAt(http.base().substr(0, http.base().size() - 1), "Lu");
+    engine::Resources resources("/nonexistent");
+    GameWeb web(WebOptions{});
+
+    PictureOutcome fine;
+    web.LoadPlayerPicture(das, "img/spool/p.png", resources, recordPictureInto(fine));
+    ASSERT_TRUE(pump(web, [&] { return fine.called; }));
+    EXPECT_FALSE(fine.net || fine.http) << fine.error.value_or("");
+    ASSERT_TRUE(resources.picture("img/spool/p.png"));
+    EXPECT_EQ(resources.picture("img/spool/p.png")->width(), 4);
+
+    for (const char* path : {"Images/Die3", "img/../Images/Die3", "img/spool/p.png?x=1",
+                             "img/x@evil", "img/http://evil/p.png", ""}) {
+        SCOPED_TRACE(path);
+        const int before = http.requests();
+        PictureOutcome refused;
+        web.LoadPlayerPicture(das, path, resources, recordPictureInto(refused));
+        ASSERT_TRUE(pump(web, [&] { return refused.called; }));
+        EXPECT_TRUE(refused.net && refused.http);
+        EXPECT_FALSE(refused.picture);
+        EXPECT_EQ(http.requests(), before);
+        EXPECT_FALSE(resources.picture(path));
+    }
+}
+
 }  // namespace
 }  // namespace domino
