@@ -30,6 +30,17 @@ TEST(RewardText, TheAmountReplacesValueAsColouredMoney) {
             << c.translation;
 }
 
+TEST_F(RewardsPanelTest, TheWebNoticesAndRewardTextsExistInEveryLanguage) {
+    const auto& lang = LangController::Instance();
+    for (const char* key :
+         {"m16", "m06", "Rewards", "rewardsTitle", "perRoundRewards", "placingDouble", "roundWin",
+          "roundWinByClose", "roundWinByCloseDouble", "perGameRewards", "gameWin", "gameWinZapato",
+          "gameLooseZapato", "maxEntryBet", "abandonGame"})
+        for (const char* language : {"en", "es", "pt"})
+            EXPECT_NE(lang.Find(key, language), LangController::missingTextString)
+                << key << " in " << language;
+}
+
 TEST_F(RewardsPanelTest, EveryLineShowsItsAmountAndHeadingsAreGold) {
     driver->wholeG->rewardSystem.roundWin = 1250;
     driver->wholeG->rewardSystem.abandonGame = -750;
