@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/message_queue.h"
 #include "platform/credential_store.h"
 #include "platform/engine/log.h"
 #include "platform/engine/resources.h"
@@ -138,17 +139,7 @@ struct GameWeb::Impl {
         curl_multi_wakeup(multi);
     }
 
-    std::vector<Done> takeFinished() {
-        std::lock_guard lock(outMutex);
-        std::vector<Done> out;
-        out.swap(finished);
-        return out;
-    }
-
-    void finish(Done done) {
-        std::lock_guard lock(outMutex);
-        finished.push_back(std::move(done));
-    }
+    void finish(Done done) { finished.push(std::move(done)); }
 
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
@@ -317,8 +308,8 @@ struct GameWeb::Impl {
     std::deque<Job> incoming;
     bool stopping = false;
 
-    std::mutex outMutex;
-    std::vector<Done> finished;
+    // Finished requests, in the order they finished (worker to main loop).
+    MessageQueue<Done> finished;
 
     // Worker only.
     std::vector<std::unique_ptr<Transfer>> transfers;
@@ -398,7 +389,12 @@ void GameWeb::LoadPlayerPicture(const ClientConfig& das, const std::string& pict
 }
 
 void GameWeb::pollEvents() {
-    for (auto& done : impl_->takeFinished()) {
+    // Those finished by now; what finishes while their callbacks run waits
+    // for the next frame.
+    for (std::size_t n = impl_->finished.size(); n > 0; --n) {
+        std::optional<Done> next = impl_->finished.tryPop();
+        if (!next) break;
+        Done& done = *next;
         if (auto it = impl_->dataCallbacks.find(done.id); it != impl_->dataCallbacks.end()) {
             WebCallback cb = std::move(it->second);
             impl_->dataCallbacks.erase(it);
