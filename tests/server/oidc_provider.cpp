@@ -19,7 +19,7 @@
 #include <openssl/sha.h>
 #include <nlohmann/json.hpp>
 
-#include "server/web/jwt.h"
+#include "platform/base64.h"
 
 extern char** environ;
 
@@ -107,6 +107,13 @@ std::string OidcProvider::log() const {
 
 namespace {
 
+std::string base64Url(const unsigned char* data, std::size_t size) {
+    std::string s = domino::base64Encode(data, size);
+    while (!s.empty() && s.back() == '=') s.pop_back();
+    for (char& c : s) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    return s;
+}
+
 std::size_t collect(char* data, std::size_t size, std::size_t n, void* user) {
     static_cast<std::string*>(user)->append(data, size * n);
     return size * n;
@@ -148,7 +155,7 @@ Tokens signInWithCode(const std::string& issuer, const std::string& clientId) {
     const std::string verifier = "test-verifier-0123456789-0123456789-0123456789";
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
-    const std::string challenge = base64UrlEncode(digest, sizeof digest);
+    const std::string challenge = base64Url(digest, sizeof digest);
     const std::string redirect = "http://127.0.0.1:5555/";
     const std::string authorize =
         issuer + "/auth?response_type=code&scope=" + escape(c, "openid profile email") +
