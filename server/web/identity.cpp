@@ -122,7 +122,8 @@ std::optional<json> ProviderVerifier::keys(const std::string& issuer, bool refre
 Verification ProviderVerifier::verifyIdToken(const std::string& token, std::int64_t now) {
     auto jwt = parseJwt(token);
     if (!jwt) return refused("the ID token is not a signed JWT");
-    const json& claims = jwt->payload;
+    // A copy: a missing member reads as null here (const access would not).
+    json claims = jwt->payload;
     const std::string iss = claims.value("iss", "");
     if (!claims["iss"].is_string() || !contains(options_.oidc.issuers, iss))
         return refused("the ID token's issuer is not trusted");
