@@ -72,6 +72,10 @@ std::shared_ptr<AuthServices> guardedServices(const std::shared_ptr<AuthServices
             if (auto a = alive.lock(); a && *a) callback(std::forward<decltype(args)>(args)...);
         };
     };
+    if (raw->registerPlayer)
+        g->registerPlayer = [raw, guard](const corvalixReg& record, AuthServices::Reply r) {
+            raw->registerPlayer(record, guard(r));
+        };
     if (raw->post)
         g->post = [raw, guard](const std::string& url, const std::string& body,
                                AuthServices::Reply r) { raw->post(url, body, guard(r)); };
@@ -369,14 +373,13 @@ engine::Routine AuthController::corvalixRegister() {
     reg.version = c.version;
     reg.device = c.device;
     if (isSet(c.auth_type) && isSet(c.ddupit)) reg.ddupit = c.ddupit;
-    if (!services_ || !services_->post) {
+    if (!services_ || !services_->registerPlayer) {
         setErrorLine("no connection to the server");
         startRoutine(GoToLobby());
         co_return;
     }
-    services_->post(
-        uri + "wanato", toWire(reg).dump(),
-        [this](bool net, bool http, const NullableString& error, const NullableString& data) {
+    services_->registerPlayer(
+        reg, [this](bool net, bool http, const NullableString& error, const NullableString& data) {
             if (net || http || !isSet(data)) {
                 setErrorLine(withoutHttpPrefix(error.value_or("")));
             } else {
@@ -411,6 +414,7 @@ void AuthController::uploadAvatarTexture() {
     img.ticket = das().csrf;
     img.picture = das().remote_picture;
     img.data = das().local_picture;
+    if (!services_->post) return;
     services_->post(
         uri + "pPicture", toWire(img).dump(),
         [this](bool net, bool http, const NullableString& error, const NullableString&) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "net/auth/browser_sign_in.h"
+#include "net/wire/web_records.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
 #include "platform/image.h"
@@ -40,7 +41,12 @@ struct AuthServices {
     using PictureReply =
         std::function<void(bool isNetworkError, bool isHttpError, const NullableString& error,
                            std::optional<Image> picture)>;
-    // POST of JSON text to an address of the web API.
+    // The registration ("wanato") of `record`: the service adds the device
+    // credential it keeps for the record's identity, keeps the one a new
+    // identity's reply brings (never in the profile), and answers with the
+    // reply's text (GameWeb::Register does all this).
+    std::function<void(const corvalixReg& record, Reply)> registerPlayer;
+    // POST of JSON text to an address of the web API ("pPicture").
     std::function<void(const std::string& url, const std::string& json, Reply)> post;
     // GET of a picture anywhere.
     std::function<void(const std::string& url, PictureReply)> getPicture;

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "../profile/profile_fixture.h"
+#include "net/wire/wire_json.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui.h"
 #include "scenes/auth_controller.h"
@@ -29,6 +30,9 @@ struct FakeServices {
     std::function<void(const auth::BrowserSignIn&)> pendingSignIn;
 
     FakeServices() {
+        services->registerPlayer = [this](const corvalixReg& record, AuthServices::Reply r) {
+            posts.push_back({"registration /wanato", toWire(record), std::move(r)});
+        };
         services->post = [this](const std::string& url, const std::string& body,
                                 AuthServices::Reply r) {
             posts.push_back({url, json::parse(body), std::move(r)});
@@ -130,8 +134,7 @@ TEST_F(Entrance, AFreshPlayerChoosesAndOnlyOfferedProvidersCanBePressed) {
         auto note = [&](const char* name) {
             return button(name)->gameObject().find("Note")->getComponent<engine::Text>()->text;
         };
-        EXPECT_EQ(note("GoogleButton") == "This server offers no such sign-in",
-                  !c.go);
+        EXPECT_EQ(note("GoogleButton") == "This server offers no such sign-in", !c.go);
         EXPECT_EQ(note("FacebookButton").empty(), c.fb);
         engine->runFor(3);
         EXPECT_TRUE(fake.posts.empty()) << "nobody registers before choosing";
