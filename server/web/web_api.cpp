@@ -384,27 +384,40 @@ HttpResponse WebApi::wanato(const HttpRequest& r) {
                              : Verification{Verification::Outcome::Refused,
                                             {},
                                             "this server offers no sign-in with " + auth};
-        if (v.outcome == Verification::Outcome::Unavailable) {
+        // An ID token lives an hour; a player signed in before comes back
+        // with a stale one and the device credential of that very identity,
+        // which proves as much as the credential alone does.
+        const bool byCredential = v.outcome != Verification::Outcome::Verified && credentialFits &&
+                                  named->auth_type == auth;
+        if (byCredential) {
+            logLine(LogLevel::Info, context,
+                    "the " + auth + " token of " + named->ddupit + " did not verify (" + v.reason +
+                        "); its device credential did");
+        } else if (v.outcome == Verification::Outcome::Unavailable) {
             logLine(LogLevel::Warn, context, "cannot verify a " + auth + " token: " + v.reason);
             return fail(503, "the sign-in provider cannot be reached; try again later", "wanato");
-        }
-        if (v.outcome != Verification::Outcome::Verified) {
+        } else if (v.outcome != Verification::Outcome::Verified) {
             logLine(LogLevel::Warn, context, "refused a " + auth + " token: " + v.reason);
             return fail(401, v.reason, "wanato");
         }
-        verified = v.identity;
-        existing = store_.playerByIdentity(auth, verified->external_id);
-        // A guest signing in for the first time brings its coins and
-        // statistics along; an identity that already has a player keeps
-        // its own, and the guest stays what it was.
-        if (!existing && credentialFits && named->auth_type == "AN" &&
-            store_.bindIdentity(named->ddupit, auth, verified->external_id)) {
-            existing = store_.player(named->ddupit);
-            logLine(LogLevel::Info, context, "guest " + named->ddupit + " signed in with " + auth);
-        } else if (!existing) {
+        if (byCredential) {
+            existing = named;
+        } else {
+            verified = v.identity;
             existing = store_.playerByIdentity(auth, verified->external_id);
+            // A guest signing in for the first time brings its coins and
+            // statistics along; an identity that already has a player keeps
+            // its own, and the guest stays what it was.
+            if (!existing && credentialFits && named->auth_type == "AN" &&
+                store_.bindIdentity(named->ddupit, auth, verified->external_id)) {
+                existing = store_.player(named->ddupit);
+                logLine(LogLevel::Info, context,
+                        "guest " + named->ddupit + " signed in with " + auth);
+            } else if (!existing) {
+                existing = store_.playerByIdentity(auth, verified->external_id);
+            }
+            newDevice = existing && !(credentialFits && named->ddupit == existing->ddupit);
         }
-        newDevice = existing && !(credentialFits && named->ddupit == existing->ddupit);
     } else if (named) {
         if (!credentialFits && auth != "AN") {
             logLine(LogLevel::Warn, context, "no device credential for " + named->ddupit);

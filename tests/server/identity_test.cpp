@@ -149,6 +149,40 @@ TEST(SignIn, RefusedTokensGet401AndNoTicket) {
     EXPECT_EQ(s.wanato("FB", "").status, 401);
 }
 
+TEST(SignIn, AStaleTokenWithTheIdentitysDeviceCredentialStillSignsIn) {
+    SignIn s;
+    auto first = json::parse(s.wanato("GO", s.idToken("user-1")).body);
+    const std::string ddupit = first["ddupit"];
+    const json credential = first["device_credential"];
+    const std::string stale = s.idToken("user-1");
+    s.now += 7200;  // the ID token expired an hour ago
+
+    struct Case {
+        const char* what;
+        std::string auth;
+        std::string token;
+        json ddupit, credential;
+        int status;
+    };
+    auto guest = json::parse(s.wanato("AN", "").body);
+    const Case cases[] = {
+        {"stale token, its identity's credential", "GO", stale, ddupit, credential, 200},
+        {"forged token, its identity's credential", "GO", "x.y.z", ddupit, credential, 200},
+        {"stale token, no credential", "GO", stale, ddupit, nullptr, 401},
+        {"stale token, another provider's identity", "FB", stale, ddupit, credential, 401},
+        {"stale token, a guest's credential", "GO", stale, guest["ddupit"],
+         guest["device_credential"], 401},
+    };
+    for (const auto& c : cases) {
+        auto r = s.wanato(c.auth, c.token, c.ddupit, c.credential);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        if (c.status == 200) {
+            EXPECT_EQ(json::parse(r.body)["ddupit"], c.ddupit) << c.what;
+        }
+    }
+    EXPECT_EQ(s.store->player(guest["ddupit"])->auth_type, "AN") << "the guest was not bound";
+}
+
 TEST(SignIn, RotatedKeysAreFetchedOnceAndUnknownKeysDoNotHammerTheIssuer) {
     SignIn s;
     ASSERT_EQ(s.wanato("GO", s.idToken("user-1")).status, 200);
