@@ -6,6 +6,7 @@
 
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "../server/oidc_provider.h"
 #include "net/auth/browser_sign_in.h"
@@ -158,6 +159,56 @@ TEST(BrowserSignIn, NoAnswerOrNoBrowserEndsWithoutTokens) {
     EXPECT_EQ(r.outcome, BrowserSignIn::Outcome::Failed);
     EXPECT_NE(r.error.find("state"), std::string::npos) << r.error;
     forger.wait();
+}
+
+TEST(SignInWorker, TheResultReachesTheMainLoopAndALeftSignInStops) {
+    OidcProvider provider(logDir());
+    TestBrowser browser;
+    int calls = 0;
+    {
+        SignInWorker worker;
+        BrowserSignIn got;
+        ASSERT_TRUE(worker.start(
+            [&](std::shared_ptr<std::atomic<bool>> stop) {
+                SignInOptions o;
+                o.browser = browser.seam();
+                o.stop = stop;
+                o.timeout = std::chrono::seconds(20);
+                return signInWithOpenId(provider.issuer(), "domino-test", o);
+            },
+            [&](const BrowserSignIn& r) {
+                ++calls;
+                got = r;
+            }));
+        EXPECT_FALSE(worker.start([](auto) { return BrowserSignIn{}; }, {}))
+            << "one sign-in at a time";
+        for (int i = 0; i < 500 && calls == 0; ++i) {
+            worker.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(got.outcome, BrowserSignIn::Outcome::SignedIn) << got.error;
+        EXPECT_FALSE(worker.busy());
+    }
+    // A sign-in the player never finishes: leaving stops it at once.
+    const auto before = std::chrono::steady_clock::now();
+    {
+        SignInWorker worker;
+        worker.start(
+            [](std::shared_ptr<std::atomic<bool>> stop) {
+                SignInOptions o;
+                o.browser = [](const std::string&) { return true; };  // nobody comes back
+                o.stop = stop;
+                o.timeout = std::chrono::seconds(120);
+                OAuthEndpoints e{"http://127.0.0.1:9/authorize", "http://127.0.0.1:9/token", "c",
+                                 "s"};
+                return signInWithOAuth(e, o);
+            },
+            [&](const BrowserSignIn&) { ++calls; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_EQ(calls, 1) << "no callback after the worker is gone";
 }
 
 TEST(BrowserSignIn, AnIssuerWithoutDiscoveryFails) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -155,14 +156,16 @@ class LoopbackRedirect {
     }
     std::string uri() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
-    // The query of the first request for "/" before the deadline ("" when
-    // none came); every request gets the page.
-    std::optional<std::string> wait(Clock::time_point deadline, const std::string& page) {
-        while (Clock::now() < deadline) {
+    // The query of the first request for "/" before the deadline or `stop`
+    // (nullopt when none came); every request gets the page.
+    std::optional<std::string> wait(Clock::time_point deadline, const std::string& page,
+                                    const std::atomic<bool>* stop) {
+        while (Clock::now() < deadline && !(stop && *stop)) {
             pollfd p{fd_, POLLIN, 0};
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (poll(&p, 1, static_cast<int>(std::max<long long>(1, left.count()))) <= 0) continue;
+            const long long slice = std::clamp<long long>(left.count(), 1, 200);
+            if (poll(&p, 1, static_cast<int>(slice)) <= 0) continue;
             int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
             std::string request;
@@ -236,7 +239,7 @@ CodeGrant authorize(const OAuthEndpoints& e, const SignInOptions& o, bool pkce) 
         g.error = "the browser could not be opened";
         return g;
     }
-    auto query = loopback.wait(Clock::now() + o.timeout, htmlEscape(o.landingText));
+    auto query = loopback.wait(Clock::now() + o.timeout, htmlEscape(o.landingText), o.stop.get());
     if (!query) {
         g.cancelled = true;
         g.error = "no answer from the browser in time";
@@ -376,6 +379,43 @@ std::string googleProfileResponse(const BrowserSignIn& s) {
                     {"ku", nullptr},
                     {"auth", json{{"IdToken", s.idToken}}.dump()}};
     return profile.dump();
+}
+
+SignInWorker::~SignInWorker() {
+    if (stop_) *stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+bool SignInWorker::start(std::function<BrowserSignIn(std::shared_ptr<std::atomic<bool>> stop)> job,
+                         std::function<void(const BrowserSignIn&)> done) {
+    if (thread_.joinable()) return false;
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    done_ = std::move(done);
+    thread_ = std::thread([this, job = std::move(job), stop = stop_] {
+        BrowserSignIn r;
+        try {
+            r = job(stop);
+        } catch (const std::exception& e) {
+            r.outcome = BrowserSignIn::Outcome::Failed;
+            r.error = e.what();
+        }
+        std::lock_guard lock(mutex_);
+        finished_ = std::move(r);
+    });
+    return true;
+}
+
+void SignInWorker::poll() {
+    std::optional<BrowserSignIn> result;
+    {
+        std::lock_guard lock(mutex_);
+        result.swap(finished_);
+    }
+    if (!result) return;
+    thread_.join();
+    auto done = std::move(done_);
+    done_ = nullptr;
+    if (done) done(*result);
 }
 
 }  // namespace domino::auth

@@ -8,9 +8,14 @@
 // Everything here blocks: run it on a worker thread and bring the result
 // back to the main loop. Tokens are returned to the caller only; nothing
 // here logs or stores them.
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +45,9 @@ struct SignInOptions {
     OpenBrowser browser = openSystemBrowser;
     std::string landingText = "You may close this window.";  // the player's language
     std::chrono::seconds timeout{180};  // for the player to finish in the browser
+    // Set from another thread to give up waiting for the browser (counts
+    // as cancelled); may be null.
+    std::shared_ptr<std::atomic<bool>> stop;
 };
 
 // OpenID Connect: discovery of `issuer`, then the code flow with "openid
@@ -53,5 +61,30 @@ BrowserSignIn signInWithOAuth(const OAuthEndpoints& endpoints, const SignInOptio
 // subject, `kV` the name, `ZJ` the picture address, `auth` the text of
 // {"IdToken": <ID token>}; `Ve`, `fT` and `ku` null.
 std::string googleProfileResponse(const BrowserSignIn& signIn);
+
+// Runs one browser sign-in at a time on a thread of its own and hands its
+// result to the main loop: poll() (each frame) calls the callback there.
+// Destroying it stops a sign-in still waiting for the browser and joins.
+class SignInWorker {
+  public:
+    SignInWorker() = default;
+    ~SignInWorker();
+    SignInWorker(const SignInWorker&) = delete;
+    SignInWorker& operator=(const SignInWorker&) = delete;
+
+    // `job` gets the stop flag to put in its SignInOptions. False (and
+    // nothing starts) while another sign-in is under way.
+    bool start(std::function<BrowserSignIn(std::shared_ptr<std::atomic<bool>> stop)> job,
+               std::function<void(const BrowserSignIn&)> done);
+    void poll();
+    bool busy() const { return thread_.joinable(); }
+
+  private:
+    std::thread thread_;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::mutex mutex_;
+    std::optional<BrowserSignIn> finished_;
+    std::function<void(const BrowserSignIn&)> done_;
+};
 
 }  // namespace domino::auth
