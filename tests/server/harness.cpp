@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "server/web/identity.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -107,9 +109,22 @@ LedgerPosting posting(const std::string& ddupit, std::int64_t amount, const std:
     return p;
 }
 
+namespace {
+class AcceptingVerifier final : public IdentityVerifier {
+  public:
+    Verification verify(const std::string&, const std::string& token, std::int64_t) override {
+        if (token.rfind("ok:", 0) != 0) return {Verification::Outcome::Refused, {}, "not ok"};
+        return {Verification::Outcome::Verified, {token.substr(3), ""}, ""};
+    }
+    nlohmann::json offered() const override { return nlohmann::json::object(); }
+};
+}  // namespace
+
 WebOptions webOptions(const fs::path& dir) {
+    static AcceptingVerifier verifier;
     WebOptions o;
     o.spool = dir / "spool";
+    o.identities = &verifier;
     return o;
 }
 

@@ -41,6 +41,8 @@ TableRow tableRow(const std::string& id, const std::string& name, const std::str
 LedgerPosting posting(const std::string& ddupit, std::int64_t amount, const std::string& reason,
                       const std::string& table = "", std::optional<std::int64_t> game = {},
                       std::optional<std::int32_t> round = {});
+// With a verifier that takes the token "ok:ID" for the identity ID of any
+// provider and refuses every other.
 WebOptions webOptions(const std::filesystem::path& dir);
 
 // A small JPEG of w x h pixels, as Base64.
