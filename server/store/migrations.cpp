@@ -112,6 +112,16 @@ CREATE TABLE table_state (
   updated INTEGER NOT NULL
 );
 )sql",
+        // 3: the running game's transcript of each live table, a chunk per
+        // event, gathered into the games row when the game ends.
+        R"sql(
+CREATE TABLE table_log (
+  id INTEGER PRIMARY KEY,
+  table_id TEXT NOT NULL REFERENCES tables (id) ON DELETE CASCADE,
+  lines TEXT NOT NULL
+);
+CREATE INDEX table_log_table ON table_log (table_id, id);
+)sql",
     };
     return steps;
 }

@@ -15,6 +15,7 @@
 
 #include "net/wire/container.h"
 #include "server/net/log.h"
+#include "server/tables/standing.h"
 #include "server/web/secrets.h"
 
 namespace dominod {
@@ -62,24 +63,11 @@ class StrandClock final : public TableClock {
     Id next_ = 0;
 };
 
-// Coins, standing and statistics in the store. One posting per call: each
-// coin movement is its own row in its own transaction.
+// Coins, standing, statistics and the table's state in the store: one
+// event of a table is one transaction.
 class StoreAccounts final : public TableAccounts {
   public:
     explicit StoreAccounts(Store& store) : store_(store) {}
-    void move(const std::string& ddupit, int64_t amount, const std::string& reason,
-              const std::string& utidt) override {
-        LedgerPosting p;
-        p.ddupit = ddupit;
-        p.amount = amount;
-        p.reason = reason;
-        p.table_id = utidt;
-        try {
-            store_.post({p});
-        } catch (const StoreError& e) {
-            logLine(LogLevel::Error, utidt, "ledger: " + std::string(e.what()));
-        }
-    }
     domino::Reward standing(const std::string& ddupit) override {
         domino::Reward r;
         if (auto p = store_.player(ddupit)) {
@@ -91,27 +79,72 @@ class StoreAccounts final : public TableAccounts {
         }
         return r;
     }
-    void record(const std::string& ddupit, const domino::Stats& d, int32_t experience) override {
-        auto p = store_.player(ddupit);
-        if (!p) return;
-        PlayerStats& s = p->stats;
-        s.played_sessions += d.played_sessions;
-        s.rounds_won += d.rounds_won;
-        s.rounds_lost += d.rounds_lost;
-        s.rounds_tie += d.rounds_tie;
-        s.games_won += d.games_won;
-        s.games_lost += d.games_lost;
-        s.zapatos_won += d.zapatos_won;
-        s.zapatos_lost += d.zapatos_lost;
-        s.games_abandoned += d.games_abandoned;
-        p->experience += experience;
-        // A level for every 100 points of experience.
-        p->level = p->experience / 100;
-        try {
-            store_.updatePlayerRecord(*p);
-        } catch (const StoreError& e) {
-            logLine(LogLevel::Error, "", "player record: " + std::string(e.what()));
+    bool commit(const TableCommit& c) override {
+        TableCommitRow row;
+        row.table_id = c.utidt;
+        for (const TablePosting& p : c.postings) {
+            LedgerPosting lp;
+            lp.ddupit = p.ddupit;
+            lp.amount = p.amount;
+            lp.reason = p.reason;
+            lp.table_id = c.utidt;
+            row.postings.push_back(std::move(lp));
         }
+        for (const TableStanding& st : c.standings) {
+            StandingChange ch;
+            ch.ddupit = st.ddupit;
+            const domino::Stats& d = st.delta;
+            ch.delta.played_sessions = d.played_sessions;
+            ch.delta.rounds_won = d.rounds_won;
+            ch.delta.rounds_lost = d.rounds_lost;
+            ch.delta.rounds_tie = d.rounds_tie;
+            ch.delta.games_won = d.games_won;
+            ch.delta.games_lost = d.games_lost;
+            ch.delta.zapatos_won = d.zapatos_won;
+            ch.delta.zapatos_lost = d.zapatos_lost;
+            ch.delta.games_abandoned = d.games_abandoned;
+            ch.experience = st.experience;
+            row.standings.push_back(std::move(ch));
+        }
+        row.rate = [](std::int32_t experience, std::int32_t played) {
+            const Rating r = ratingFor(experience, played);
+            return TableCommitRow::Rating{r.level, r.rank};
+        };
+        row.log = c.log;
+        row.log_after = c.logAfter;
+        if (c.finished) {
+            const FinishedGame& f = *c.finished;
+            GameRow g;
+            g.rules = f.rules;
+            g.team1 = f.teams[0];
+            g.team2 = f.teams[1];
+            g.players.assign(f.players.begin(), f.players.end());
+            g.points1 = f.points[0];
+            g.points2 = f.points[1];
+            g.rounds = f.rounds;
+            g.winner_team = f.winnerTeam;
+            g.zapato = f.zapato;
+            g.started = f.started;
+            g.ended = f.ended;
+            row.finished = std::move(g);
+        }
+        row.state = c.state;
+        row.when = systemNow();
+        try {
+            store_.commitTable(row);
+        } catch (const StoreError& e) {
+            logLine(LogLevel::Error, c.utidt, "table commit: " + std::string(e.what()));
+            return false;
+        }
+        // Positions follow the ranks once a game is over.
+        if (c.finished) {
+            try {
+                store_.rerank();
+            } catch (const StoreError& e) {
+                logLine(LogLevel::Error, c.utidt, "rerank: " + std::string(e.what()));
+            }
+        }
+        return true;
     }
 
   private:
@@ -196,15 +229,18 @@ struct GameService::Impl {
 
     Seconds now() const { return options.clock(); }
 
-    // Opens a table; the caller holds the lock.
-    std::shared_ptr<Slot> openTable(TableSetup setup, bool isPublic) {
+    // Puts a table on a strand of its own; the caller holds the lock.
+    std::shared_ptr<Slot> place(
+        bool isPublic,
+        const std::function<std::unique_ptr<Table>(StrandClock&, Table::Defer)>& make) {
         auto slot = std::make_shared<Slot>(asio::make_strand(io));
         slot->clock = std::make_unique<StrandClock>(slot->strand);
         slot->isPublic = isPublic;
         Strand strand = slot->strand;
-        slot->table = std::make_unique<Table>(
-            setup, options.table, *slot->clock, accounts,
-            [strand](std::function<void()> fn) { asio::post(strand, std::move(fn)); });
+        slot->table = make(*slot->clock, [strand](std::function<void()> fn) {
+            asio::post(strand, std::move(fn));
+        });
+        if (!slot->table) return nullptr;
         std::weak_ptr<Slot> weak = slot;
         slot->table->setObserver([this, weak] {
             auto s = weak.lock();
@@ -218,7 +254,16 @@ struct GameService::Impl {
             asio::post(io, [this] { keepPublicTablesOpen(); });
         });
         slot->summary = slot->table->summary();
-        tables[setup.utidt] = slot;
+        tables[slot->table->utidt()] = slot;
+        ++generation;
+        return slot;
+    }
+
+    // Opens a new table; the caller holds the lock.
+    std::shared_ptr<Slot> openTable(TableSetup setup, bool isPublic) {
+        auto slot = place(isPublic, [&](StrandClock& clock, Table::Defer defer) {
+            return std::make_unique<Table>(setup, options.table, clock, accounts, std::move(defer));
+        });
         TableRow row;
         row.id = setup.utidt;
         row.name = setup.name;
@@ -235,8 +280,53 @@ struct GameService::Impl {
         } catch (const StoreError& e) {
             logLine(LogLevel::Error, setup.utidt, e.what());
         }
-        ++generation;
         return slot;
+    }
+
+    // The live tables of the store, each where its last event left it; a
+    // public table of the server's without a state (nobody sat down) or a
+    // table with a state this program cannot read is closed. The caller
+    // holds the lock.
+    void resumeTables() {
+        std::vector<TableRow> rows;
+        try {
+            rows = store.liveTables();
+        } catch (const StoreError& e) {
+            logLine(LogLevel::Error, "", "live tables: " + std::string(e.what()));
+            return;
+        }
+        int resumed = 0;
+        for (const TableRow& row : rows) {
+            std::optional<std::string> state;
+            try {
+                state = store.tableState(row.id);
+            } catch (const StoreError& e) {
+                logLine(LogLevel::Error, row.id, e.what());
+            }
+            std::string error = "no state kept";
+            std::shared_ptr<Slot> slot;
+            if (state)
+                slot = place(row.is_public, [&](StrandClock& clock, Table::Defer defer) {
+                    return Table::resume(*state, options.table, clock, accounts, std::move(defer),
+                                         &error);
+                });
+            if (slot) {
+                ++resumed;
+                continue;
+            }
+            if (state) logLine(LogLevel::Error, row.id, "cannot resume the table: " + error);
+            // A table of the server's that nobody sat at gives way to a new
+            // one; one made elsewhere is left as it is.
+            else if (!row.standing)
+                continue;
+            try {
+                store.retireTable(row.id, now());
+            } catch (const StoreError& e) {
+                logLine(LogLevel::Error, row.id, e.what());
+            }
+        }
+        if (resumed > 0)
+            logLine(LogLevel::Info, "", "resumed " + std::to_string(resumed) + " tables");
     }
 
     TableSetup publicSetup(int n) {
@@ -311,9 +401,11 @@ struct GameService::Impl {
 
 GameService::GameService(Store& store, const TicketMint& mint, GameServiceOptions options)
     : impl_(std::make_unique<Impl>(store, mint, std::move(options))) {
-    std::lock_guard lock(impl_->mutex);
-    for (int i = 0; i < impl_->options.publicTables; ++i)
-        impl_->openTable(impl_->publicSetup(i + 1), true);
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->resumeTables();
+    }
+    impl_->keepPublicTablesOpen();
 }
 
 GameService::~GameService() {

@@ -12,6 +12,7 @@
 #include "game/leader_choice.h"
 #include "game/round_rules.h"
 #include "game/round_scoring.h"
+#include "server/tables/standing.h"
 
 namespace dominod {
 
@@ -85,6 +86,65 @@ class Table::View : public domino::TableView {
     Table& t_;
 };
 
+class Table::Event {
+  public:
+    explicit Event(Table& t) : t_(t) { ++t_.eventDepth_; }
+    ~Event() {
+        if (--t_.eventDepth_ == 0) t_.settle();
+    }
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+  private:
+    Table& t_;
+};
+
+void Table::settle() {
+    transcriptWriter_.flush();
+    std::string lines = eventLog_.str();
+    eventLog_.str("");
+    eventLog_.clear();
+    if (transcriptText_) *transcriptText_ << pending_.log << lines;
+    if (pending_.finished)
+        pending_.logAfter = std::move(lines);
+    else
+        pending_.log += lines;
+    const bool any = dirty_ || !pending_.postings.empty() || !pending_.standings.empty() ||
+                     pending_.finished || !pending_.log.empty() || !pending_.logAfter.empty();
+    if (any && !setup_.computerOnly) {
+        pending_.utidt = setup_.utidt;
+        pending_.state = snapshot();
+        if (!accounts_.commit(pending_))
+            log("the store refused this event's changes: its coins and state are not written");
+    }
+    pending_ = TableCommit{};
+    dirty_ = false;
+    std::vector<Outgoing> out;
+    out.swap(outbox_);
+    for (Outgoing& o : out) {
+        if (o.text.empty())
+            o.to->close();
+        else
+            o.to->send(std::move(o.text));
+    }
+}
+
+void Table::deliver(const std::shared_ptr<SeatSession>& to, std::string text) {
+    if (!to) return;
+    if (eventDepth_ > 0)
+        outbox_.push_back({to, std::move(text)});
+    else
+        to->send(std::move(text));
+}
+
+void Table::closeAfterSent(const std::shared_ptr<SeatSession>& to) {
+    if (!to) return;
+    if (eventDepth_ > 0)
+        outbox_.push_back({to, ""});
+    else
+        to->close();
+}
+
 Table::Table(TableSetup setup, TableSettings settings, TableClock& clock, TableAccounts& accounts,
              Defer defer)
     : setup_(std::move(setup)),
@@ -99,10 +159,10 @@ Table::Table(TableSetup setup, TableSettings settings, TableClock& clock, TableA
     game_.strategyLevel = settings_.computerLevel;
     game_.players.assign(4, "");
     game_.teams = {setup_.teams[0], setup_.teams[1]};
-    if (settings_.keepTranscript) {
-        transcriptText_ = std::make_unique<std::ostringstream>();
-        transcriptWriter_ = domino::TranscriptWriter(*transcriptText_);
-    }
+    // Every event's transcript lines go to the store with its commit; the
+    // whole text stays in memory only when the settings ask for it.
+    if (settings_.keepTranscript) transcriptText_ = std::make_unique<std::ostringstream>();
+    transcriptWriter_ = domino::TranscriptWriter(eventLog_);
     view_ = std::make_unique<View>(*this);
     computer_ = std::make_unique<domino::Dominoist>(*view_, [this](int count) {
         return std::uniform_int_distribution<int>(0, count - 1)(rng_);
@@ -165,11 +225,13 @@ int Table::chooseSeat(const JoinRequest& join) const {
 }
 
 bool Table::ready(const std::shared_ptr<SeatSession>& s, const JoinRequest& join) {
+    Event event(*this);
     const int mine = seatOf(s);
     if (mine >= 0) {
         Seat& seat = seats_[mine];
         if (phase_ == TablePhase::RoundOver && !seat.ready) {
             seat.ready = true;
+            dirty_ = true;
             sendJoined(mine);
             maybeStart();
         } else {
@@ -210,6 +272,7 @@ bool Table::ready(const std::shared_ptr<SeatSession>& s, const JoinRequest& join
 }
 
 bool Table::inviteComputer(const std::shared_ptr<SeatSession>& s, int at) {
+    Event event(*this);
     const int mine = seatOf(s);
     if (mine < 0 || !setup_.isPrivate || phase_ != TablePhase::Filling) return false;
     if (at < 1 || at > 3 || seats_[at].kind != SeatKind::Empty) return false;
@@ -249,6 +312,7 @@ Table::Summary Table::summary() const {
 }
 
 bool Table::talk(const std::shared_ptr<SeatSession>& s, const std::string& text) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat < 0 || text.empty() || text.size() > 60) return false;
     // The same filter as the client's: letters, digits, blanks and - _ , . ? !
@@ -295,6 +359,7 @@ void Table::startGame() {
         for (int i = 0; i < 4; ++i)
             if (seats_[i].kind == SeatKind::Human) pay(i, -setup_.entryBet, "entry bet");
     ++gamesPlayed_;
+    gameStart_ = nowSeconds();
     transcriptGame();
     startRound();
 }
@@ -389,6 +454,7 @@ void Table::scheduleTurn() {
     if (seat < 0) return;
     if (seats_[seat].kind == SeatKind::Computer) {
         auto go = [this, seat, turn] {
+            Event event(*this);
             pacingTimer_.reset();
             if (turn == turnSerial_) computerMove(seat);
         };
@@ -398,6 +464,7 @@ void Table::scheduleTurn() {
             pacingTimer_ = clock_.after(settings_.computerPacing, go);
     } else {
         turnTimer_ = clock_.after(settings_.turnTime, [this, seat, turn] {
+            Event event(*this);
             turnTimer_.reset();
             if (turn != turnSerial_) return;
             log("turn time of seat " + std::to_string(seat) + " ran out: the computer plays it");
@@ -472,6 +539,7 @@ void Table::computerMove(int seat) {
 }
 
 void Table::pass(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat < 0) return;
     if (phase_ != TablePhase::Playing || seatToMove() != seat) {
@@ -492,6 +560,7 @@ void Table::applyPass(int seat) {
     for (int v : {round_.LValue, round_.RValue})
         if (std::find(passed.begin(), passed.end(), v) == passed.end()) passed.push_back(v);
     transcriptPass(seat);
+    dirty_ = true;
     round_.PrevPlayer = s.who.player;
     round_.NextPlayer = seats_[(seat + 1) % 4].who.player;
     broadcastUpdate();
@@ -543,6 +612,7 @@ bool Table::applyMove(int seat, int tile, bool leftEnd) {
     rec.who = s.who.player;
     rec.place_position = round_.TileCount;
     transcriptPlay(seat, tile, leftEnd);
+    dirty_ = true;
     s.held.erase(it);
     s.hand.tiles_left = static_cast<int32_t>(s.held.size());
     if (a == b && a > 0)
@@ -650,7 +720,12 @@ void Table::finishRound(int lastSeat, bool blocked) {
     changed();
     for (int i = 0; i < 4; ++i) {
         if (seats_[i].kind != SeatKind::Human) continue;
-        accounts_.record(seats_[i].who.ddupit, roundStats(i), winTeam == (i & 1) ? 10 : 0);
+        const domino::Stats d = roundStats(i);
+        const int32_t experience = (winTeam == (i & 1) ? kExperienceRoundWon : 0) +
+                                   d.played_sessions * kExperienceGamePlayed +
+                                   d.games_won * kExperienceGameWon +
+                                   d.zapatos_won * kExperienceZapatoWon;
+        pending_.standings.push_back({seats_[i].who.ddupit, d, experience});
     }
     maybeStart();  // a table of computers goes on by itself
 }
@@ -718,6 +793,23 @@ void Table::finishGame(int t0, int t1) {
         }
     }
     transcriptGameOver(totals.winningTeam, zapato, t0, t1);
+    // The game goes to the store whole: its lines so far, then the record.
+    transcriptWriter_.flush();
+    pending_.log += eventLog_.str();
+    eventLog_.str("");
+    eventLog_.clear();
+    FinishedGame g;
+    g.rules = setup_.rulesKey;
+    g.teams = setup_.teams;
+    for (int i = 0; i < 4; ++i) g.players[i] = seats_[i].who.ddupit;
+    g.points[0] = t0;
+    g.points[1] = t1;
+    g.rounds = roundsPlayed_;
+    g.winnerTeam = totals.winningTeam;
+    g.zapato = zapato;
+    g.started = gameStart_;
+    g.ended = nowSeconds();
+    pending_.finished = g;
     log("game over: " + totals.winningTeam + " wins " + std::to_string(t0) + "-" +
         std::to_string(t1) + (zapato ? " (zapato)" : ""));
 }
@@ -731,7 +823,7 @@ int Table::seatOfName(const std::string& player) const {
 void Table::pay(int seat, int64_t amount, const std::string& reason) {
     Seat& s = seats_[seat];
     if (amount == 0 || s.who.ddupit.empty()) return;  // computer seats hold no wallet
-    accounts_.move(s.who.ddupit, amount, reason, setup_.utidt);
+    pending_.postings.push_back({s.who.ddupit, amount, reason});
     if (reason == "game won" || reason == "pot won" || reason == "zapato lost" ||
         reason == "entry bet" || reason == "entry bet returned")
         s.gameCoins += amount;
@@ -754,7 +846,7 @@ void Table::refuse(int seat, const std::string& why) {
         s.leftForGood = true;
         giveToComputer(seat);
         alert(seat, "m01 " + s.who.player, true);
-        if (session) session->close();
+        closeAfterSent(session);
     }
 }
 
@@ -765,10 +857,12 @@ void Table::giveToComputer(int seat) {
     s.session.reset();
     s.kind = SeatKind::Computer;
     s.ready = true;
+    dirty_ = true;
     if (seatToMove() == seat) scheduleTurn();
 }
 
 void Table::leave(const std::shared_ptr<SeatSession>& s, bool abandon) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat < 0) {
         stopWatch(s);
@@ -788,7 +882,7 @@ void Table::leave(const std::shared_ptr<SeatSession>& s, bool abandon) {
     if (abandon && phase_ == TablePhase::Playing && !gameOver_) {
         ++st.stats.games_abandoned;
         pay(seat, setup_.rewards.abandonGame, "abandon fine");
-        accounts_.record(st.who.ddupit, roundStats(seat), 0);
+        pending_.standings.push_back({st.who.ddupit, roundStats(seat), 0});
     }
     st.leftForGood = true;
     giveToComputer(seat);
@@ -803,6 +897,7 @@ void Table::pauseForLeave() {
     scheduleTurn();  // cancels the running clocks
     if (pauseTimer_) clock_.cancel(*pauseTimer_);
     pauseTimer_ = clock_.after(settings_.leavePause, [this] {
+        Event event(*this);
         pauseTimer_.reset();
         paused_ = false;
         scheduleTurn();
@@ -832,6 +927,7 @@ void Table::resetIfDeserted() {
 }
 
 void Table::dropped(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat < 0) {
         stopWatch(s);
@@ -840,7 +936,14 @@ void Table::dropped(const std::shared_ptr<SeatSession>& s) {
     Seat& st = seats_[seat];
     st.session.reset();
     log(st.who.player + " dropped; the seat is kept for a while");
+    startGrace(seat);
+}
+
+void Table::startGrace(int seat) {
+    Seat& st = seats_[seat];
+    if (st.graceTimer) clock_.cancel(*st.graceTimer);
     st.graceTimer = clock_.after(settings_.reconnectGrace, [this, seat] {
+        Event event(*this);
         Seat& g = seats_[seat];
         g.graceTimer.reset();
         if (g.session || g.kind != SeatKind::Human) return;
@@ -860,16 +963,18 @@ void Table::dropped(const std::shared_ptr<SeatSession>& s) {
 }
 
 bool Table::reconnect(const std::shared_ptr<SeatSession>& s, const std::string& ddupit) {
+    Event event(*this);
     const int seat = seatOfPlayer(ddupit);
     if (seat < 0) return false;
     Seat& st = seats_[seat];
     if (st.leftForGood) return false;
     if (st.graceTimer) clock_.cancel(*st.graceTimer);
     st.graceTimer.reset();
-    if (st.session && st.session != s) st.session->close();
+    if (st.session && st.session != s) closeAfterSent(st.session);
     st.session = s;
     if (st.kind == SeatKind::Computer) {
         st.kind = SeatKind::Human;
+        dirty_ = true;
         if (seatToMove() == seat) scheduleTurn();
     }
     log(st.who.player + " is back");
@@ -885,26 +990,31 @@ bool Table::reconnect(const std::shared_ptr<SeatSession>& s, const std::string& 
 }
 
 void Table::resendHand(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat >= 0 && phase_ != TablePhase::Filling) sendHand(seat, true);
 }
 
 void Table::resendJoined(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat >= 0) sendJoined(seat);
 }
 
 void Table::resendWin(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat >= 0 && phase_ == TablePhase::RoundOver) sendWin(seat);
 }
 
 void Table::resendOrder(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat >= 0 && phase_ != TablePhase::Filling) sendOrder(seat);
 }
 
 void Table::watch(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     if (setup_.isPrivate || seatOf(s) >= 0) return;
     if (std::find(watchers_.begin(), watchers_.end(), s) == watchers_.end()) watchers_.push_back(s);
     sendWatchUpdateTo(s);
@@ -917,6 +1027,7 @@ void Table::stopWatch(const std::shared_ptr<SeatSession>& s) {
 // --- Moves proposed by a client ---
 
 void Table::update(const std::shared_ptr<SeatSession>& s, const domino::Json& g) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat < 0) return;
     bool same = false;

@@ -77,6 +77,9 @@ struct TableSetup {
     int32_t entryBet = 0;
     domino::RewardSystem rewards;
     uint32_t seed = 0;  // the deal's random source; 0 draws one
+    // A table of four computer seats kept playing for watchers: no player,
+    // no coins, nothing kept over a restart.
+    bool computerOnly = false;
 };
 
 enum class SeatKind { Empty, Human, Computer };
@@ -173,8 +176,16 @@ class Table {
     std::string transcript() const { return transcriptText_ ? transcriptText_->str() : ""; }
     // Coins the table moved for a seat's player since it sat down.
     int64_t coinsMoved(int seat) const { return seats_[seat].ledgerTotal; }
-    // The whole table as JSON, enough to resume it after a restart.
+    // The whole table, enough to resume it after a restart: `state` as JSON,
+    // `snapshot` as the compact blob the store keeps (MessagePack of it).
+    nlohmann::json state() const;
     std::string snapshot() const;
+    // A table made again from a snapshot: its players are away until they
+    // reconnect within the grace period, as after a drop; the round goes on
+    // where it stood. Null, with the reason in `error`, for a bad snapshot.
+    static std::unique_ptr<Table> resume(const std::string& snapshot, TableSettings settings,
+                                         TableClock& clock, TableAccounts& accounts, Defer defer,
+                                         std::string* error = nullptr);
 
     // --- Test and operator hooks ---
     void setSettings(const TableSettings& s) { settings_ = s; }
@@ -212,6 +223,17 @@ class Table {
         int64_t ledgerTotal = 0;
     };
     class View;  // the computer player's window on the table
+    // One event from outside (a message, a timer): what it changes is
+    // written in one transaction when the outermost event ends, and only
+    // then are its messages delivered.
+    class Event;
+    void settle();
+    void loadState(const nlohmann::json& j);
+    void startGrace(int seat);
+    // Sends (or queues while an event runs) one message; closes a session
+    // once what was queued before went out.
+    void deliver(const std::shared_ptr<SeatSession>& to, std::string text);
+    void closeAfterSent(const std::shared_ptr<SeatSession>& to);
 
     // Seating and membership.
     int chooseSeat(const JoinRequest& join) const;
@@ -298,10 +320,22 @@ class Table {
     int64_t roundStart_ = 0;  // seconds since the epoch
     std::function<void()> observer_;
     void changed() {
+        dirty_ = true;
         if (observer_) observer_();
     }
     std::unique_ptr<std::ostringstream> transcriptText_;
     domino::TranscriptWriter transcriptWriter_;
+    // What the running event changed, for the commit.
+    int eventDepth_ = 0;
+    bool dirty_ = false;
+    TableCommit pending_;
+    std::ostringstream eventLog_;  // transcript lines of the running event
+    struct Outgoing {
+        std::shared_ptr<SeatSession> to;
+        std::string text;  // empty: close the session
+    };
+    std::vector<Outgoing> outbox_;
+    int64_t gameStart_ = 0;  // seconds since the epoch
 };
 
 }  // namespace dominod

@@ -76,7 +76,7 @@ TEST(Store, ReopeningKeepsDataAndRefusesANewerSchema) {
     auto dir = freshDir();
     {
         auto s = openSqliteStore(dir / "db.sqlite");
-        EXPECT_EQ(s->schemaVersion(), 2);
+        EXPECT_EQ(s->schemaVersion(), static_cast<int>(migrations().size()));
         s->createPlayer(player("a"));
         s->saveTable(tableRow("{t}", "T", "CUSTOM", R"({"maxPoints":150})", "Gold", "Blue", 150, 0,
                               false, false));
