@@ -12,6 +12,7 @@
 #include "game/leader_choice.h"
 #include "game/round_rules.h"
 #include "game/round_scoring.h"
+#include "net/wire/chat_filter.h"
 #include "server/tables/standing.h"
 
 namespace dominod {
@@ -173,8 +174,10 @@ Table::~Table() {
     if (turnTimer_) clock_.cancel(*turnTimer_);
     if (pacingTimer_) clock_.cancel(*pacingTimer_);
     if (pauseTimer_) clock_.cancel(*pauseTimer_);
-    for (auto& s : seats_)
+    for (auto& s : seats_) {
         if (s.graceTimer) clock_.cancel(*s.graceTimer);
+        for (TableClock::Id id : s.talkTimers) clock_.cancel(id);
+    }
 }
 
 void Table::log(const std::string& line) {
@@ -183,6 +186,13 @@ void Table::log(const std::string& line) {
         settings_.log(text);
     else
         std::fprintf(stderr, "dominod: %s\n", text.c_str());
+}
+
+void Table::resetSeat(int i) {
+    Seat& s = seats_[i];
+    if (s.graceTimer) clock_.cancel(*s.graceTimer);
+    for (TableClock::Id id : s.talkTimers) clock_.cancel(id);
+    s = Seat{};
 }
 
 int Table::seatedCount() const {
@@ -257,8 +267,8 @@ bool Table::ready(const std::shared_ptr<SeatSession>& s, const JoinRequest& join
         if (other.kind != SeatKind::Empty && other.who.player == join.who.player) return false;
     const int at = chooseSeat(join);
     if (at < 0) return false;
+    resetSeat(at);
     Seat& seat = seats_[at];
-    seat = Seat{};
     seat.kind = SeatKind::Human;
     seat.who = join.who;
     seat.session = s;
@@ -276,8 +286,8 @@ bool Table::inviteComputer(const std::shared_ptr<SeatSession>& s, int at) {
     const int mine = seatOf(s);
     if (mine < 0 || !setup_.isPrivate || phase_ != TablePhase::Filling) return false;
     if (at < 1 || at > 3 || seats_[at].kind != SeatKind::Empty) return false;
+    resetSeat(at);
     Seat& seat = seats_[at];
-    seat = Seat{};
     seat.kind = SeatKind::Computer;
     seat.who.player = "CPU" + std::to_string(at);
     seat.who.fullname = "Computer " + std::to_string(at);
@@ -314,12 +324,23 @@ Table::Summary Table::summary() const {
 bool Table::talk(const std::shared_ptr<SeatSession>& s, const std::string& text) {
     Event event(*this);
     const int seat = seatOf(s);
-    if (seat < 0 || text.empty() || text.size() > 60) return false;
-    // The same filter as the client's: letters, digits, blanks and - _ , . ? !
-    for (unsigned char ch : text)
-        if (!(std::isalnum(ch) || std::isspace(ch) || ch == '-' || ch == '_' || ch == ',' ||
-              ch == '.' || ch == '?' || ch == '!'))
-            return false;
+    if (seat < 0) return false;
+    Seat& me = seats_[seat];
+    if (!domino::chatTextAllowed(text)) {
+        log("chat refused from " + me.who.player + ": not a text the chat filter lets through");
+        return false;
+    }
+    // Its own limit, apart from the connection's message pace: so many texts
+    // within a sliding window per player.
+    if (static_cast<int>(me.talkTimers.size()) >= settings_.talkLimit) {
+        log("chat refused from " + me.who.player + ": too many texts in a short time");
+        return false;
+    }
+    const TableClock::Id id = clock_.after(settings_.talkWindow, [this, seat] {
+        auto& timers = seats_[seat].talkTimers;
+        if (!timers.empty()) timers.erase(timers.begin());
+    });
+    me.talkTimers.push_back(id);
     for (int i = 0; i < 4; ++i)
         if (i != seat && seats_[i].kind == SeatKind::Human) sendTo(i, talkText(i, seat, text));
     return true;
@@ -872,7 +893,7 @@ void Table::leave(const std::shared_ptr<SeatSession>& s, bool abandon) {
     const std::string name = st.who.player;
     log(name + (abandon ? " abandons the table" : " leaves the table"));
     if (phase_ == TablePhase::Filling) {
-        st = Seat{};
+        resetSeat(seat);
         game_.players[seat] = "";
         alert(seat, "m01 " + name, true);
         membershipChanged();
@@ -912,10 +933,7 @@ void Table::resetIfDeserted() {
     turnTimer_.reset();
     pacingTimer_.reset();
     ++turnSerial_;
-    for (Seat& s : seats_) {
-        if (s.graceTimer) clock_.cancel(*s.graceTimer);
-        s = Seat{};
-    }
+    for (int i = 0; i < 4; ++i) resetSeat(i);
     game_.players.assign(4, "");
     round_ = domino::RoundControl(dominoTileNames());
     phase_ = TablePhase::Filling;
@@ -950,7 +968,7 @@ void Table::startGrace(int seat) {
         const std::string name = g.who.player;
         log(name + " did not come back");
         if (phase_ == TablePhase::Filling) {
-            g = Seat{};
+            resetSeat(seat);
             game_.players[seat] = "";
             alert(seat, "m01 " + name, true);
             membershipChanged();

@@ -50,6 +50,12 @@ struct TableSettings {
     int maxRefusals = 3;
     // Level of the computer player.
     int computerLevel = 2;
+    // How long a table whose game is over waits for its players to start the
+    // next one before it is removed.
+    std::chrono::milliseconds finishedWait{300000};
+    // Chat: at most `talkLimit` texts per player within `talkWindow`.
+    int talkLimit = 5;
+    std::chrono::milliseconds talkWindow{10000};
     // Keep the transcript of the table's games (tests and diagnostics).
     bool keepTranscript = false;
     // Where the table's log lines go; stderr when empty.
@@ -221,6 +227,7 @@ class Table {
         int64_t roundCoins = 0;
         int64_t gameCoins = 0;
         int64_t ledgerTotal = 0;
+        std::vector<TableClock::Id> talkTimers;  // one per text in the chat window
     };
     class View;  // the computer player's window on the table
     // One event from outside (a message, a timer): what it changes is
@@ -230,6 +237,8 @@ class Table {
     void settle();
     void loadState(const nlohmann::json& j);
     void startGrace(int seat);
+    // Empties a seat, with its timers.
+    void resetSeat(int seat);
     // Sends (or queues while an event runs) one message; closes a session
     // once what was queued before went out.
     void deliver(const std::shared_ptr<SeatSession>& to, std::string text);
