@@ -527,8 +527,9 @@ class SqliteStore final : public Store {
                 .bindBlob(2, *c.state)
                 .bind(3, c.when)
                 .run();
+        if (c.close) retireLocked(c.table_id, c.when);
         tx.commit();
-        if (!c.postings.empty() || !c.standings.empty() || c.finished) changed();
+        if (!c.postings.empty() || !c.standings.empty() || c.finished || c.close) changed();
         return out;
     }
 
@@ -548,14 +549,18 @@ class SqliteStore final : public Store {
     void retireTable(const std::string& id, Seconds when) override {
         std::lock_guard lock(mutex_);
         Transaction tx(*this);
+        retireLocked(id, when);
+        tx.commit();
+        changed();
+    }
+
+    void retireLocked(const std::string& id, Seconds when) {
         prepare("UPDATE tables SET closed = ?2 WHERE id = ?1 AND closed = 0")
             .bind(1, id)
             .bind(2, when)
             .run();
         prepare("DELETE FROM table_state WHERE table_id = ?1").bind(1, id).run();
         prepare("DELETE FROM table_log WHERE table_id = ?1").bind(1, id).run();
-        tx.commit();
-        changed();
     }
 
     std::optional<GameRow> game(std::int64_t id) override {

@@ -132,6 +132,7 @@ struct TableCommitRow {
     std::optional<GameRow> finished;   // the running game ended: stored with its lines
     std::string log_after;             // lines that begin the next game
     std::optional<std::string> state;  // the state to resume from; nullopt keeps the last
+    bool close = false;                // the table went away: closed, state and log dropped
     Seconds when = 0;
 };
 

@@ -128,7 +128,8 @@ class StoreAccounts final : public TableAccounts {
             g.ended = f.ended;
             row.finished = std::move(g);
         }
-        row.state = c.state;
+        if (!c.closed) row.state = c.state;
+        row.close = c.closed;
         row.when = systemNow();
         try {
             store_.commitTable(row);
@@ -246,9 +247,16 @@ struct GameService::Impl {
             auto s = weak.lock();
             if (!s) return;
             Table::Summary sum = s->table->summary();
+            const bool closed = s->table->closed();
             {
                 std::lock_guard lock(mutex);
                 s->summary = sum;
+                // A table that went away leaves the list; what is queued
+                // on its strand still finds it through its slot.
+                if (closed) {
+                    auto it = tables.find(s->table->utidt());
+                    if (it != tables.end() && it->second == s) tables.erase(it);
+                }
             }
             ++generation;
             asio::post(io, [this] { keepPublicTablesOpen(); });

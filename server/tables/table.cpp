@@ -112,9 +112,11 @@ void Table::settle() {
         pending_.log += lines;
     const bool any = dirty_ || !pending_.postings.empty() || !pending_.standings.empty() ||
                      pending_.finished || !pending_.log.empty() || !pending_.logAfter.empty();
-    if (any && !setup_.computerOnly) {
+    if ((any || closed_) && !setup_.computerOnly && !closeWritten_) {
         pending_.utidt = setup_.utidt;
-        pending_.state = snapshot();
+        pending_.closed = closed_;
+        closeWritten_ = closed_;
+        if (!closed_) pending_.state = snapshot();
         if (!accounts_.commit(pending_))
             log("the store refused this event's changes: its coins and state are not written");
     }
@@ -174,6 +176,7 @@ Table::~Table() {
     if (turnTimer_) clock_.cancel(*turnTimer_);
     if (pacingTimer_) clock_.cancel(*pacingTimer_);
     if (pauseTimer_) clock_.cancel(*pauseTimer_);
+    if (finishedTimer_) clock_.cancel(*finishedTimer_);
     for (auto& s : seats_) {
         if (s.graceTimer) clock_.cancel(*s.graceTimer);
         for (TableClock::Id id : s.talkTimers) clock_.cancel(id);
@@ -236,6 +239,7 @@ int Table::chooseSeat(const JoinRequest& join) const {
 
 bool Table::ready(const std::shared_ptr<SeatSession>& s, const JoinRequest& join) {
     Event event(*this);
+    if (closed_) return false;
     const int mine = seatOf(s);
     if (mine >= 0) {
         Seat& seat = seats_[mine];
@@ -356,7 +360,20 @@ void Table::maybeStart() {
         startRound();
 }
 
+void Table::waitForNextGame() {
+    if (setup_.computerOnly) return;
+    if (finishedTimer_) clock_.cancel(*finishedTimer_);
+    finishedTimer_ = clock_.after(settings_.finishedWait, [this] {
+        Event event(*this);
+        finishedTimer_.reset();
+        if (gameOver_ && phase_ == TablePhase::RoundOver)
+            close("nobody started the next game in time");
+    });
+}
+
 void Table::startGame() {
+    if (finishedTimer_) clock_.cancel(*finishedTimer_);
+    finishedTimer_.reset();
     if (gamesPlayed_ > 0) {
         // The finished game goes to the table's history.
         game_.global_points.push_back(*round_.points);
@@ -731,7 +748,10 @@ void Table::finishRound(int lastSeat, bool blocked) {
     log("round " + std::to_string(roundsPlayed_) + " over: " +
         (out.hasWinner ? out.winningTeam + " +" + std::to_string(out.creditedPoints)
                        : std::string("no winner")));
-    if (domino::gameIsOver(t0, t1, setup_.rule.maxPoints)) finishGame(t0, t1);
+    if (domino::gameIsOver(t0, t1, setup_.rule.maxPoints)) {
+        finishGame(t0, t1);
+        waitForNextGame();
+    }
 
     phase_ = TablePhase::RoundOver;
     broadcastUpdate();
@@ -926,8 +946,19 @@ void Table::pauseForLeave() {
 }
 
 void Table::resetIfDeserted() {
-    if (humanCount() > 0) return;
-    // Nobody plays here any more: the table waits for new players.
+    if (humanCount() > 0 || setup_.computerOnly || closed_) return;
+    if (setup_.isPrivate) {
+        // Its members all left: nobody else may sit here.
+        close("every member left");
+        return;
+    }
+    if (phase_ != TablePhase::Filling) {
+        // Every seat went to the computer: the game goes on while somebody
+        // watches it, and the table goes away once nobody does.
+        if (watchers_.empty()) close("every seat went to the computer and nobody watches");
+        return;
+    }
+    // An open public table that everybody left waits for new players.
     if (turnTimer_) clock_.cancel(*turnTimer_);
     if (pacingTimer_) clock_.cancel(*pacingTimer_);
     turnTimer_.reset();
@@ -1039,7 +1070,32 @@ void Table::watch(const std::shared_ptr<SeatSession>& s) {
 }
 
 void Table::stopWatch(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), s), watchers_.end());
+    resetIfDeserted();
+}
+
+void Table::close(const std::string& why) {
+    if (closed_) return;
+    closed_ = true;
+    log("removed: " + why);
+    if (turnTimer_) clock_.cancel(*turnTimer_);
+    if (pacingTimer_) clock_.cancel(*pacingTimer_);
+    if (pauseTimer_) clock_.cancel(*pauseTimer_);
+    if (finishedTimer_) clock_.cancel(*finishedTimer_);
+    turnTimer_.reset();
+    pacingTimer_.reset();
+    pauseTimer_.reset();
+    finishedTimer_.reset();
+    ++turnSerial_;
+    // Whoever is still here learns that the table is gone.
+    alert(-1, "m11", true);
+    for (int i = 0; i < 4; ++i) {
+        if (seats_[i].graceTimer) clock_.cancel(*seats_[i].graceTimer);
+        seats_[i].graceTimer.reset();
+    }
+    watchers_.clear();
+    changed();
 }
 
 // --- Moves proposed by a client ---

@@ -164,6 +164,9 @@ class Table {
     int humanCount() const;
     int watcherCount() const { return static_cast<int>(watchers_.size()); }
     bool gameOver() const { return gameOver_; }
+    // The table went away (see docs/server.md): its owner drops it, and its
+    // commit closed it in the store.
+    bool closed() const { return closed_; }
     int roundsPlayed() const { return roundsPlayed_; }
     int gamesPlayed() const { return gamesPlayed_; }
     // The seat of a session, -1 when it holds none.
@@ -268,6 +271,8 @@ class Table {
     domino::Stats roundStats(int seat) const;
     void pauseForLeave();
     void resetIfDeserted();
+    void close(const std::string& why);
+    void waitForNextGame();
     void refuse(int seat, const std::string& why);
     void giveToComputer(int seat);
     void pay(int seat, int64_t amount, const std::string& reason);
@@ -316,6 +321,9 @@ class Table {
     std::optional<TableClock::Id> turnTimer_;
     std::optional<TableClock::Id> pacingTimer_;
     std::optional<TableClock::Id> pauseTimer_;
+    std::optional<TableClock::Id> finishedTimer_;  // a finished game waits for the next
+    bool closed_ = false;
+    bool closeWritten_ = false;
     uint64_t turnSerial_ = 0;  // a timer of an earlier turn does nothing
     bool paused_ = false;
     int leader_ = -1;      // this round's leader

@@ -76,6 +76,8 @@ struct TableCommit {
     std::string logAfter;
     // The table's state to resume from after a restart (a compact blob).
     std::string state;
+    // The table went away: it is closed, its state and log dropped.
+    bool closed = false;
 };
 
 // Coins, standing and statistics of the players, and the table's lasting

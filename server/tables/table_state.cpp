@@ -257,6 +257,7 @@ std::unique_ptr<Table> Table::resume(const std::string& snapshot, TableSettings 
         for (int i = 0; i < 4; ++i)
             if (t->seats_[i].kind == SeatKind::Human) t->startGrace(i);
         t->scheduleTurn();
+        if (t->gameOver_ && t->phase_ == TablePhase::RoundOver) t->waitForNextGame();
         t->log("resumed: game " + std::to_string(t->gamesPlayed_) + ", round " +
                std::to_string(t->roundsPlayed_ + 1) + ", " + std::to_string(t->round_.TileCount) +
                " tiles on the line");
