@@ -147,6 +147,16 @@ class FakeAccounts : public TableAccounts {
     }
 };
 
+// A table on the fakes: a clock moved by hand, a work queue and a ledger.
+struct TableRig {
+    FakeClock clock;
+    FakeAccounts accounts;
+    WorkQueue work;
+    Table table;
+    TableRig(TableSetup setup, TableSettings settings)
+        : table(std::move(setup), std::move(settings), clock, accounts, work.defer()) {}
+};
+
 inline std::pair<int, int> halvesOf(int tile) {
     const std::string& n = domino::dominoTileNames()[tile];
     return {n[0] - '0', n[2] - '0'};

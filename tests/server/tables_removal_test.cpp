@@ -10,21 +10,17 @@ namespace {
 
 using std::chrono::milliseconds;
 
-struct Rig {
-    FakeClock clock;
-    FakeAccounts accounts;
-    WorkQueue work;
-    Table table;
+TableSetup setupOf(bool isPrivate) {
+    TableSetup s = setupFor("UN", 9);
+    s.isPrivate = isPrivate;
+    return s;
+}
+
+struct Rig : TableRig {
     TestPlayer a{"ana"}, b{"bob"}, c{"cid"}, d{"dee"};
     std::vector<TestPlayer*> all{&a, &b, &c, &d};
-    Rig(bool isPrivate, TableSettings settings = quick())
-        : table(
-              [&] {
-                  TableSetup s = setupFor("UN", 9);
-                  s.isPrivate = isPrivate;
-                  return s;
-              }(),
-              std::move(settings), clock, accounts, work.defer()) {}
+    explicit Rig(bool isPrivate, TableSettings settings = quick())
+        : TableRig(setupOf(isPrivate), std::move(settings)) {}
     void seatAll() {
         for (TestPlayer* p : all) ASSERT_TRUE(p->join(table));
         settle(work, all, table, 3);
