@@ -347,6 +347,20 @@ struct GameService::Impl {
         return s;
     }
 
+    // Tables of four computer seats that play for the watchers, made at
+    // start; the caller holds the lock and seats the computers once it let
+    // go of it (the table reports to the list under the same lock).
+    std::vector<std::shared_ptr<Slot>> openComputerTables() {
+        std::vector<std::shared_ptr<Slot>> out;
+        for (int i = 0; i < options.computerTables; ++i) {
+            TableSetup s = publicSetup(0);
+            s.name = "Computers-" + std::to_string(i + 1);
+            s.computerOnly = true;
+            out.push_back(openTable(s, true));
+        }
+        return out;
+    }
+
     // At least the configured number of public tables wait for players.
     void keepPublicTablesOpen() {
         std::lock_guard lock(mutex);
@@ -409,10 +423,14 @@ struct GameService::Impl {
 
 GameService::GameService(Store& store, const TicketMint& mint, GameServiceOptions options)
     : impl_(std::make_unique<Impl>(store, mint, std::move(options))) {
+    std::vector<std::shared_ptr<Impl::Slot>> computers;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->resumeTables();
+        computers = impl_->openComputerTables();
     }
+    // Before the tables' threads run: nothing else touches them yet.
+    for (auto& slot : computers) slot->table->playByItself();
     impl_->keepPublicTablesOpen();
 }
 

@@ -304,6 +304,23 @@ bool Table::inviteComputer(const std::shared_ptr<SeatSession>& s, int at) {
     return true;
 }
 
+void Table::playByItself() {
+    Event event(*this);
+    if (!setup_.computerOnly || phase_ != TablePhase::Filling) return;
+    for (int at = 0; at < 4; ++at) {
+        resetSeat(at);
+        Seat& seat = seats_[at];
+        seat.kind = SeatKind::Computer;
+        seat.who.player = "CPU" + std::to_string(at + 1);
+        seat.who.fullname = "Computer " + std::to_string(at + 1);
+        seat.ready = true;
+        game_.players[at] = seat.who.player;
+    }
+    log("four computer seats play for the watchers");
+    membershipChanged();
+    maybeStart();
+}
+
 void Table::membershipChanged() {
     sendJoinedToAll();
     sendWatchUpdate();
@@ -767,6 +784,17 @@ void Table::finishRound(int lastSeat, bool blocked) {
                                    d.games_won * kExperienceGameWon +
                                    d.zapatos_won * kExperienceZapatoWon;
         pending_.standings.push_back({seats_[i].who.ddupit, d, experience});
+    }
+    if (setup_.computerOnly) {
+        // Watchers see the round's end before the next one begins.
+        const auto pause = gameOver_ ? settings_.computerGamePause : settings_.computerRoundPause;
+        if (finishedTimer_) clock_.cancel(*finishedTimer_);
+        finishedTimer_ = clock_.after(pause, [this] {
+            Event event(*this);
+            finishedTimer_.reset();
+            maybeStart();
+        });
+        return;
     }
     maybeStart();  // a table of computers goes on by itself
 }

@@ -53,6 +53,9 @@ struct TableSettings {
     // How long a table whose game is over waits for its players to start the
     // next one before it is removed.
     std::chrono::milliseconds finishedWait{300000};
+    // A table of four computers: the pause after a round and after a game.
+    std::chrono::milliseconds computerRoundPause{3000};
+    std::chrono::milliseconds computerGamePause{15000};
     // Chat: at most `talkLimit` texts per player within `talkWindow`.
     int talkLimit = 5;
     std::chrono::milliseconds talkWindow{10000};
@@ -152,6 +155,10 @@ class Table {
     // "pTalk" from a seated player: relayed to the table's players. False
     // when the text fails the chat filter or the sender holds no seat.
     bool talk(const std::shared_ptr<SeatSession>& s, const std::string& text);
+    // A table of `computerOnly`: four computer seats sit down and play game
+    // after game, with a pause after each round and a longer one after each
+    // game.
+    void playByItself();
     // "pWatch" / "pStopWatch".
     void watch(const std::shared_ptr<SeatSession>& s);
     void stopWatch(const std::shared_ptr<SeatSession>& s);

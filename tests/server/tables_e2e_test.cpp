@@ -344,6 +344,46 @@ TEST(TablesOverWebSocket, AfterAKillAndARestartThePlayersComeBackAndFinishTheGam
     }
 }
 
+TEST(TablesOverWebSocket, AComputerTableIsOnTheBoardAndAWatcherFollowsIt) {
+    Dominod server(freshDir(), {"--computer-tables", "1", "--computer-pacing", "20",
+                                "--public-tables", "1", "--public-rules", "UN"});
+    const json board = httpPost(server.base() + "/pBoard", "{}").json();
+    std::string id;
+    for (auto& [key, t] : board["tables"].items())
+        if (t["name"] == "Computers-1") id = key;
+    ASSERT_FALSE(id.empty()) << board.dump();
+    EXPECT_EQ(board["tables"][id]["players"], "4");
+    EXPECT_EQ(board["tables"][id]["gcmins"], "-1");
+
+    asio::io_context io;
+    WsPlayer watcher(io, server.base(), "wes");
+    watcher.connect(server.wsPort());
+    domino::Container w = watcher.message("pWatch");
+    w.utidt = id;
+    watcher.send(w);
+    int tilesSeen = 0;
+    bool roundEnd = false;
+    for (int i = 0; i < 5000 && !roundEnd; ++i) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(2));
+        for (const json& m : watcher.p.session->named("gUpdateW")) {
+            EXPECT_EQ(m["utidt"], id);
+            tilesSeen = std::max(tilesSeen, m["gdata"]["tile_counter"].get<int>());
+            if (m["gdata"]["next_player"] == "none")
+                roundEnd = true;
+            else
+                EXPECT_TRUE(m["P"].empty());  // no hand before the round ends
+        }
+    }
+    EXPECT_TRUE(roundEnd);
+    EXPECT_GT(tilesSeen, 4);
+    watcher.cut();
+    EXPECT_EQ(server.terminate(), 0);
+    // Nothing of it in the ledger.
+    auto store = openSqliteStore(server.dataDir() / "dominod.sqlite");
+    EXPECT_EQ(store->ledgerTotals().entries, 0);
+}
+
 TEST(TablesOverWebSocket, HostileMessagesAreTurnedAwayAndTheGameGoesOn) {
     Game g({});
     // Let the game start.

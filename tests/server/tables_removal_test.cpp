@@ -112,3 +112,45 @@ TEST(TableRemoval, AFinishedGameNobodyGoesOnWithGoesAwayAfterTheWait) {
 
 }  // namespace
 }  // namespace dominod::testing
+
+namespace dominod::testing {
+namespace {
+
+TEST(ComputerTables, FourComputersPlayGameAfterGameForAWatcherAndNothingTouchesTheLedger) {
+    TableSetup setup = setupFor("UN", 21);
+    setup.computerOnly = true;
+    TableSettings s = quick();
+    s.computerPacing = milliseconds(500);
+    s.computerRoundPause = milliseconds(2000);
+    s.computerGamePause = milliseconds(10000);
+    TableRig rig(setup, s);
+    rig.table.playByItself();
+    EXPECT_EQ(rig.table.phase(), TablePhase::Playing);
+    auto watcher = std::make_shared<FakeSession>();
+    rig.table.watch(watcher);
+    // Nobody may sit at it.
+    TestPlayer eve("eve");
+    EXPECT_FALSE(eve.join(rig.table));
+
+    for (int i = 0; i < 20000 && rig.table.gamesPlayed() < 2; ++i) {
+        rig.work.run();
+        rig.clock.advance(milliseconds(500));
+    }
+    EXPECT_EQ(rig.table.gamesPlayed(), 2);
+    // The watcher followed it: every change, and the hands only at a round's end.
+    int rounds = 0;
+    for (const json& m : watcher->named("gUpdateW")) {
+        const bool over = m["gdata"]["next_player"] == "none";
+        rounds += over && !m["P"].empty();
+        if (!over) EXPECT_TRUE(m["P"].empty());
+    }
+    EXPECT_GE(rounds, rig.table.roundsPlayed());
+    // No player behind it: no coins, no standings, nothing kept.
+    EXPECT_TRUE(rig.accounts.commits.empty());
+    EXPECT_FALSE(rig.table.closed());
+    rig.table.stopWatch(watcher);
+    EXPECT_FALSE(rig.table.closed());
+}
+
+}  // namespace
+}  // namespace dominod::testing
