@@ -456,37 +456,78 @@ std::uint64_t GameService::generation() const {
     return impl_->generation.load();
 }
 
+namespace {
+
+// One table of the service on the board, and where its players sit.
+void addToBoard(domino::pBoardData& board, const std::string& id, const Table& table,
+                const Table::Summary& s) {
+    auto& t = board.tables[id];
+    int seated = 0;
+    for (auto k : s.kinds) seated += k != SeatKind::Empty;
+    t.id = id;
+    t.name = table.setup().name;
+    t.state = s.phase == TablePhase::Filling ? "open" : "closed";
+    t.players = std::to_string(seated);
+    t.watchers = std::to_string(s.watchers);
+    t.points1 = std::to_string(s.points[0]);
+    t.points2 = std::to_string(s.points[1]);
+    t.rounds_played = std::to_string(s.rounds);
+    t.games_played = std::to_string(s.games);
+    t.rules = table.setup().rulesKey;
+    t.team1 = table.setup().teams[0];
+    t.team2 = table.setup().teams[1];
+    t.maxpoints = std::to_string(table.setup().rule.maxPoints);
+    t.entry_bet = std::to_string(table.setup().entryBet);
+    t.perms.publica = !table.setup().isPrivate;
+    for (int i = 0; i < 4; ++i) {
+        if (s.kinds[i] == SeatKind::Empty || s.seats[i].ddupit.empty()) continue;
+        auto it = board.players.find(s.seats[i].ddupit);
+        if (it == board.players.end()) continue;
+        it->second.state = s.phase == TablePhase::Filling ? "1" : "2";
+        it->second.utidt = id;
+        it->second.table = table.setup().name;
+        it->second.team = table.setup().teams[i & 1];
+    }
+}
+
+bool seatedAt(const Table::Summary& s, const std::string& ddupit) {
+    for (int i = 0; i < 4; ++i)
+        if (s.kinds[i] != SeatKind::Empty && s.seats[i].ddupit == ddupit) return true;
+    return false;
+}
+
+}  // namespace
+
 void GameService::fill(domino::pBoardData& board) {
     std::lock_guard lock(impl_->mutex);
     for (auto& [id, slot] : impl_->tables) {
-        const Table::Summary& s = slot->summary;
-        auto& t = board.tables[id];
-        int seated = 0;
-        for (auto k : s.kinds) seated += k != SeatKind::Empty;
-        t.id = id;
-        t.name = slot->table->setup().name;
-        t.state = s.phase == TablePhase::Filling ? "open" : "closed";
-        t.players = std::to_string(seated);
-        t.watchers = std::to_string(s.watchers);
-        t.points1 = std::to_string(s.points[0]);
-        t.points2 = std::to_string(s.points[1]);
-        t.rounds_played = std::to_string(s.rounds);
-        t.games_played = std::to_string(s.games);
-        t.rules = slot->table->setup().rulesKey;
-        t.team1 = slot->table->setup().teams[0];
-        t.team2 = slot->table->setup().teams[1];
-        t.maxpoints = std::to_string(slot->table->setup().rule.maxPoints);
-        t.entry_bet = std::to_string(slot->table->setup().entryBet);
-        for (int i = 0; i < 4; ++i) {
-            if (s.kinds[i] == SeatKind::Empty || s.seats[i].ddupit.empty()) continue;
-            auto it = board.players.find(s.seats[i].ddupit);
-            if (it == board.players.end()) continue;
-            it->second.state = s.phase == TablePhase::Filling ? "1" : "2";
-            it->second.utidt = id;
-            it->second.table = slot->table->setup().name;
-            it->second.team = slot->table->setup().teams[i & 1];
+        if (slot->table->setup().isPrivate) {
+            // Its players are busy, but where they sit is for members only.
+            for (int i = 0; i < 4; ++i) {
+                const auto& s = slot->summary;
+                if (s.kinds[i] == SeatKind::Empty || s.seats[i].ddupit.empty()) continue;
+                auto it = board.players.find(s.seats[i].ddupit);
+                if (it != board.players.end())
+                    it->second.state = s.phase == TablePhase::Filling ? "1" : "2";
+            }
+            continue;
         }
+        addToBoard(board, id, *slot->table, slot->summary);
     }
+}
+
+bool GameService::seatedPrivately(const std::string& ddupit) const {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [id, slot] : impl_->tables)
+        if (slot->table->setup().isPrivate && seatedAt(slot->summary, ddupit)) return true;
+    return false;
+}
+
+void GameService::fillPrivate(domino::pBoardData& board, const std::string& ddupit) {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [id, slot] : impl_->tables)
+        if (slot->table->setup().isPrivate && seatedAt(slot->summary, ddupit))
+            addToBoard(board, id, *slot->table, slot->summary);
 }
 
 void GameService::onOpen(const std::shared_ptr<WsConnection>& ws) {

@@ -52,6 +52,8 @@ class GameService final : public Dispatcher, public LiveBoard {
 
     std::uint64_t generation() const override;
     void fill(domino::pBoardData& board) override;
+    bool seatedPrivately(const std::string& ddupit) const override;
+    void fillPrivate(domino::pBoardData& board, const std::string& ddupit) override;
 
     struct Impl;
 

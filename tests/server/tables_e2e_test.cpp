@@ -384,6 +384,36 @@ TEST(TablesOverWebSocket, AComputerTableIsOnTheBoardAndAWatcherFollowsIt) {
     EXPECT_EQ(store->ledgerTotals().entries, 0);
 }
 
+TEST(TablesOverWebSocket, APrivateTableIsOnTheBoardOfItsMembersOnly) {
+    Dominod server(freshDir(), {"--guests-play", "--public-tables", "1"});
+    asio::io_context io;
+    WsPlayer host(io, server.base(), "ana"), other(io, server.base(), "bob");
+    host.connect(server.wsPort());
+    domino::Container c = host.message("pReady");
+    c.privategame = true;
+    c.table = "Secret";
+    host.send(c);
+    for (int i = 0; i < 2000 && host.utidt.empty(); ++i) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(host.utidt.empty());
+    auto boardFor = [&](const std::string& ddupit) {
+        return httpPost(server.base() + "/pBoard", json{{"ddupit", ddupit}}.dump()).json();
+    };
+    const json mine = boardFor(host.ddupit);
+    ASSERT_TRUE(mine["tables"].contains(host.utidt)) << mine.dump();
+    EXPECT_EQ(mine["tables"][host.utidt]["name"], "Secret");
+    EXPECT_EQ(mine["players"][host.ddupit]["utidt"], host.utidt);
+    for (const std::string& asker : {other.ddupit, std::string()}) {
+        const json theirs = boardFor(asker);
+        EXPECT_FALSE(theirs["tables"].contains(host.utidt)) << asker;
+        EXPECT_EQ(theirs.dump().find(host.utidt), std::string::npos) << asker;
+        EXPECT_EQ(theirs["players"][host.ddupit]["state"], "1");  // busy, not where
+    }
+    host.cut();
+}
+
 TEST(TablesOverWebSocket, HostileMessagesAreTurnedAwayAndTheGameGoesOn) {
     Game g({});
     // Let the game start.
