@@ -916,6 +916,7 @@ void Table::refuse(int seat, const std::string& why) {
         giveToComputer(seat);
         alert(seat, "m01 " + s.who.player, true);
         closeAfterSent(session);
+        resetIfDeserted();
     }
 }
 
