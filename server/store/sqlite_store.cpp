@@ -486,7 +486,7 @@ class SqliteStore final : public Store {
                 "?5, rounds_tie = rounds_tie + ?6, games_won = games_won + ?7, games_lost = "
                 "games_lost + ?8, zapatos_won = zapatos_won + ?9, zapatos_lost = zapatos_lost + "
                 "?10, games_abandoned = games_abandoned + ?11 WHERE ddupit = ?1 RETURNING "
-                "experience");
+                "experience, played_sessions");
             up.bind(1, ch.ddupit).bind(2, ch.experience).bind(3, d.played_sessions);
             up.bind(4, d.rounds_won).bind(5, d.rounds_lost).bind(6, d.rounds_tie);
             up.bind(7, d.games_won).bind(8, d.games_lost).bind(9, d.zapatos_won);

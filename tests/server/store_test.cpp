@@ -162,6 +162,7 @@ TEST(Store, ATablesEventIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(s->player("a")->stats.rounds_won, 1);
     EXPECT_EQ(s->player("a")->experience, 260);
     EXPECT_EQ(s->player("a")->level, 1);
+    EXPECT_EQ(s->player("a")->rank, 260.f);
     EXPECT_EQ(s->tableState("{t}"), *c.state);
     EXPECT_EQ(s->tableLog("{t}"), c.log);
 

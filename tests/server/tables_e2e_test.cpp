@@ -342,6 +342,19 @@ TEST(TablesOverWebSocket, AfterAKillAndARestartThePlayersComeBackAndFinishTheGam
         for (const auto& row : store->ledger(pl->ddupit)) sum += row.posting.amount;
         EXPECT_EQ(sum, pl->told) << pl->p.who.player;
     }
+    // Experience, level and rank by the server's rule (docs/server.md), and
+    // positions given by rank once the game ended.
+    for (auto& pl : players) {
+        const PlayerRow row = *store->player(pl->ddupit);
+        const PlayerStats& st = row.stats;
+        EXPECT_EQ(st.played_sessions, 1);
+        EXPECT_EQ(st.games_won + st.games_lost, 1);
+        EXPECT_EQ(row.experience, 10 * st.rounds_won + 20 + 50 * st.games_won + 50 * st.zapatos_won)
+            << pl->p.who.player;
+        EXPECT_EQ(row.level, row.experience / 250);
+        EXPECT_EQ(row.rank, static_cast<float>(row.experience));
+        EXPECT_GE(row.position, 1);
+    }
 }
 
 TEST(TablesOverWebSocket, AComputerTableIsOnTheBoardAndAWatcherFollowsIt) {
