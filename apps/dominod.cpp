@@ -1,4 +1,5 @@
 // dominod: the game server (WebSocket) and its web API (HTTP or HTTPS).
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -65,6 +66,9 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
   --message-rate N          messages a connection may send a second, on average
                             (default 20; three seconds' worth at once)
   --connections-per-address N  WebSockets one address may hold (default 16)
+  --max-connections N       open connections, HTTP and WebSocket together, beyond
+                            which new ones are dropped (default 4096; each takes
+                            a file descriptor: raise the open-files limit to match)
   --log-level LEVEL         debug, info, warn or error (default info)
   --help                    this text
   --version                 the version
@@ -102,6 +106,7 @@ constexpr OptionSpec kOptions[] = {
     {"leave-pause", false},
     {"message-rate", false},
     {"connections-per-address", false},
+    {"max-connections", false},
 };
 
 const OptionSpec* findOption(const std::string& name) {
@@ -254,6 +259,20 @@ int main(int argc, char** argv) {
     so.threads = static_cast<int>(integer(opts, "threads", cores, 1, 256));
     so.request_timeout =
         std::chrono::milliseconds(integer(opts, "request-timeout", 10000, 100, 600000));
+    so.max_connections =
+        static_cast<std::size_t>(integer(opts, "max-connections", 4096, 1, 1000000));
+    // Every connection is a file descriptor: take what the hard limit allows.
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        const rlim_t wanted = static_cast<rlim_t>(so.max_connections) + 256;
+        if (files.rlim_cur < wanted) {
+            files.rlim_cur = std::min(wanted, files.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (files.rlim_cur < wanted)
+            logLine(LogLevel::Warn, "",
+                    "the open-files limit (" + std::to_string(files.rlim_cur) +
+                        ") is below --max-connections: connections beyond it fail");
+    }
 
     WebOptions wo;
     wo.spool = dataDir / "spool";
