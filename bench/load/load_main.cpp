@@ -521,6 +521,18 @@ void progress(const char* what, long done, long all) {
     std::fflush(stderr);
 }
 
+// The machine's available memory in GiB (/proc/meminfo).
+double availableGiB() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    long kib = 0;
+    while (in >> key >> kib) {
+        if (key == "MemAvailable:") return static_cast<double>(kib) / (1024.0 * 1024.0);
+        in.ignore(256, '\n');
+    }
+    return 1e9;
+}
+
 // Runs `each(i)` for every player i on 16 threads, each thread with its own
 // `T` made by `begin()`; the first failure stops them all and is thrown.
 template <class Begin, class Each>
@@ -539,6 +551,8 @@ void forEveryPlayer(Bench& b, const char* what, Begin begin, Each each) {
                     each(*state, i);
                     const long d = ++done;
                     if (d % 500 == 0 || d == all) progress(what, d, all);
+                    if (d % 500 == 0 && availableGiB() < 4)
+                        throw std::runtime_error("less than 4 GiB of memory left: stopped");
                 }
             } catch (const std::exception& e) {
                 std::lock_guard lock(failureMutex);
@@ -623,6 +637,17 @@ std::string defaultSample() {
     return c.write();
 }
 
+// Waits `seconds`, stopping the run when the machine runs short of memory
+// (it is shared) or the server stopped.
+void waitWatching(double seconds, Child& server) {
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < until) {
+        if (availableGiB() < 4) throw std::runtime_error("less than 4 GiB of memory left: stopped");
+        if (server.exited()) throw std::runtime_error("the server stopped");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 double secondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
@@ -666,7 +691,9 @@ int run(const Options& o) {
     }
     const long rssBefore = rssKiB(server->pid);
     if (!b.relay()) registerPlayers(b, server->httpPort);
+    const long rssRegistered = rssKiB(server->pid);
     connectPlayers(b, server->wsPort);
+    const long rssConnected = rssKiB(server->pid);
 
     std::vector<std::thread> threads;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
@@ -702,16 +729,16 @@ int run(const Options& o) {
         if (secondsSince(seatStart) > 120 + o.tables / 50.0)
             throw std::runtime_error("only " + std::to_string(b.seated.load()) + " of " +
                                      std::to_string(o.tables) + " tables started playing");
-        if (server->exited()) throw std::runtime_error("the server stopped");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        waitWatching(0.1, *server);
     }
     progress("tables playing", o.tables, o.tables);
-    std::this_thread::sleep_for(std::chrono::duration<double>(o.warmup));
+    const long rssSeated = rssKiB(server->pid);
+    waitWatching(o.warmup, *server);
 
     const double cpu0 = cpuSeconds(server->pid);
     const auto t0 = Clock::now();
     b.counters.measuring = true;
-    std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+    waitWatching(o.seconds, *server);
     b.counters.measuring = false;
     const double elapsed = secondsSince(t0);
     const double cpu = cpuSeconds(server->pid) - cpu0;
@@ -733,14 +760,18 @@ int run(const Options& o) {
         "\"moves_per_s\":%.0f,\"server_cpu_s\":%.2f,\"cores_busy\":%.2f,"
         "\"moves_per_core_s\":%.0f,\"rss_kib_per_table\":%.1f,\"p50_ms\":%.3f,\"p99_ms\":%.3f,"
         "\"max_ms\":%.3f,\"samples\":%zu,\"refused\":%llu,\"alerts\":%llu,\"closed\":%llu,"
-        "\"rounds\":%llu}\n",
+        "\"rounds\":%llu,\"kib_per_table_registered\":%.1f,\"kib_per_table_connected\":%.1f,"
+        "\"kib_per_table_seated\":%.1f}\n",
         o.target.c_str(), o.mode.c_str(), o.tables, elapsed, moves, perSecond, cpu, cpu / elapsed,
         perCore, kibPerTable, pct(0.5), pct(0.99),
         b.samples.empty() ? 0.0 : b.samples.back() / 1000.0, b.samples.size(),
         static_cast<unsigned long long>(b.counters.refused.load()),
         static_cast<unsigned long long>(b.counters.alerts.load()),
         static_cast<unsigned long long>(b.counters.closed.load()),
-        static_cast<unsigned long long>(b.counters.rounds.load()));
+        static_cast<unsigned long long>(b.counters.rounds.load()),
+        static_cast<double>(rssRegistered - rssBefore) / o.tables,
+        static_cast<double>(rssConnected - rssBefore) / o.tables,
+        static_cast<double>(rssSeated - rssBefore) / o.tables);
     std::fflush(stdout);
 
     server->stop();
