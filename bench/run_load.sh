@@ -9,7 +9,8 @@
 # default 0-3; the relay uses the first), LOAD_CPUS (the generator's, default
 # 4-7), SECONDS_EACH (measured seconds per line, default 10), SMALL/LARGE
 # (table counts at saturation, default 100 and 1000), PACE_SMALL/PACE_LARGE
-# (at a player's pace, default 1000 and 10000).
+# (at a player's pace, default 1000 and 10000, or as many as the open-files
+# limit lets one process hold when it is lower and may not be raised).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/dev}"
@@ -18,6 +19,13 @@ load_cpus="${LOAD_CPUS:-4-7}"
 each="${SECONDS_EACH:-10}"
 relay_cpu="${server_cpus%%[-,]*}"
 threads=$(( $(taskset -c "$server_cpus" nproc) ))
+# Each table is four sockets in the generator and four in the server.
+files=$(ulimit -Hn)
+pace_large="${PACE_LARGE:-10000}"
+if [ "$files" != unlimited ] && [ $(( (files - 256) / 4 )) -lt "$pace_large" ]; then
+  pace_large=$(( (files - 256) / 4 / 100 * 100 ))
+  echo "run_load: the open-files limit ($files) holds $pace_large tables, not ${PACE_LARGE:-10000}" >&2
+fi
 
 command -v node >/dev/null && command -v npm >/dev/null ||
   { echo "run_load: node and npm are needed (apt-get install nodejs npm)" >&2; exit 1; }
@@ -41,7 +49,7 @@ load --target dominod --mode saturation --tables "${LARGE:-1000}" --server-threa
 load --target relay --mode saturation --tables "${SMALL:-100}" --server-cpus "$relay_cpu"
 load --target relay --mode saturation --tables "${LARGE:-1000}" --server-cpus "$relay_cpu"
 load --target dominod --mode pace --tables "${PACE_SMALL:-1000}" --server-threads "$threads" --server-cpus "$server_cpus" || true
-load --target dominod --mode pace --tables "${PACE_LARGE:-10000}" --server-threads "$threads" --server-cpus "$server_cpus" || true
+load --target dominod --mode pace --tables "$pace_large" --server-threads "$threads" --server-cpus "$server_cpus" || true
 
 echo
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); server cores $server_cpus, generator $load_cpus; message $(wc -c < "$sample") bytes"

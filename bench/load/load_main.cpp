@@ -81,6 +81,9 @@ bench/relay) and prints one result line.
                            (default /tmp/dominod-load-PID)
   --sample FILE            where a dominod run leaves a real "gUpdate" text and
                            where a relay run takes the one it sends
+  --check                  exit 1 when a move was refused, a connection closed,
+                           a notice other than a seat taken arrived, or no move
+                           was made (the smoke test)
   --help                   this text
 )";
 
@@ -98,6 +101,7 @@ struct Options {
     std::string relay;
     fs::path dataDir;
     fs::path sample;
+    bool check = false;
 };
 
 [[noreturn]] void usageError(const std::string& m) {
@@ -124,6 +128,10 @@ Options parse(int argc, char** argv) {
         if (a == "--help") {
             std::fputs(kUsage, stdout);
             std::exit(0);
+        }
+        if (a == "--check") {
+            o.check = true;
+            continue;
         }
         if (i + 1 >= argc) usageError("unknown option or missing value: " + a);
         const char* v = argv[++i];
@@ -185,6 +193,7 @@ struct Counters {
     std::atomic<std::uint64_t> refused{0};
     std::atomic<std::uint64_t> rounds{0};
     std::atomic<std::uint64_t> alerts{0};
+    std::atomic<std::uint64_t> seatNotices{0};  // "m02 name": a player sat down
     std::atomic<std::uint64_t> closed{0};
     std::atomic<bool> measuring{false};
 };
@@ -407,6 +416,8 @@ void Player::onServerMessage(std::string_view text) {
         send(message("pReady").write());
     } else if (cmd == "pAlert") {
         ++b.counters.alerts;
+        if (m["message"].is_string() && m["message"].get<std::string>().rfind("m02", 0) == 0)
+            ++b.counters.seatNotices;
     }
 }
 
@@ -653,7 +664,12 @@ double secondsSince(Clock::time_point t) {
 }
 
 int run(const Options& o) {
-    raiseFileLimit(static_cast<rlim_t>(o.tables) * 8 + 1024);
+    // Four sockets a table here, and four in the server, which inherits the limit.
+    const rlim_t wanted = static_cast<rlim_t>(o.tables) * 4 + 256;
+    if (const rlim_t got = raiseFileLimit(wanted); got < wanted)
+        throw std::runtime_error("the open-files limit is " + std::to_string(got) +
+                                 " and may not be raised here: at most " +
+                                 std::to_string((got - 256) / 4) + " tables");
     Bench b;
     b.o = o;
     for (int i = 0; i < o.ioThreads; ++i) b.ios.push_back(std::make_unique<asio::io_context>(1));
@@ -745,6 +761,9 @@ int run(const Options& o) {
     const long rssAfter = rssKiB(server->pid);
 
     const double moves = static_cast<double>(b.counters.moves.load());
+    // Judged before the server stops (its connections close then).
+    const bool faults = b.counters.refused > 0 || b.counters.closed > 0 ||
+                        b.counters.alerts > b.counters.seatNotices || moves == 0;
     const double perSecond = moves / elapsed;
     const double perCore = cpu > 0 ? moves / cpu : 0;
     const double kibPerTable = static_cast<double>(rssAfter - rssBefore) / o.tables;
@@ -778,6 +797,11 @@ int run(const Options& o) {
     for (auto& w : work) w.reset();
     for (auto& io : b.ios) io->stop();
     for (auto& th : threads) th.join();
+    if (o.check && faults) {
+        std::fprintf(stderr, "dominod_load: the check failed (see the line above)%s\n",
+                     server->log.empty() ? "" : (", server log " + server->log.string()).c_str());
+        return 1;
+    }
     return 0;
 }
 

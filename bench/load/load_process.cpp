@@ -140,19 +140,18 @@ std::unique_ptr<Child> startRelay(const std::string& node, const std::string& sc
     return c;
 }
 
-void raiseFileLimit(rlim_t wanted) {
+rlim_t raiseFileLimit(rlim_t wanted) {
     rlimit r{};
-    if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur >= wanted) return;
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return 0;
+    if (r.rlim_cur >= wanted) return r.rlim_cur;
     if (r.rlim_max < wanted) {
         rlimit more{wanted, wanted};
-        if (setrlimit(RLIMIT_NOFILE, &more) == 0) return;
+        if (setrlimit(RLIMIT_NOFILE, &more) == 0) return wanted;
     }
     r.rlim_cur = std::min(wanted, r.rlim_max);
     setrlimit(RLIMIT_NOFILE, &r);
-    if (r.rlim_cur < wanted)
-        std::fprintf(stderr, "dominod_load: the open-files limit is %llu, %llu wanted\n",
-                     static_cast<unsigned long long>(r.rlim_cur),
-                     static_cast<unsigned long long>(wanted));
+    getrlimit(RLIMIT_NOFILE, &r);
+    return r.rlim_cur;
 }
 
 double cpuSeconds(pid_t pid) {

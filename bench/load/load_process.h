@@ -30,9 +30,9 @@ std::unique_ptr<Child> startDominod(const std::string& program, const std::files
 std::unique_ptr<Child> startRelay(const std::string& node, const std::string& script,
                                   const std::string& cpus);
 
-// Raises this process's open-files limit (and so its children's) to at least
-// `wanted`, the hard limit too when allowed.
-void raiseFileLimit(rlim_t wanted);
+// Raises this process's open-files limit (and so its children's) towards
+// `wanted`, the hard limit too when allowed; returns the limit now in force.
+rlim_t raiseFileLimit(rlim_t wanted);
 
 // User plus system time of a process, in seconds.
 double cpuSeconds(pid_t pid);

@@ -26,7 +26,7 @@ namespace {
 // A round state in a form that compares member by member whatever order its
 // maps arrived in.
 json plain(const domino::Gdata& g) {
-    return json::parse(domino::dumpCompact(domino::toWire(g)));
+    return json(domino::toWire(g));
 }
 
 }  // namespace
