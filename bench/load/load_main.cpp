@@ -282,6 +282,7 @@ domino::Container Player::message(const std::string& cmd) const {
 }
 
 void Player::send(std::string text) {
+    if (!open) return;  // a closed connection keeps nothing
     out.push_back(std::move(text));
     writeNext();
 }
