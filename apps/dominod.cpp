@@ -67,8 +67,9 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
                             (default 20; three seconds' worth at once)
   --connections-per-address N  WebSockets one address may hold (default 16)
   --max-connections N       open connections, HTTP and WebSocket together, beyond
-                            which new ones are dropped (default 4096; each takes
-                            a file descriptor: raise the open-files limit to match)
+                            which new ones are dropped (default 4096; dominod
+                            raises its open-files limit to match, up to the hard
+                            limit)
   --log-level LEVEL         debug, info, warn or error (default info)
   --help                    this text
   --version                 the version

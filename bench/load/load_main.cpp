@@ -118,9 +118,11 @@ Options parse(int argc, char** argv) {
     auto number = [&](const std::string& name, const char* v, double lo, double hi) {
         char* end = nullptr;
         const double d = std::strtod(v, &end);
-        if (!end || *end || d < lo || d > hi)
-            usageError(name + " must be a number from " + std::to_string(lo) + " to " +
-                       std::to_string(hi));
+        if (!end || *end || d < lo || d > hi) {
+            char range[96];
+            std::snprintf(range, sizeof range, " must be a number from %g to %g", lo, hi);
+            usageError(name + range);
+        }
         return d;
     };
     for (int i = 1; i < argc; ++i) {
