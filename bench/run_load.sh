@@ -48,6 +48,8 @@ load --target dominod --mode saturation --tables "${SMALL:-100}" --server-thread
 load --target dominod --mode saturation --tables "${LARGE:-1000}" --server-threads "$threads" --server-cpus "$server_cpus"
 load --target relay --mode saturation --tables "${SMALL:-100}" --server-cpus "$relay_cpu"
 load --target relay --mode saturation --tables "${LARGE:-1000}" --server-cpus "$relay_cpu"
+load --target relay --mode pace --tables "${PACE_SMALL:-1000}" --server-cpus "$relay_cpu"
+load --target relay --mode pace --tables "$pace_large" --server-cpus "$relay_cpu"
 load --target dominod --mode pace --tables "${PACE_SMALL:-1000}" --server-threads "$threads" --server-cpus "$server_cpus" || true
 load --target dominod --mode pace --tables "$pace_large" --server-threads "$threads" --server-cpus "$server_cpus" || true
 

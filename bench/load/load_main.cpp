@@ -243,8 +243,9 @@ struct Table {
     int received = 0;
     Clock::time_point lastMove{};
     std::unique_ptr<asio::steady_timer> timer;
-    // The relay: who moves next.
-    int relayTurn = 0;
+    // The relay: the number of the next move each player will receive (move
+    // n is seat n % 4's; each connection gets the others' moves in order).
+    long relayNext[4] = {1, 0, 0, 0};
 };
 
 class Bench {
@@ -509,15 +510,16 @@ void Player::play(const Json& g) {
     startMove(t, index, [this, text = std::move(text)]() mutable { send(std::move(text)); });
 }
 
-// The relay: whoever receives a move and is next in turn sends the next one.
+// The relay: the player a received move hands the turn to sends the next one.
 void Player::onRelayMessage() {
     Table& t = *table;
     Bench& b = *t.bench;
-    const int next = (t.relayTurn + 1) % 4;
-    const bool mine = index == next;
+    long& expected = t.relayNext[index];
+    const long move = expected;
+    expected += (move + 1) % 4 == index ? 2 : 1;  // its own move never comes back
+    const bool mine = (move + 1) % 4 == index;
     noteReceived(t, index, mine);
     if (!mine) return;
-    t.relayTurn = next;
     startMove(t, index, [this, &b] { send(b.relaySample); });
 }
 
@@ -728,7 +730,6 @@ int run(const Options& o) {
                 // Tables start a random part of a second apart at a player's pace.
                 if (b.pace())
                     t->lastMove = Clock::now() - std::chrono::milliseconds(std::rand() % 1000 + 1);
-                t->relayTurn = 0;
                 startMove(*t, 0, [t, &b] { t->players[0].send(b.relaySample); });
             } else {
                 t->players[0].send([&] {
