@@ -112,6 +112,18 @@ CREATE TABLE table_state (
   updated INTEGER NOT NULL
 );
 )sql",
+        // 3: a verified identity ("FB" or "GO" and the provider's id) has
+        // one player. Rows from before identities were verified may repeat
+        // one: the oldest keeps it, the others keep their coins but no
+        // longer claim it.
+        R"sql(
+UPDATE players SET external_id = ''
+WHERE auth_type IN ('FB', 'GO') AND external_id != '' AND rowid NOT IN (
+  SELECT MIN(rowid) FROM players WHERE auth_type IN ('FB', 'GO') AND external_id != ''
+  GROUP BY auth_type, external_id);
+CREATE UNIQUE INDEX players_identity ON players (auth_type, external_id)
+WHERE auth_type IN ('FB', 'GO') AND external_id != '';
+)sql",
     };
     return steps;
 }

@@ -199,6 +199,32 @@ class SqliteStore final : public Store {
         return readPlayer(s);
     }
 
+    std::optional<PlayerRow> playerByIdentity(const std::string& auth_type,
+                                              const std::string& external_id) override {
+        std::lock_guard lock(mutex_);
+        Statement s = prepare(std::string("SELECT ") + kPlayerColumns +
+                              " FROM players WHERE auth_type = ?1 AND external_id = ?2 "
+                              "AND auth_type IN ('FB', 'GO') AND external_id != ''");
+        s.bind(1, auth_type).bind(2, external_id);
+        if (!s.step()) return std::nullopt;
+        return readPlayer(s);
+    }
+
+    bool bindIdentity(const std::string& ddupit, const std::string& auth_type,
+                      const std::string& external_id) override {
+        std::lock_guard lock(mutex_);
+        if (auth_type != "FB" && auth_type != "GO") return false;
+        // The unique index on verified identities refuses a second holder;
+        // OR IGNORE turns that into "nothing changed".
+        Statement s = prepare(
+            "UPDATE OR IGNORE players SET auth_type = ?2, external_id = ?3 "
+            "WHERE ddupit = ?1 AND auth_type = 'AN'");
+        s.bind(1, ddupit).bind(2, auth_type).bind(3, external_id).run();
+        const bool bound = sqlite3_changes(db_) > 0;
+        if (bound) changed();
+        return bound;
+    }
+
     void updatePlayerIdentity(const PlayerRow& p) override {
         std::lock_guard lock(mutex_);
         Statement s = prepare(

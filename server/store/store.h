@@ -115,6 +115,15 @@ class Store {
     // Players.
     virtual void createPlayer(const PlayerRow& player) = 0;
     virtual std::optional<PlayerRow> player(const std::string& ddupit) = 0;
+    // The player a provider's verified identity belongs to ("FB" or "GO"
+    // and the provider's id for the person).
+    virtual std::optional<PlayerRow> playerByIdentity(const std::string& auth_type,
+                                                      const std::string& external_id) = 0;
+    // Makes the guest `ddupit` that identity, keeping its coins and
+    // statistics. False (and nothing changes) unless `ddupit` is a guest
+    // and no player holds the identity yet.
+    virtual bool bindIdentity(const std::string& ddupit, const std::string& auth_type,
+                              const std::string& external_id) = 0;
     // Name, full name, country and colour, and the time last seen.
     virtual void updatePlayerIdentity(const PlayerRow& player) = 0;
     virtual void setPicture(const std::string& ddupit, const std::string& path) = 0;

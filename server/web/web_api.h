@@ -43,6 +43,9 @@ struct WebOptions {
     // The game server's tickets, fresh in every message it sends, are
     // accepted here as well.
     const class TicketMint* game_tickets = nullptr;
+    // Checks the "FB" and "GO" sign-in tokens; none: those sign-ins are
+    // refused unless the device credential of a known identity comes along.
+    class IdentityVerifier* identities = nullptr;
 };
 
 class WebApi final : public HttpHandler {
@@ -62,6 +65,7 @@ class WebApi final : public HttpHandler {
     HttpResponse adCount(const HttpRequest& r);
     HttpResponse image(const std::string& path);
     HttpResponse invitation(const HttpRequest& r, const std::string& query);
+    HttpResponse signInProviders();
     HttpResponse health();
     HttpResponse metrics();
 

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "game/game_control.h"
-#include "table/game_controller.h"
 #include "game/message_queue.h"
 #include "game/records.h"
 #include "net/wire/container.h"
 #include "net/ws_client.h"
 #include "platform/nullable.h"
+#include "table/game_controller.h"
 
 namespace domino {
 

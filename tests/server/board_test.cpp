@@ -47,9 +47,14 @@ TEST(Board, TicketsExpire) {
 TEST(Board, TablesAndPlayersCarryTheirMeanings) {
     Api a;
     auto ana = a.guest("Ana");
-    auto reg = a.post("/wanato", {{"auth_type", "GO"}, {"player", "Bea"}, {"country", "br"}});
+    auto reg = a.post("/wanato", {{"auth_type", "GO"},
+                                  {"player", "Bea"},
+                                  {"country", "br"},
+                                  {"AuthToken", R"({"IdToken": "ok:bea"})"}});
     auto bea = json::parse(reg.body);
-    auto cid = a.post("/wanato", {{"auth_type", "FB"}, {"player", "Cid"}});
+    auto cid =
+        a.post("/wanato",
+               {{"auth_type", "FB"}, {"player", "Cid"}, {"AuthToken", R"({"IdToken": "ok:cid"})"}});
     auto cidj = json::parse(cid.body);
 
     TableRow standing = tableRow("{t1}", "Caracas", "VE", "", "Gold", "Blue", 100, 0, true, true);
@@ -155,7 +160,13 @@ TEST(Board, LiveTablesOverlayTheStoredBoardAndRefreshIt) {
     FakeLive live;
     WebApi api(*store, metrics, webOptions(dir), &live);
     store->saveTable(tableRow("{t1}", "Caracas", "VE", "", "Gold", "Blue", 100, 0, true, true));
-    HttpRequest reg{0, "POST", "/wanato", "", "", false, R"({"auth_type":"FB","player":"Bea"})"};
+    HttpRequest reg{0,
+                    "POST",
+                    "/wanato",
+                    "",
+                    "",
+                    false,
+                    R"({"auth_type":"FB","player":"Bea","AuthToken":"{\"IdToken\":\"ok:bea\"}"})"};
     auto ddupit = json::parse(api.handle(reg).body)["ddupit"].get<std::string>();
     HttpRequest board{0, "POST", "/pBoard", "", "", false, "{}"};
     auto b = json::parse(api.handle(board).body);

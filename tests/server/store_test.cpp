@@ -72,11 +72,45 @@ TEST(Store, EveryCoinIsOneLedgerRowAndTheWalletIsTheirSum) {
     EXPECT_EQ(s->ledgerMismatches(), std::vector<std::string>{"b"});
 }
 
+TEST(Store, AVerifiedIdentityHasOnePlayerAndOnlyGuestsTakeOne) {
+    auto dir = freshDir();
+    auto s = openSqliteStore(dir / "db.sqlite");
+    for (const char* id : {"g1", "g2", "f1"}) {
+        PlayerRow p = player(id);
+        if (id[0] == 'g') p.auth_type = "AN";
+        if (id[0] == 'f') p.external_id = "fb-1";
+        s->createPlayer(p);
+    }
+    s->post({posting("g1", 70, "round_win")});
+    struct Case {
+        const char* ddupit;
+        const char* auth;
+        const char* external;
+        bool bound;
+    };
+    for (const auto& c : {Case{"g1", "GO", "sub-1", true},   // a guest takes a free identity
+                          Case{"g2", "GO", "sub-1", false},  // ... but not one that is held
+                          Case{"g2", "FB", "fb-1", false},   // held by a provider's player
+                          Case{"f1", "GO", "sub-2", false},  // not a guest
+                          Case{"g2", "AN", "sub-3", false},  // not a provider
+                          Case{"nobody", "GO", "sub-4", false}})
+        EXPECT_EQ(s->bindIdentity(c.ddupit, c.auth, c.external), c.bound)
+            << c.ddupit << " " << c.auth << " " << c.external;
+    auto bound = s->playerByIdentity("GO", "sub-1");
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->ddupit, "g1");
+    EXPECT_EQ(bound->wallet, 70);
+    EXPECT_EQ(s->player("g2")->auth_type, "AN");
+    EXPECT_EQ(s->playerByIdentity("FB", "fb-1")->ddupit, "f1");
+    EXPECT_FALSE(s->playerByIdentity("FB", "sub-1"));
+    EXPECT_FALSE(s->playerByIdentity("AN", "")) << "guests are nobody's identity";
+}
+
 TEST(Store, ReopeningKeepsDataAndRefusesANewerSchema) {
     auto dir = freshDir();
     {
         auto s = openSqliteStore(dir / "db.sqlite");
-        EXPECT_EQ(s->schemaVersion(), 2);
+        EXPECT_EQ(s->schemaVersion(), static_cast<int>(migrations().size()));
         s->createPlayer(player("a"));
         s->saveTable(tableRow("{t}", "T", "CUSTOM", R"({"maxPoints":150})", "Gold", "Blue", 150, 0,
                               false, false));
