@@ -111,6 +111,7 @@ bool Component::isActiveAndEnabled() const {
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
+    if (owner_) owner_->engine().sceneChanged();
     bool wasLive = isActiveAndEnabled() && awoken_;
     enabled_ = on;
     if (auto* b = dynamic_cast<Behaviour*>(this)) {
@@ -122,6 +123,7 @@ void Component::setEnabled(bool on) {
 }
 
 void Component::configure(const nlohmann::json& p) {
+    if (owner_) owner_->engine().sceneChanged();
     if (auto it = p.find("enabled"); it != p.end() && it->is_boolean()) enabled_ = it->get<bool>();
 }
 
@@ -169,6 +171,7 @@ bool GameObject::activeInHierarchy() const {
 
 void GameObject::setActive(bool active) {
     if (active_ == active) return;
+    engine_->sceneChanged();
     bool was = activeInHierarchy();
     active_ = active;
     bool now = activeInHierarchy();
@@ -187,6 +190,7 @@ bool GameObject::setParent(GameObject* newParent, bool keepWorld) {
         return false;
     }
     if (newParent == parent_) return true;
+    engine_->sceneChanged();
     if (newParent && &newParent->engine() != engine_) {
         logError("cannot attach '" + path() + "' to an object of another engine");
         return false;
@@ -261,6 +265,7 @@ GameObject* GameObject::findDeep(std::string_view name) const {
 
 void GameObject::attachComponent(std::unique_ptr<Component> c) {
     c->owner_ = this;
+    engine_->sceneChanged();
     Component* raw = c.get();
     components_.push_back(std::move(c));
     engine_->registerComponent(raw);
