@@ -167,3 +167,37 @@ TEST(MainCamera, FollowsEveryChangeThatDecidesIt) {
         EXPECT_EQ(engine.mainCamera(), *s.expected) << s.what << ", a frame later";
     }
 }
+
+// Whether an object is active in the hierarchy is kept between changes: each
+// change of an ancestor's flag or of a parent is seen below at once.
+TEST(ActiveInHierarchy, FollowsEveryAncestorAndEveryMove) {
+    Engine engine;
+    GameObject* top = engine.createObject("Top");
+    GameObject* middle = engine.createObject("Middle", top);
+    GameObject* leaf = engine.createObject("Leaf", middle);
+    GameObject* elsewhere = engine.createObject("Elsewhere");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool leafActive;
+    } steps[] = {
+        {"all on", [] {}, true},
+        {"the top turned off", [&] { top->setActive(false); }, false},
+        {"the middle off too", [&] { middle->setActive(false); }, false},
+        {"the top on, the middle still off", [&] { top->setActive(true); }, false},
+        {"the middle on", [&] { middle->setActive(true); }, true},
+        {"elsewhere off, the leaf moved there",
+         [&] {
+             elsewhere->setActive(false);
+             leaf->setParent(elsewhere);
+         },
+         false},
+        {"moved back", [&] { leaf->setParent(middle); }, true},
+        {"its own flag off", [&] { leaf->setActive(false); }, false},
+    };
+    for (auto& s : steps) {
+        (void)leaf->activeInHierarchy();  // what is kept before the change
+        s.change();
+        EXPECT_EQ(leaf->activeInHierarchy(), s.leafActive) << s.what;
+    }
+}

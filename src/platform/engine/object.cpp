@@ -164,16 +164,19 @@ void GameObject::setTag(std::string tag) {
 }
 
 bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+    // Kept until an object is turned on or off or moved in the hierarchy
+    // (or anything else changes the scene).
+    if (activeVersion_ == engine_->sceneVersion_) return activeInHierarchy_;
+    activeVersion_ = engine_->sceneVersion_;
+    activeInHierarchy_ = active_ && (!parent_ || parent_->activeInHierarchy());
+    return activeInHierarchy_;
 }
 
 void GameObject::setActive(bool active) {
     if (active_ == active) return;
-    engine_->sceneChanged();
     bool was = activeInHierarchy();
     active_ = active;
+    engine_->sceneChanged();
     bool now = activeInHierarchy();
     if (was != now && !destroyed_) engine_->onActiveChanged(this, now);
 }
@@ -190,7 +193,6 @@ bool GameObject::setParent(GameObject* newParent, bool keepWorld) {
         return false;
     }
     if (newParent == parent_) return true;
-    engine_->sceneChanged();
     if (newParent && &newParent->engine() != engine_) {
         logError("cannot attach '" + path() + "' to an object of another engine");
         return false;
@@ -203,6 +205,7 @@ bool GameObject::setParent(GameObject* newParent, bool keepWorld) {
     auto& oldList = parent_ ? parent_->children_ : engine_->roots_;
     std::erase(oldList, this);
     parent_ = newParent;
+    engine_->sceneChanged();
     (newParent ? newParent->children_ : engine_->roots_).push_back(this);
     transform_.touch();
 
