@@ -12,6 +12,7 @@
 // and the round driver's, online and presentation files for the rest. Add
 // members in a block of your own below.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ class PanZoom;
 class LangController;
 class TileController;
 class TableObserver;
+class WebGuard;
 struct ClientConfig;
 namespace engine {
 class Text;
@@ -413,6 +415,18 @@ class GameController : public engine::Behaviour, public TableView {
     // Settles the round once its last tile is counted, then the game's score.
     engine::Routine settleRoundRoutine();
     void turnPartialPointsTextOffNow();
+
+    // The web API's board (src/net/game_controller_web.cpp). LoadPBoardData
+    // loads it into GameWeb::Instance()->pBoard and calls `callback` when it
+    // has arrived; nothing when there is no GameWeb or the load fails, and
+    // no callback once the driver is gone.
+    void LoadPBoardData(std::function<void()> callback);
+    // Routine: re-reads the player's own wallet and rank from the board, at
+    // once with `trytwice`, else after WAIT3 and WAIT1; takeOwnRewards is
+    // what it does with the board once it has arrived.
+    engine::Routine retrieveOwnRewards(bool trytwice);
+    void takeOwnRewards(bool trytwice);
+    std::shared_ptr<WebGuard> webGuard;  // drops the web callbacks with the driver
 
   private:
     engine::Routine coinBursts(int count, int maxParticles);
