@@ -62,6 +62,8 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
   --computer-pacing MS      a computer seat's pause before its move (default 900)
   --reconnect-grace MS      how long a dropped player's seat is kept (default 60000)
   --leave-pause MS          the pause after a player leaves a game (default 60000)
+  --transcript-dir DIR      write each table's games as JSON Lines to DIR/UTIDT.jsonl
+                            (the transcript of docs/transcript.md; for tests and checks)
   --message-rate N          messages a connection may send a second, on average
                             (default 20; three seconds' worth at once)
   --connections-per-address N  WebSockets one address may hold (default 16)
@@ -100,6 +102,7 @@ constexpr OptionSpec kOptions[] = {
     {"computer-pacing", false},
     {"reconnect-grace", false},
     {"leave-pause", false},
+    {"transcript-dir", false},
     {"message-rate", false},
     {"connections-per-address", false},
 };
@@ -306,6 +309,8 @@ int main(int argc, char** argv) {
     go.table.reconnectGrace =
         std::chrono::milliseconds(integer(opts, "reconnect-grace", 60000, 0, 3600000));
     go.table.leavePause = std::chrono::milliseconds(integer(opts, "leave-pause", 60000, 0, 600000));
+    go.table.transcriptDir = text(opts, "transcript-dir", "");
+    go.table.keepTranscript = go.table.keepTranscript || !go.table.transcriptDir.empty();
     go.messagesPerSecond = static_cast<double>(integer(opts, "message-rate", 20, 1, 100000));
     go.messageBurst = 3 * go.messagesPerSecond;
     go.connectionsPerAddress =

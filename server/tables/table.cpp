@@ -6,6 +6,8 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 
 #include "ai/dominoist.h"
@@ -718,6 +720,13 @@ void Table::finishGame(int t0, int t1) {
         }
     }
     transcriptGameOver(totals.winningTeam, zapato, t0, t1);
+    if (transcriptText_ && !settings_.transcriptDir.empty()) {
+        const std::filesystem::path file =
+            std::filesystem::path(settings_.transcriptDir) / (setup_.utidt + ".jsonl");
+        std::ofstream out(file, std::ios::trunc);
+        out << transcriptText_->str();
+        if (!out) log("cannot write the transcript " + file.string());
+    }
     log("game over: " + totals.winningTeam + " wins " + std::to_string(t0) + "-" +
         std::to_string(t1) + (zapato ? " (zapato)" : ""));
 }

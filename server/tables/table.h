@@ -52,6 +52,9 @@ struct TableSettings {
     int computerLevel = 2;
     // Keep the transcript of the table's games (tests and diagnostics).
     bool keepTranscript = false;
+    // With a transcript kept: the folder its file DIR/UTIDT.jsonl is
+    // rewritten in at the end of every game ("" for none).
+    std::string transcriptDir;
     // Where the table's log lines go; stderr when empty.
     std::function<void(const std::string&)> log;
 };

@@ -31,6 +31,50 @@ int tileAt(const GameControl& game, const std::string& id) {
 
 }  // namespace
 
+std::vector<int> GameController::tilesNotShown() const {
+    std::vector<std::pair<int, int>> missing;
+    if (!G->tiles) return {};
+    for (std::size_t i = 0; i < G->tiles->size() && i < wholeG->dominoes.size(); ++i) {
+        const Tile& t = (*G->tiles)[i];
+        TileController* piece = findTile(wholeG->dominoes[i]);
+        if (t.placed && piece && !piece->GetPlaced())
+            missing.emplace_back(t.place_position, static_cast<int>(i));
+    }
+    std::sort(missing.begin(), missing.end());
+    std::vector<int> out;
+    for (const auto& m : missing) out.push_back(m.second);
+    return out;
+}
+
+void GameController::showPlacedTiles(const std::vector<int>& tiles) {
+    for (int i : tiles) {
+        const Tile& rec = (*G->tiles)[i];
+        const std::string& id = wholeG->dominoes[i];
+        if (rec.who != localPlayerName()) swapTiles(rec.who, id, false);
+        TileController* piece = findTile(id);
+        if (!piece) continue;
+        // The side the neighbour that points at it lies on.
+        std::string side = "right";
+        for (const Tile& other : *G->tiles) {
+            if (!other.placed || other.place_position >= rec.place_position) continue;
+            if (other.right_tile == i)
+                side = "right";
+            else if (other.left_tile == i)
+                side = "left";
+        }
+        piece->swapping = false;
+        if (!piece->place_tile(side, rec.who, true, true, &rec) &&
+            !piece->place_tile(side == "left" ? "right" : "left", rec.who, true, true, &rec))
+            debugLog("place_tile failed");
+    }
+}
+
+void GameController::localTeamFirst() {
+    auto& teams = wholeG->teams;
+    auto mine = std::find(teams.begin(), teams.end(), das->team.value_or(""));
+    if (mine != teams.end()) std::rotate(teams.begin(), mine, mine + 1);
+}
+
 void GameController::updatePlayAnimation() {
     if (!G->PrevPlayer) return;
     const std::string prev = *G->PrevPlayer;
@@ -87,8 +131,23 @@ engine::Routine GameController::AnimationDispatcher() {
             if (gameNet && !gameNet->noupdate) sendCommand("gUpdate");
             break;
         case 6: {
+            // Back after a dropped connection: the round goes on from the
+            // server's state, with the tiles placed meanwhile shown at once.
+            const std::vector<int> missing = tilesNotShown();
+            const bool onlyTheLast = missing.size() == 1 && G->TileCount > 0 &&
+                                     wholeG->dominoes[missing[0]] == G->LastTile;
+            if (!missing.empty() && !(subState == 7 && onlyTheLast) &&
+                (subState > 5 || G->TileCount > 0)) {
+                localTeamFirst();
+                showPlacedTiles(missing);
+                subState = das->state;
+                startRoutine(highlightNextPlayer());
+                co_return;
+            }
             if (subState <= 5) {
-                // The round's first update: deal and open the round.
+                // The round's first update: deal and open the round. The
+                // scoring reads the first team as seat 0's, as at a solo table.
+                localTeamFirst();
                 co_await wait(WAIT1);
                 turnBannerTextOff();
                 startRoutine(startNewRound(false));

@@ -90,7 +90,12 @@ struct WsClient::Impl {
     std::shared_ptr<Conn> conn;
 
     ~Impl() {
-        if (conn) asio::post(ioc, [c = conn] { c->abort(); });
+        // The connection is dropped and the thread stopped: a closing
+        // handshake the peer never answers must not keep the owner waiting.
+        asio::post(ioc, [this, c = conn] {
+            if (c) c->abort();
+            ioc.stop();
+        });
         work.reset();
         if (thread.joinable()) thread.join();
     }

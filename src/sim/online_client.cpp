@@ -341,9 +341,10 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
             << " cannot be reached\n";
         return 1;
     }
-    out << "connected to " << das.serverAddress() << " as " << das.player.value_or("") << std::endl;
+    out << "connected to " << das.serverAddress() << " as " << das.player.value_or("") << " ("
+        << das.ddupit.value_or("") << "), coins " << das.coins_balance << std::endl;
 
-    bool announced = false, invited = false, leaving = false;
+    bool announced = false, invited = false, leaving = false, lost = false;
     double leaveAsked = -1;
     int exitCode = 0;
     const double budget = o.timeout;
@@ -369,6 +370,17 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
                 table->wholeG->invitation.otherid = "proid";
                 table->wholeG->invitation.seat = 3 - k;
                 if (table->gameNet) table->gameNet->Do_send("pInvite");
+            }
+        }
+        // A dropped connection and its return.
+        if (!leaving && announced) {
+            const bool up = table->connected();
+            if (!up && !lost) {
+                lost = true;
+                out << "connection lost" << std::endl;
+            } else if (up && lost && table->reconnectCounter == 0 && das.online) {
+                lost = false;
+                out << "reconnected, attempts counted: " << table->reconnectCounter << std::endl;
             }
         }
         // The computer moves for the local seat.

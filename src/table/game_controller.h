@@ -358,6 +358,12 @@ class GameController : public engine::Behaviour, public TableView {
     // the replay of another player's move.
     engine::Routine AnimationDispatcher();
     void updatePlayAnimation();
+    // The tiles the round state holds as placed that the table does not
+    // show, in the order they were placed (indexes), and showing them.
+    std::vector<int> tilesNotShown() const;
+    void showPlacedTiles(const std::vector<int>& tiles);
+    // Puts the local player's team first in the game's team list.
+    void localTeamFirst();
     // After a round's table is cleared: new pieces, then the next solo round.
     engine::Routine setupNextRound();
     // The score tabs: empty the rounds or the games list, rebuild them from
