@@ -13,6 +13,7 @@
 #include "platform/data_dir.h"
 #include "platform/engine/engine.h"
 #include "profile/das_controller.h"
+#include "scenes/auth_controller.h"
 #include "profile/server_address.h"
 #include "scenes/art/register_art.h"
 #include "scenes/demo_player.h"
@@ -207,6 +208,7 @@ int run(const PlayOptions& o) {
     registerTableBehaviours();
     registerInterfaceBehaviours();
     registerProfileBehaviours();
+    registerAuthBehaviours();
     // The table opens in its lobby; the sign-in scene, when asked for, makes
     // the profile's holder itself, and the table reads it through that.
     std::string scene = !o.scene.empty() ? o.scene : "Table";

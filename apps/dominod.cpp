@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,7 @@
 #include "server/net/server.h"
 #include "server/store/store.h"
 #include "server/tables/game_service.h"
+#include "server/web/identity.h"
 #include "server/web/ticket_mint.h"
 #include "server/web/web_api.h"
 
@@ -62,11 +64,23 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
   --computer-pacing MS      a computer seat's pause before its move (default 900)
   --reconnect-grace MS      how long a dropped player's seat is kept (default 60000)
   --leave-pause MS          the pause after a player leaves a game (default 60000)
-  --transcript-dir DIR      write each table's games as JSON Lines to DIR/UTIDT.jsonl
-                            (the transcript of docs/transcript.md; for tests and checks)
   --message-rate N          messages a connection may send a second, on average
                             (default 20; three seconds' worth at once)
   --connections-per-address N  WebSockets one address may hold (default 16)
+  --oidc-issuer URL[,URL]   OpenID Connect issuers trusted for the "GO" sign-in
+  --oidc-client-id ID[,ID]  the client ids their ID tokens must be meant for
+                            (the first issuer and id are told to clients)
+  --social-graph-url URL    the social network's profile API ("FB" sign-in);
+                            URL + "me?fields=id,name" names a token's owner
+  --social-client-id ID     the client id, authorization and token endpoints
+  --social-authorize-url URL  of the social network, told to clients
+  --social-token-url URL
+  --chat-limit N            chat texts ("pTalk") a player may send in 10 seconds
+                            (default 5)
+  --computer-tables N       public tables of four computer seats kept playing
+                            for watchers (default 0)
+  --finished-table-wait MS  how long a table whose game is over waits for its
+                            players to start the next (default 300000)
   --log-level LEVEL         debug, info, warn or error (default info)
   --help                    this text
   --version                 the version
@@ -102,9 +116,17 @@ constexpr OptionSpec kOptions[] = {
     {"computer-pacing", false},
     {"reconnect-grace", false},
     {"leave-pause", false},
-    {"transcript-dir", false},
     {"message-rate", false},
     {"connections-per-address", false},
+    {"oidc-issuer", false},
+    {"oidc-client-id", false},
+    {"social-graph-url", false},
+    {"social-client-id", false},
+    {"social-authorize-url", false},
+    {"social-token-url", false},
+    {"chat-limit", false},
+    {"computer-tables", false},
+    {"finished-table-wait", false},
 };
 
 const OptionSpec* findOption(const std::string& name) {
@@ -163,6 +185,40 @@ fs::path defaultDataDir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return fs::path(home) / ".local" / "share" / "dominod";
     return "dominod-data";
+}
+
+// A comma-separated list (or a JSON array of texts in the config file).
+std::vector<std::string> textList(const std::map<std::string, json>& opts,
+                                  const std::string& name) {
+    std::vector<std::string> out;
+    auto it = opts.find(name);
+    if (it == opts.end()) return out;
+    std::vector<std::string> parts;
+    if (it->second.is_array()) {
+        for (const auto& v : it->second) {
+            if (!v.is_string()) usageError(name + " in the config file must list texts");
+            parts.push_back(v.get<std::string>());
+        }
+    } else {
+        std::string all = text(opts, name), part;
+        for (std::size_t i = 0; i <= all.size(); ++i) {
+            if (i == all.size() || all[i] == ',') {
+                parts.push_back(part);
+                part.clear();
+            } else {
+                part += all[i];
+            }
+        }
+    }
+    for (auto& p : parts)
+        if (!p.empty()) out.push_back(p);
+    return out;
+}
+
+std::string webAddress(const std::string& name, const std::string& value) {
+    if (!value.empty() && value.rfind("https://", 0) != 0 && value.rfind("http://", 0) != 0)
+        usageError("--" + name + " must be an http:// or https:// address");
+    return value;
 }
 
 bool isLoopback(const std::string& address) {
@@ -268,6 +324,20 @@ int main(int argc, char** argv) {
     wo.latest_client_version = text(opts, "latest-client-version");
     wo.public_url = text(opts, "public-url");
 
+    IdentityOptions io;
+    io.oidc.issuers = textList(opts, "oidc-issuer");
+    for (const auto& issuer : io.oidc.issuers) webAddress("oidc-issuer", issuer);
+    io.oidc.client_ids = textList(opts, "oidc-client-id");
+    if (io.oidc.issuers.empty() != io.oidc.client_ids.empty())
+        usageError("--oidc-issuer and --oidc-client-id go together");
+    for (auto [name, field] : {std::pair{"social-graph-url", &io.social.graph_url},
+                               std::pair{"social-authorize-url", &io.social.authorize_url},
+                               std::pair{"social-token-url", &io.social.token_url}})
+        *field = webAddress(name, text(opts, name));
+    io.social.client_id = text(opts, "social-client-id");
+    ProviderVerifier identities(io);
+    wo.identities = &identities;
+
     std::signal(SIGPIPE, SIG_IGN);
 
     fs::create_directories(dataDir / "spool" / "shots", ec);
@@ -309,12 +379,14 @@ int main(int argc, char** argv) {
     go.table.reconnectGrace =
         std::chrono::milliseconds(integer(opts, "reconnect-grace", 60000, 0, 3600000));
     go.table.leavePause = std::chrono::milliseconds(integer(opts, "leave-pause", 60000, 0, 600000));
-    go.table.transcriptDir = text(opts, "transcript-dir", "");
-    go.table.keepTranscript = go.table.keepTranscript || !go.table.transcriptDir.empty();
     go.messagesPerSecond = static_cast<double>(integer(opts, "message-rate", 20, 1, 100000));
     go.messageBurst = 3 * go.messagesPerSecond;
     go.connectionsPerAddress =
         static_cast<int>(integer(opts, "connections-per-address", 16, 1, 100000));
+    go.table.talkLimit = static_cast<int>(integer(opts, "chat-limit", 5, 0, 1000));
+    go.computerTables = static_cast<int>(integer(opts, "computer-tables", 0, 0, 1000));
+    go.table.finishedWait =
+        std::chrono::milliseconds(integer(opts, "finished-table-wait", 300000, 0, 86400000));
     go.threads = so.threads;
     go.guestsPlay = wo.guests_play;
     go.ticketTtl = wo.ticket_ttl;

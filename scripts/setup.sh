@@ -12,6 +12,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev fonts-dejavu-core
   libgl-dev libgles-dev libegl-dev
   xvfb xauth
+  nodejs npm
 )
 
 missing=()
@@ -23,6 +24,7 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all ${#packages[@]} packages present"
+  bash "$(dirname "$0")/oidc-setup.sh"
   exit 0
 fi
 
@@ -39,3 +41,6 @@ export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 echo "setup: done"
+
+# The sign-in tests' identity provider (npm), into build/oidc.
+bash "$(dirname "$0")/oidc-setup.sh"

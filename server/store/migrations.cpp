@@ -112,6 +112,28 @@ CREATE TABLE table_state (
   updated INTEGER NOT NULL
 );
 )sql",
+        // 3: a verified identity ("FB" or "GO" and the provider's id) has
+        // one player. Rows from before identities were verified may repeat
+        // one: the oldest keeps it, the others keep their coins but no
+        // longer claim it.
+        R"sql(
+UPDATE players SET external_id = ''
+WHERE auth_type IN ('FB', 'GO') AND external_id != '' AND rowid NOT IN (
+  SELECT MIN(rowid) FROM players WHERE auth_type IN ('FB', 'GO') AND external_id != ''
+  GROUP BY auth_type, external_id);
+CREATE UNIQUE INDEX players_identity ON players (auth_type, external_id)
+WHERE auth_type IN ('FB', 'GO') AND external_id != '';
+)sql",
+        // 4: the running game's transcript of each live table, a chunk per
+        // event, gathered into the games row when the game ends.
+        R"sql(
+CREATE TABLE table_log (
+  id INTEGER PRIMARY KEY,
+  table_id TEXT NOT NULL REFERENCES tables (id) ON DELETE CASCADE,
+  lines TEXT NOT NULL
+);
+CREATE INDEX table_log_table ON table_log (table_id, id);
+)sql",
     };
     return steps;
 }

@@ -14,6 +14,7 @@
 #include "platform/image_codec.h"
 #include "server/net/log.h"
 #include "server/net/metrics.h"
+#include "server/web/identity.h"
 #include "server/web/secrets.h"
 
 namespace dominod {
@@ -59,6 +60,15 @@ std::string upper(std::string s) {
     for (auto& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
+}
+
+// The provider's token of a registration: `AuthToken` is the text of a JSON
+// object whose "IdToken" holds it; "" when it is absent or of another shape.
+std::string sentToken(const NullableString& authToken) {
+    if (!authToken || authToken->empty()) return "";
+    auto j = json::parse(*authToken, nullptr, false);
+    if (!j.is_object() || !j["IdToken"].is_string()) return "";
+    return j["IdToken"].get<std::string>();
 }
 
 // "1.10.2" < "1.9" is false: dotted numbers compare part by part.
@@ -195,6 +205,8 @@ HttpResponse recordResponse(const T& record, std::string endpoint) {
 domino::pBoardData boardFromStore(Store& store, Seconds now) {
     domino::pBoardData board;
     for (const auto& t : store.liveTables()) {
+        // A private table shows only to its members (the live tables add it).
+        if (!t.is_public) continue;
         domino::tableData d;
         d.id = t.id;
         d.name = t.name;
@@ -285,8 +297,9 @@ HttpResponse WebApi::handle(const HttpRequest& r) {
         const char* method;
     };
     static const Route posts[] = {
-        {"wanato", "POST"},   {"pBoard", "POST"},     {"pPicture", "POST"}, {"sPicture", "POST"},
-        {"pAdCount", "POST"}, {"pInvitation", "GET"}, {"healthz", "GET"},   {"metrics", "GET"}};
+        {"wanato", "POST"},   {"pBoard", "POST"},   {"pPicture", "POST"},
+        {"sPicture", "POST"}, {"pAdCount", "POST"}, {"pInvitation", "GET"},
+        {"healthz", "GET"},   {"metrics", "GET"},   {"signin", "GET"}};
     const bool isImage = path.rfind("img/spool/", 0) == 0;
     const Route* route = nullptr;
     for (const auto& rt : posts)
@@ -308,6 +321,7 @@ HttpResponse WebApi::handle(const HttpRequest& r) {
         if (endpoint == "pAdCount") return adCount(r);
         if (endpoint == "pInvitation") return invitation(r, query);
         if (endpoint == "healthz") return health();
+        if (endpoint == "signin") return signInProviders();
         return metrics();
     } catch (const StoreError& e) {
         logLine(LogLevel::Error, "req " + std::to_string(r.id), e.what());
@@ -346,24 +360,78 @@ HttpResponse WebApi::wanato(const HttpRequest& r) {
 
     const Seconds now = clock_();
     store_.dropExpiredTickets(now);
+    const std::string context = "req " + std::to_string(r.id);
+    std::optional<PlayerRow> named;
+    if (reg->ddupit && !reg->ddupit->empty()) named = store_.player(*reg->ddupit);
+    const bool hasCredential = reg->device_credential && !reg->device_credential->empty();
+    const bool credentialFits =
+        named && hasCredential &&
+        store_.deviceCredentialMatches(named->ddupit, sha256Hex(*reg->device_credential));
+    if (named && hasCredential && !credentialFits) {
+        logLine(LogLevel::Warn, context, "wrong device credential for " + named->ddupit);
+        return fail(401, "the device credential does not belong to this identity", "wanato");
+    }
+
+    // Who the request may act for. A provider's token, when sent, is
+    // verified and decides alone; without one, only the device credential
+    // of the identity named by ddupit does. A guest without its credential
+    // starts afresh.
     std::optional<PlayerRow> existing;
-    if (reg->ddupit && !reg->ddupit->empty()) existing = store_.player(*reg->ddupit);
+    std::optional<Identity> verified;
+    bool newDevice = false;
+    const std::string token = sentToken(reg->AuthToken);
+    if (auth != "AN" && !token.empty()) {
+        Verification v = options_.identities
+                             ? options_.identities->verify(auth, token, now)
+                             : Verification{Verification::Outcome::Refused,
+                                            {},
+                                            "this server offers no sign-in with " + auth};
+        // An ID token lives an hour; a player signed in before comes back
+        // with a stale one and the device credential of that very identity,
+        // which proves as much as the credential alone does.
+        const bool byCredential = v.outcome != Verification::Outcome::Verified && credentialFits &&
+                                  named->auth_type == auth;
+        if (byCredential) {
+            logLine(LogLevel::Info, context,
+                    "the " + auth + " token of " + named->ddupit + " did not verify (" + v.reason +
+                        "); its device credential did");
+        } else if (v.outcome == Verification::Outcome::Unavailable) {
+            logLine(LogLevel::Warn, context, "cannot verify a " + auth + " token: " + v.reason);
+            return fail(503, "the sign-in provider cannot be reached; try again later", "wanato");
+        } else if (v.outcome != Verification::Outcome::Verified) {
+            logLine(LogLevel::Warn, context, "refused a " + auth + " token: " + v.reason);
+            return fail(401, v.reason, "wanato");
+        }
+        if (byCredential) {
+            existing = named;
+        } else {
+            verified = v.identity;
+            existing = store_.playerByIdentity(auth, verified->external_id);
+            // A guest signing in for the first time brings its coins and
+            // statistics along; an identity that already has a player keeps
+            // its own, and the guest stays what it was.
+            if (!existing && credentialFits && named->auth_type == "AN" &&
+                store_.bindIdentity(named->ddupit, auth, verified->external_id)) {
+                existing = store_.player(named->ddupit);
+                logLine(LogLevel::Info, context,
+                        "guest " + named->ddupit + " signed in with " + auth);
+            } else if (!existing) {
+                existing = store_.playerByIdentity(auth, verified->external_id);
+            }
+            newDevice = existing && !(credentialFits && named->ddupit == existing->ddupit);
+        }
+    } else if (named) {
+        if (!credentialFits && auth != "AN") {
+            logLine(LogLevel::Warn, context, "no device credential for " + named->ddupit);
+            return fail(401, "this identity needs its device credential or a sign-in token",
+                        "wanato");
+        }
+        if (credentialFits) existing = named;
+    } else if (auth != "AN") {
+        return fail(401, "a sign-in with " + auth + " needs its token", "wanato");
+    }
 
     domino::Wanato reply;
-    const std::string context = "req " + std::to_string(r.id);
-    if (existing) {
-        const bool hasCredential = reg->device_credential && !reg->device_credential->empty();
-        if (hasCredential &&
-            !store_.deviceCredentialMatches(existing->ddupit, sha256Hex(*reg->device_credential))) {
-            logLine(LogLevel::Warn, context, "wrong device credential for " + existing->ddupit);
-            return fail(401, "the device credential does not belong to this identity", "wanato");
-        }
-        if (!hasCredential && auth != "AN") {
-            logLine(LogLevel::Warn, context, "no device credential for " + existing->ddupit);
-            return fail(401, "this identity needs its device credential", "wanato");
-        }
-        if (!hasCredential) existing.reset();  // a guest without its credential starts afresh
-    }
     if (existing) {
         PlayerRow p = *existing;
         if (reg->player && !reg->player->empty()) p.name = *reg->player;
@@ -373,14 +441,20 @@ HttpResponse WebApi::wanato(const HttpRequest& r) {
         store_.updatePlayerIdentity(p);
         reply.ddupit = p.ddupit;
         reply.needPic = p.picture.empty();
+        if (newDevice) {
+            auto credential = randomToken(32);
+            store_.addDeviceCredential(p.ddupit, sha256Hex(credential), now);
+            reply.device_credential = credential;
+        }
         logLine(LogLevel::Info, context, "welcome back " + p.ddupit);
     } else {
         PlayerRow p;
         p.ddupit = randomHex(16);
         p.auth_type = auth;
-        p.external_id = reg->external_id.value_or("");
+        p.external_id = verified ? verified->external_id : reg->external_id.value_or("");
         p.name = reg->player.value_or("");
         if (p.name.empty()) p.name = reg->name.value_or("");
+        if (p.name.empty() && verified) p.name = verified->name.substr(0, kMaxText);
         if (p.name.empty()) p.name = "Guest";
         p.fullname = reg->name.value_or(p.name);
         p.country = upper(reg->country.value_or(""));
@@ -400,6 +474,11 @@ HttpResponse WebApi::wanato(const HttpRequest& r) {
     reply.needUpdate = !options_.latest_client_version.empty() && reg->version &&
                        versionLess(*reg->version, options_.latest_client_version);
     return recordResponse(reply, "wanato");
+}
+
+HttpResponse WebApi::signInProviders() {
+    json providers = options_.identities ? options_.identities->offered() : json::object();
+    return jsonResponse({{"providers", providers}}, "signin");
 }
 
 std::shared_ptr<const std::string> WebApi::boardBody() {
@@ -426,9 +505,20 @@ HttpResponse WebApi::board(const HttpRequest& r) {
     // Who asks changes nothing: the request carries no ticket, so its
     // names and numbers are only checked for shape.
     std::string error;
-    if (!parseBody<domino::playerProfileData>(r.body, error)) return fail(400, error, "pBoard");
+    auto asker = parseBody<domino::playerProfileData>(r.body, error);
+    if (!asker) return fail(400, error, "pBoard");
     HttpResponse res;
     res.endpoint = "pBoard";
+    const std::string ddupit = asker->ddupit.value_or("");
+    if (live_ && !ddupit.empty() && live_->seatedPrivately(ddupit)) {
+        // A member of a private table: the board with that table, built for
+        // this answer alone.
+        auto board = boardFromStore(store_, clock_());
+        live_->fill(board);
+        live_->fillPrivate(board, ddupit);
+        res.body = domino::dumpCompact(domino::toWire(board));
+        return res;
+    }
     res.body = *boardBody();
     return res;
 }

@@ -27,8 +27,14 @@ class LiveBoard {
     // Grows whenever what fill() would write changes.
     virtual std::uint64_t generation() const = 0;
     // Called with the board built from the store (tables "open" and empty,
-    // players offline); overwrites what the tables know better.
+    // players offline); overwrites what the tables know better. Private
+    // tables are not on this board, which everybody gets.
     virtual void fill(domino::pBoardData& board) = 0;
+    // Whether the player of `ddupit` sits at a private table, whose members
+    // get a board of their own with it.
+    virtual bool seatedPrivately(const std::string& /*ddupit*/) const { return false; }
+    // Adds the private tables the player of `ddupit` sits at.
+    virtual void fillPrivate(domino::pBoardData& /*board*/, const std::string& /*ddupit*/) {}
 };
 
 struct WebOptions {
@@ -43,6 +49,9 @@ struct WebOptions {
     // The game server's tickets, fresh in every message it sends, are
     // accepted here as well.
     const class TicketMint* game_tickets = nullptr;
+    // Checks the "FB" and "GO" sign-in tokens; none: those sign-ins are
+    // refused unless the device credential of a known identity comes along.
+    class IdentityVerifier* identities = nullptr;
 };
 
 class WebApi final : public HttpHandler {
@@ -62,6 +71,7 @@ class WebApi final : public HttpHandler {
     HttpResponse adCount(const HttpRequest& r);
     HttpResponse image(const std::string& path);
     HttpResponse invitation(const HttpRequest& r, const std::string& query);
+    HttpResponse signInProviders();
     HttpResponse health();
     HttpResponse metrics();
 

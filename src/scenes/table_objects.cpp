@@ -1,3 +1,4 @@
+#include "net/game_web_behaviour.h"
 #include "scenes/table_objects.h"
 
 #include "table/game_controller.h"
@@ -95,6 +96,7 @@ void registerTableBehaviours() {
     engine::registerComponentType<TileController>("TileController");
     engine::registerComponentType<PanZoom>("PanZoom");
     engine::registerComponentType<EffectLifetime>("EffectLifetime");
+    registerWebBehaviours();
 }
 
 }  // namespace domino

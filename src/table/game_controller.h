@@ -45,6 +45,7 @@ class LangController;
 class TileController;
 class TableObserver;
 class GameNet;
+class WebGuard;
 struct ClientConfig;
 namespace engine {
 class Text;
@@ -491,6 +492,18 @@ class GameController : public engine::Behaviour, public TableView {
     // Settles the round once its last tile is counted, then the game's score.
     engine::Routine settleRoundRoutine();
     void turnPartialPointsTextOffNow();
+
+    // The web API's board (src/net/game_controller_web.cpp). LoadPBoardData
+    // loads it into GameWeb::Instance()->pBoard and calls `callback` when it
+    // has arrived; nothing when there is no GameWeb or the load fails, and
+    // no callback once the driver is gone.
+    void LoadPBoardData(std::function<void()> callback);
+    // Routine: re-reads the player's own wallet and rank from the board, at
+    // once with `trytwice`, else after WAIT3 and WAIT1; takeOwnRewards is
+    // what it does with the board once it has arrived.
+    engine::Routine retrieveOwnRewards(bool trytwice);
+    void takeOwnRewards(bool trytwice);
+    std::shared_ptr<WebGuard> webGuard;  // drops the web callbacks with the driver
 
   private:
     engine::Routine coinBursts(int count, int maxParticles);

@@ -115,6 +115,7 @@ void UIController::start() {
     findObjects();
     wireButtons();
     showUnavailable();
+    populateRewardsPrefab();
     engine().setQuitGuard([this] { return allowWindowClose(); });
 
     // 5. Every halo off, every label hidden.
@@ -214,7 +215,7 @@ void UIController::wireButtons() {
     wire(rkMyTableButton, [this] { toggleMyTable(); });
     wire(rkSoloButton, [this] { toggleSoloMode(); });
     wire(rkLobbyButton, [this] { toggleLobbyMode(); });
-    wire(rkWalletButton, [this] { toggleTabsPanel("Rewards"); });
+    wire(rkWalletButton, [this] { toggleRewards(); });
     wire("/Canvas/TableScroll/Close", [this] { toggleTableScroll(); });
     wire(TabsPanel, [this] { toggleTabsPanelSelected(); });
     wire(e.findWithTag("Music Button"), [this] { toggleMusic(); });

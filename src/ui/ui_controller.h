@@ -175,6 +175,14 @@ class UIController : public engine::Behaviour {
     void closeTabsPanel();
     void toggleMyTable();
     void closeMyTable();
+    // The rewards tab (src/ui/rewards_panel.cpp): fills its texts with the
+    // reward table's amounts; opens or closes it; closes it.
+    void populateRewardsPrefab();
+    void toggleRewards();
+    void closeRewards();
+    // `translation` with every "VALUE" replaced by the amount as money,
+    // coloured red for a charge and yellow otherwise.
+    static std::string rewardText(const std::string& translation, int32_t amount, bool charge);
 
     // --- table per mode and banner ---
     void switchTable(const std::string& mode);

@@ -75,12 +75,10 @@ void UIController::showUnavailable() {
     markUnavailable(e.find("/Canvas/TabsPanel/MyTablePanel/PanelTab"), server);
     markUnavailable(e.find("/Canvas/TabsPanel/RankingPanel/PanelTab"),
                     guest ? Phrase::key("signin_for_ranking") : server);
-    markUnavailable(e.find("/Canvas/TabsPanel/RewardsPanel/PanelTab"), server);
-    // The avatar and the wallet open the profile and the rewards tabs: with
-    // those empty they only show the name and the coins.
-    for (engine::GameObject* entry : {rkAvatarButton, rkWalletButton})
-        if (entry)
-            for (auto* s : entry->getComponents<engine::Selectable>()) s->interactable = false;
+    // The avatar opens the profile tab: with that empty it only shows the
+    // name. (The wallet opens the rewards tab, which the reward table fills.)
+    if (rkAvatarButton)
+        for (auto* s : rkAvatarButton->getComponents<engine::Selectable>()) s->interactable = false;
 }
 
 void UIController::askBeforeLeaving(Callback leave, Callback stay) {

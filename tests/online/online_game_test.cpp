@@ -54,12 +54,8 @@ std::vector<std::string> serverArgs(const std::string& publicRules) {
             "20000"};
 }
 
-// A server for these games that writes its transcripts to its data folder.
 std::unique_ptr<Dominod> startServer(const std::string& publicRules) {
-    const fs::path dir = freshDir();
-    std::vector<std::string> args = serverArgs(publicRules);
-    args.insert(args.end(), {"--transcript-dir", dir.string()});
-    return std::make_unique<Dominod>(dir, args);
+    return std::make_unique<Dominod>(freshDir(), serverArgs(publicRules));
 }
 
 std::string readFile(const fs::path& p) {
@@ -184,11 +180,11 @@ std::vector<RoundView> clientRounds(const std::string& out) {
     return rounds;
 }
 
-// The rounds of the server's transcript of a table's games, in order.
-std::vector<RoundView> serverRounds(const Dominod& server, const std::string& table) {
+// The rounds of the server's transcripts of a table's finished games, in order.
+std::vector<RoundView> serverRounds(Store& store, const std::string& table) {
     std::vector<RoundView> rounds;
-    {
-        std::istringstream lines(readFile(server.dataDir() / (table + ".jsonl")));
+    for (const GameRow& g : store.games(table)) {
+        std::istringstream lines(g.transcript);
         std::string text, line;
         while (std::getline(lines, text)) {
             const json e = json::parse(text, nullptr, false);
@@ -232,7 +228,7 @@ void expectSameRounds(Dominod& server, const std::string& table,
                       std::vector<std::unique_ptr<Client>>& clients) {
     EXPECT_EQ(server.terminate(), 0);
     auto store = openSqliteStore(server.dataDir() / "dominod.sqlite");
-    const std::vector<RoundView> recorded = serverRounds(server, table);
+    const std::vector<RoundView> recorded = serverRounds(*store, table);
     ASSERT_FALSE(recorded.empty()) << server.log();
     for (auto& c : clients) {
         const std::vector<RoundView> seen = clientRounds(c->out());

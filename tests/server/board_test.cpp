@@ -47,18 +47,25 @@ TEST(Board, TicketsExpire) {
 TEST(Board, TablesAndPlayersCarryTheirMeanings) {
     Api a;
     auto ana = a.guest("Ana");
-    auto reg = a.post("/wanato", {{"auth_type", "GO"}, {"player", "Bea"}, {"country", "br"}});
+    auto reg = a.post("/wanato", {{"auth_type", "GO"},
+                                  {"player", "Bea"},
+                                  {"country", "br"},
+                                  {"AuthToken", R"({"IdToken": "ok:bea"})"}});
     auto bea = json::parse(reg.body);
-    auto cid = a.post("/wanato", {{"auth_type", "FB"}, {"player", "Cid"}});
+    auto cid =
+        a.post("/wanato",
+               {{"auth_type", "FB"}, {"player", "Cid"}, {"AuthToken", R"({"IdToken": "ok:cid"})"}});
     auto cidj = json::parse(cid.body);
 
     TableRow standing = tableRow("{t1}", "Caracas", "VE", "", "Gold", "Blue", 100, 0, true, true);
     standing.created = a.now - 3600;
-    TableRow waiting = tableRow("{t2}", "Mine", "MX", "", "Red", "Green", 200, 50, false, false);
+    TableRow waiting = tableRow("{t2}", "Mine", "MX", "", "Red", "Green", 200, 50, true, false);
     waiting.created = a.now - 5 * 60 - 10;
     TableRow gone = tableRow("{t3}", "Old", "FID", "", "Gold", "Blue", 200, 0, true, true);
     gone.closed = a.now - 10;
-    for (const auto& t : {standing, waiting, gone}) a.store->saveTable(t);
+    // A private table shows only to its members, whom the live tables know.
+    TableRow secret = tableRow("{t4}", "Ours", "FID", "", "Gold", "Blue", 200, 0, false, false);
+    for (const auto& t : {standing, waiting, gone, secret}) a.store->saveTable(t);
 
     // Bea outranks Cid; the wallet follows the ledger, clamped to 32 bits.
     auto row = *a.store->player(bea["ddupit"]);
@@ -81,7 +88,7 @@ TEST(Board, TablesAndPlayersCarryTheirMeanings) {
     EXPECT_EQ(t1["maxpoints"], "100");
     EXPECT_EQ(t2["entry_bet"], "50");
     EXPECT_TRUE(t1["perms"]["publica"].get<bool>());
-    EXPECT_FALSE(t2["perms"]["publica"].get<bool>());
+    EXPECT_FALSE(b["tables"].contains("{t4}"));
 
     auto pa = b["players"][ana["ddupit"].get<std::string>()];
     auto pb = b["players"][bea["ddupit"].get<std::string>()];
@@ -155,7 +162,13 @@ TEST(Board, LiveTablesOverlayTheStoredBoardAndRefreshIt) {
     FakeLive live;
     WebApi api(*store, metrics, webOptions(dir), &live);
     store->saveTable(tableRow("{t1}", "Caracas", "VE", "", "Gold", "Blue", 100, 0, true, true));
-    HttpRequest reg{0, "POST", "/wanato", "", "", false, R"({"auth_type":"FB","player":"Bea"})"};
+    HttpRequest reg{0,
+                    "POST",
+                    "/wanato",
+                    "",
+                    "",
+                    false,
+                    R"({"auth_type":"FB","player":"Bea","AuthToken":"{\"IdToken\":\"ok:bea\"}"})"};
     auto ddupit = json::parse(api.handle(reg).body)["ddupit"].get<std::string>();
     HttpRequest board{0, "POST", "/pBoard", "", "", false, "{}"};
     auto b = json::parse(api.handle(board).body);

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "server/web/identity.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,94 +23,6 @@ extern char** environ;
 namespace dominod::test {
 
 namespace fs = std::filesystem;
-
-fs::path freshDir(const std::string& tag) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
-    for (auto& c : name)
-        if (c == '/') c = '_';
-    const fs::path root = fs::path(DOMINO_BINARY_DIR) / "test-data" / "server";
-    const std::string prefix = name + tag + "-";
-    // Earlier runs' folders of the same test go; this run's stays to be looked at.
-    std::error_code ec;
-    if (fs::exists(root, ec))
-        for (const auto& e : fs::directory_iterator(root, ec))
-            if (e.path().filename().string().rfind(prefix, 0) == 0) fs::remove_all(e.path(), ec);
-    fs::path dir = root / (prefix + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir;
-}
-
-Dominod::Dominod(fs::path dataDir, std::vector<std::string> extra) : dataDir_(std::move(dataDir)) {
-    std::vector<std::string> args = {DOMINOD_PATH, "--data-dir", dataDir_.string(), "--port", "0",
-                                     "--ws-port",  "0",          "--threads",       "2"};
-    for (auto& a : extra) {
-        if (a == "--tls-cert") tls_ = true;
-        args.push_back(a);
-    }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    fs::remove(dataDir_ / "ports.json");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string logFile = (dataDir_ / "dominod.log").string();
-    posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    int rc = posix_spawn(&pid_, DOMINOD_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start dominod");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream in(dataDir_ / "ports.json");
-        auto j = nlohmann::json::parse(in, nullptr, false);
-        if (!j.is_discarded() && j.is_object()) {
-            http_ = j.at("http").get<int>();
-            ws_ = j.at("ws").get<int>();
-            return;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            throw std::runtime_error("dominod exited at start: " + log());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill();
-    throw std::runtime_error("dominod did not report its ports: " + log());
-}
-
-Dominod::~Dominod() {
-    if (pid_ > 0) kill();
-}
-
-std::string Dominod::base() const {
-    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(http_);
-}
-
-std::string Dominod::log() const {
-    std::ifstream in(dataDir_ / "dominod.log");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int Dominod::terminate() {
-    if (pid_ <= 0) return -1;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void Dominod::kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-}
 
 namespace {
 std::size_t collect(char* data, std::size_t size, std::size_t n, void* out) {
@@ -195,9 +109,22 @@ LedgerPosting posting(const std::string& ddupit, std::int64_t amount, const std:
     return p;
 }
 
+namespace {
+class AcceptingVerifier final : public IdentityVerifier {
+  public:
+    Verification verify(const std::string&, const std::string& token, std::int64_t) override {
+        if (token.rfind("ok:", 0) != 0) return {Verification::Outcome::Refused, {}, "not ok"};
+        return {Verification::Outcome::Verified, {token.substr(3), ""}, ""};
+    }
+    nlohmann::json offered() const override { return nlohmann::json::object(); }
+};
+}  // namespace
+
 WebOptions webOptions(const fs::path& dir) {
+    static AcceptingVerifier verifier;
     WebOptions o;
     o.spool = dir / "spool";
+    o.identities = &verifier;
     return o;
 }
 

@@ -9,39 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/dominod_process.h"
 #include "server/store/store.h"
 #include "server/web/web_api.h"
 
 namespace dominod::test {
-
-// A fresh, empty folder under the build tree, named after the running test.
-std::filesystem::path freshDir(const std::string& tag = "");
-
-class Dominod {
-  public:
-    // Starts dominod on 127.0.0.1 with --port 0 --ws-port 0 and `extra`
-    // arguments, and waits until it has written its ports.
-    explicit Dominod(std::filesystem::path dataDir, std::vector<std::string> extra = {});
-    ~Dominod();
-    Dominod(const Dominod&) = delete;
-    Dominod& operator=(const Dominod&) = delete;
-
-    int httpPort() const { return http_; }
-    int wsPort() const { return ws_; }
-    const std::filesystem::path& dataDir() const { return dataDir_; }
-    std::string base() const;  // "http://127.0.0.1:N" or "https://..."
-    std::string log() const;   // what it wrote on stderr
-
-    // SIGTERM and wait: the exit status (-1 when killed by a signal).
-    int terminate();
-    void kill();  // SIGKILL and wait
-
-  private:
-    std::filesystem::path dataDir_;
-    pid_t pid_ = -1;
-    int http_ = 0, ws_ = 0;
-    bool tls_ = false;
-};
 
 struct Reply {
     long status = 0;  // 0 when the transfer failed
@@ -69,6 +41,8 @@ TableRow tableRow(const std::string& id, const std::string& name, const std::str
 LedgerPosting posting(const std::string& ddupit, std::int64_t amount, const std::string& reason,
                       const std::string& table = "", std::optional<std::int64_t> game = {},
                       std::optional<std::int32_t> round = {});
+// With a verifier that takes the token "ok:ID" for the identity ID of any
+// provider and refuses every other.
 WebOptions webOptions(const std::filesystem::path& dir);
 
 // A small JPEG of w x h pixels, as Base64.

@@ -128,4 +128,16 @@ class FrameProbe {
     engine::Picture picture_;
 };
 
+// A window table test that draws only when it captures a frame.
+class ProbedTableTest : public WindowTableTest {
+  protected:
+    void SetUp() override {
+        WindowTableTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        w->backend->setDrawing(false);
+        probe = FrameProbe(*w, *e);
+    }
+    FrameProbe probe;
+};
+
 }  // namespace domino::testing

@@ -19,13 +19,11 @@ constexpr const char* kTableTexts[] = {
     "/Canvas/PointTexts/Points Team1 Text", "/Canvas/PointTexts/Sum Team0 Text",
     "/Canvas/PointTexts/Sum Team1 Text"};
 
-class GameOverWindowTest : public WindowTableTest {
+class GameOverWindowTest : public ProbedTableTest {
   protected:
     void SetUp() override {
-        WindowTableTest::SetUp();
+        ProbedTableTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        w->backend->setDrawing(false);
-        probe = FrameProbe(*w, *e);
         ASSERT_TRUE(pressSoloAndPlay());
         ASSERT_TRUE(e->runUntil([&] { return driver->handPieces(0).size() == 7; }, 20));
     }
@@ -78,8 +76,6 @@ class GameOverWindowTest : public WindowTableTest {
         w->backend->setDrawing(false);
         return {with, without};
     }
-
-    FrameProbe probe;
 };
 
 TEST_F(GameOverWindowTest, RoundEndTextsAreNeverDrawnOverPieces) {

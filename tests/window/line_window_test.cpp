@@ -6,17 +6,14 @@
 namespace domino::testing {
 namespace {
 
-class LineWindowTest : public WindowTableTest {
+class LineWindowTest : public ProbedTableTest {
   protected:
     void SetUp() override {
-        WindowTableTest::SetUp();
+        ProbedTableTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        w->backend->setDrawing(false);
-        probe = FrameProbe(*w, *e);
         // The demo's own game, which `domino --demo` shows too.
         addDemoPlayer(*e);
     }
-    FrameProbe probe;
 };
 
 TEST_F(LineWindowTest, PlacedPiecesNeverLieOverTheLocalHand) {

@@ -12,13 +12,11 @@ constexpr const char* kMyTable = "/Canvas/TabsPanel/MyTablePanel/PanelContent";
 // The tabs' background, as the scene gives it.
 constexpr engine::Rgba8 kTabBackground{20, 26, 41, 255};
 
-class ScoreTabsWindowTest : public WindowTableTest {
+class ScoreTabsWindowTest : public ProbedTableTest {
   protected:
     void SetUp() override {
-        WindowTableTest::SetUp();
+        ProbedTableTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        w->backend->setDrawing(false);
-        probe = FrameProbe(*w, *e);
         ui = driver->UIPanel;
         ASSERT_NE(ui, nullptr);
         ASSERT_TRUE(clickObject("/Canvas/RankBar/Solo Button"));
@@ -52,7 +50,6 @@ class ScoreTabsWindowTest : public WindowTableTest {
     }
 
     UIController* ui = nullptr;
-    FrameProbe probe;
 };
 
 TEST_F(ScoreTabsWindowTest, EveryRowOfAListStandsOnItsOwnLine) {

@@ -15,13 +15,11 @@ class Passes : public TableObserver {
     }
 };
 
-class TableMarksWindowTest : public WindowTableTest {
+class TableMarksWindowTest : public ProbedTableTest {
   protected:
     void SetUp() override {
-        WindowTableTest::SetUp();
+        ProbedTableTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        w->backend->setDrawing(false);
-        probe = FrameProbe(*w, *e);
         ASSERT_TRUE(pressSoloAndPlay());
     }
     void TearDown() override {
@@ -51,7 +49,6 @@ class TableMarksWindowTest : public WindowTableTest {
         TileController* t = driver->findTile(id);
         return t && t->GetPlaced() && t->given ? t : nullptr;
     }
-    FrameProbe probe;
 };
 
 TEST_F(TableMarksWindowTest, ThePiecePlayedLastStaysLitUntilTheNextIsPlaced) {

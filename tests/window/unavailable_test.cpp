@@ -76,7 +76,6 @@ TEST_F(WindowUnavailableTest, WhatNeedsAServerIsDimmedWithItsReasonAndCannotBePr
          "MyTablePanel"},
         {"/Canvas/TabsPanel/RankingPanel/PanelTab", "statistics_ranking",
          signedIn ? signedIn : "signin_for_ranking", "RankingPanel"},
-        {"/Canvas/TabsPanel/RewardsPanel/PanelTab", "Rewards", "needs_server", "RewardsPanel"},
     };
     // The tabs show at a table: the rounds tab opens from the score entry.
     ASSERT_TRUE(clickObject("/Canvas/RankBar/Solo Button"));

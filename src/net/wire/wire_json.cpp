@@ -73,9 +73,9 @@ const char* describe(ParseRefusal r) {
     return "refused";
 }
 
-ParsedObject parseObject(std::string_view text) {
+ParsedObject parseObject(std::string_view text, std::size_t maxBytes) {
     ParsedObject out;
-    if (text.size() > kMaxFrameBytes) {
+    if (text.size() > maxBytes) {
         out.refusal = ParseRefusal::TooLarge;
         return out;
     }

@@ -47,7 +47,9 @@ struct ParsedObject {
     std::optional<Json> value;  // set when the text is one JSON object
     ParseRefusal refusal = ParseRefusal::None;
 };
-ParsedObject parseObject(std::string_view text);
+// Texts over `maxBytes` are refused as TooLarge (web replies allow more
+// than a frame).
+ParsedObject parseObject(std::string_view text, std::size_t maxBytes = kMaxFrameBytes);
 
 // Compact text; invalid UTF-8 is replaced, never thrown on.
 std::string dumpCompact(const Json& j);

@@ -1,8 +1,11 @@
 #include "platform/sdl/scene_painter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 namespace domino::sdl {
 
@@ -459,28 +462,116 @@ void ScenePainter::paintNode(Engine& engine, GameObject& o, float scale, float a
     if (auto* d = o.getComponent<Dropdown>(); d && d->expanded()) pendingLists_.push_back({d, px});
 }
 
+namespace {
+
+// A part of a text drawn in a colour of its own ("<color=red>-$500</color>").
+struct ColourRun {
+    std::string text;
+    bool tinted = false;
+    GlColour colour{1, 1, 1, 1};
+};
+
+std::optional<GlColour> namedColour(std::string_view name) {
+    static const std::pair<std::string_view, GlColour> names[] = {
+        {"red", {1, 0, 0, 1}},        {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"green", {0, 1, 0, 1}},      {"white", {1, 1, 1, 1}},
+        {"black", {0, 0, 0, 1}},      {"gold", {0.83f, 0.69f, 0.22f, 1}},
+        {"orange", {1, 0.65f, 0, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}},
+    };
+    for (const auto& [n, c] : names)
+        if (n == name) return c;
+    if (name.size() == 7 && name[0] == '#') {
+        unsigned v = 0;
+        for (char ch : name.substr(1)) {
+            const int d = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
+                          : (ch >= 'a' && ch <= 'f')                   ? ch - 'a' + 10
+                          : (ch >= 'A' && ch <= 'F')                   ? ch - 'A' + 10
+                                                                       : -1;
+            if (d < 0) return std::nullopt;
+            v = v * 16 + static_cast<unsigned>(d);
+        }
+        return GlColour{((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f,
+                        1};
+    }
+    return std::nullopt;
+}
+
+// The runs of a text with colour marks; empty when it has none. A mark that
+// is not closed, or names no colour, is drawn as it stands.
+std::vector<ColourRun> colourRuns(const std::string& text) {
+    std::vector<ColourRun> runs;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto open = text.find("<color=", at);
+        const auto nameEnd = open == std::string::npos ? open : text.find('>', open);
+        const auto close = nameEnd == std::string::npos ? nameEnd : text.find("</color>", nameEnd);
+        std::optional<GlColour> colour;
+        if (close != std::string::npos)
+            colour = namedColour(std::string_view(text).substr(open + 7, nameEnd - open - 7));
+        if (!colour) {
+            if (runs.empty()) return {};
+            runs.push_back({text.substr(at)});
+            break;
+        }
+        if (open > at) runs.push_back({text.substr(at, open - at)});
+        runs.push_back({text.substr(nameEnd + 1, close - nameEnd - 1), true, *colour});
+        at = close + 8;
+    }
+    return runs;
+}
+
+}  // namespace
+
 void ScenePainter::paintText(const Text& t, Rect px, float scale, GlColour colour) {
+    const auto runs = colourRuns(t.text);
+    std::string plain;
+    for (const auto& r : runs) plain += r.text;
+    const std::string& shown = runs.empty() ? t.text : plain;
     int fontSize = t.fontSize;
-    bool wrap = true;
-    if (t.bestFit && !t.text.empty() && px.width > 0) {
+    bool wrap = runs.empty();
+    if (t.bestFit && !shown.empty() && px.width > 0) {
         // The largest size up to the text's own at which it fits on one line.
         wrap = false;
         const int lowest = std::max(4, std::min(t.minFontSize, t.fontSize));
         while (fontSize > lowest) {
             int size = std::max(4, static_cast<int>(std::lround(fontSize * scale)));
-            if (static_cast<float>(text_.measure(t.text, size, t.bold).first) <= px.width) break;
+            if (static_cast<float>(text_.measure(shown, size, t.bold).first) <= px.width) break;
             --fontSize;
         }
     }
     GlColour rim = toGl(t.outlineColor);
     rim.a *= colour.a;
-    paintTextIn(t.text, fontSize, t.bold, t.alignment, px, scale, colour, wrap, false,
-                t.outline * scale, rim);
+    if (runs.empty()) {
+        paintTextIn(t.text, fontSize, t.bold, t.alignment, px, scale, colour, wrap, false,
+                    t.outline * scale, rim);
+        return;
+    }
+    // Coloured runs: one line, each run after the other, the whole placed
+    // as the alignment says.
+    const int size = std::max(4, static_cast<int>(std::lround(fontSize * scale)));
+    const float total = static_cast<float>(text_.measure(plain, size, t.bold).first);
+    const int col = anchorColumn(t.alignment), row = static_cast<int>(t.alignment) / 3;
+    float x = px.x + (col == 0 ? 0 : col == 1 ? (px.width - total) / 2 : px.width - total);
+    const float left = x;
+    const auto rowStart = static_cast<TextAnchor>(row * 3);
+    std::string before;
+    for (const auto& r : runs) {
+        const float start = left + static_cast<float>(text_.measure(before, size, t.bold).first);
+        before += r.text;
+        const float end = left + static_cast<float>(text_.measure(before, size, t.bold).first);
+        GlColour c = r.tinted ? GlColour{r.colour.r, r.colour.g, r.colour.b, colour.a} : colour;
+        paintTextIn(r.text, fontSize, t.bold, rowStart, {start, px.y, end - start + 2, px.height},
+                    scale, c, false, false, t.outline * scale, rim, false);
+        x = end;
+    }
+    if (Rect shownRect = intersect({left, px.y, x - left, px.height}, textClip_);
+        shownRect.width > 0 && shownRect.height > 0)
+        drawnTexts_.push_back({plain, shownRect});
 }
 
 void ScenePainter::paintTextIn(const std::string& text, int fontSize, bool bold, TextAnchor anchor,
                                Rect px, float scale, GlColour colour, bool wrap, bool shadow,
-                               float outlinePx, GlColour outlineColour) {
+                               float outlinePx, GlColour outlineColour, bool record) {
     if (text.empty() || colour.a <= 0) return;
     int size = std::max(4, static_cast<int>(std::lround(fontSize * scale)));
     int wrapWidth = 0;
@@ -497,7 +588,8 @@ void ScenePainter::paintTextIn(const std::string& text, int fontSize, bool bold,
     y += row == 2 ? 0 : row == 1 ? (px.height - h) / 2 : px.height - h;
     x = std::round(x);
     y = std::round(y);
-    if (Rect shown = intersect({x, y, w, h}, textClip_); shown.width > 0 && shown.height > 0)
+    if (Rect shown = intersect({x, y, w, h}, textClip_);
+        record && shown.width > 0 && shown.height > 0)
         drawnTexts_.push_back({text, shown});
     if (shadow) gl_.drawRect(x + 1, y - 1, w, h, {0, 0, 0, colour.a * 0.7f}, tex->id);
     if (outlinePx > 0 && outlineColour.a > 0) {

@@ -69,7 +69,7 @@ class ScenePainter {
     void paintText(const engine::Text& t, engine::Rect px, float scale, GlColour colour);
     void paintTextIn(const std::string& text, int fontSize, bool bold, engine::TextAnchor anchor,
                      engine::Rect px, float scale, GlColour colour, bool wrap, bool shadow,
-                     float outlinePx = 0, GlColour outlineColour = {});
+                     float outlinePx = 0, GlColour outlineColour = {}, bool record = true);
     void paintDropdownList(engine::Engine& engine, engine::Dropdown& d, engine::Rect px,
                            float scale);
 

@@ -1,0 +1,61 @@
+// The table driver's use of the web API: the board, and the player's own
+// wallet and rank read back from it after a game.
+#include "net/game_web.h"
+#include "platform/engine/log.h"
+#include "platform/engine/routine.h"
+#include "profile/client_config.h"
+#include "profile/das_controller.h"
+#include "table/game_controller.h"
+#include "ui/ui_controller.h"
+
+namespace domino {
+
+void GameController::LoadPBoardData(std::function<void()> callback) {
+    GameWeb* web = GameWeb::Instance();
+    if (!web || !das) return;
+    if (!webGuard) webGuard = std::make_shared<WebGuard>();
+    web->LoadPBoardData(*das, webGuard->wrap([callback = std::move(callback)] {
+        if (callback) callback();
+    }));
+}
+
+engine::Routine GameController::retrieveOwnRewards(bool trytwice) {
+    if (!trytwice) {
+        co_await engine::wait(WAIT3);
+        co_await engine::wait(WAIT1);
+    }
+    LoadPBoardData([this, trytwice] { takeOwnRewards(trytwice); });
+}
+
+void GameController::takeOwnRewards(bool trytwice) {
+    GameWeb* web = GameWeb::Instance();
+    if (!web || !das || web->pBoard.players.empty()) return;
+    const playerData* own = web->findBoardPlayer(das->ddupit);
+    if (!own) return;
+    auto save = [] {
+        if (DasController::Instance) DasController::Instance->saveProfile();
+    };
+    // The server's balance counts only when it is higher: coins won here
+    // and not yet booked there are not lost.
+    if (own->coins_balance > das->coins_balance) {
+        das->coins_balance = own->coins_balance;
+        save();
+        refreshProfilePanel();
+    }
+    if (das->coins_balance <= 0 && debug)
+        engine::logDebug(das->player.value_or("") + ":: the online wallet is empty");
+    if (own->position >= das->position) {
+        das->current_level = own->current_level;
+        das->global_rank = own->global_rank;
+        das->position = own->position;
+        das->experience_points = own->experience_points;
+        save();
+        refreshProfilePanel();
+        if (UIPanel) UIPanel->updateRankBar("Avatar");
+    } else if (trytwice) {
+        // The server may not have ranked the last game yet: once more, later.
+        startRoutine(retrieveOwnRewards(false));
+    }
+}
+
+}  // namespace domino
