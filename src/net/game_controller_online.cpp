@@ -9,6 +9,9 @@
 
 #include "game/round_scoring.h"
 #include "net/game_net.h"
+#include "net/game_web.h"
+#include "platform/credential_store.h"
+#include "platform/data_dir.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "profile/client_config.h"
@@ -77,6 +80,15 @@ void GameController::GoOnLine(bool alreadyConnected, bool watching) {
     };
     if (tickets) {
         tickets->fetchTicket(*das, connect);
+    } else if (GameWeb* web = GameWeb::Instance()) {
+        // The web API client registers the player with the device credential
+        // of the data folder's credential store.
+        if (!webGuard) webGuard = std::make_shared<WebGuard>();
+        if (!credentials_) credentials_ = openCredentialStore(dataDir());
+        web->Register(*das, credentials_.get(), webGuard->wrap([connect](const Registration& r) {
+            if (r.ok && DasController::Instance) DasController::Instance->saveProfile();
+            connect(r.ok ? std::string() : r.notice.empty() ? std::string("m06") : r.notice);
+        }));
     } else {
         // Without a web client the session ticket must already be there.
         connect(das->csrf && !das->csrf->empty() ? "" : "m06");
@@ -206,14 +218,21 @@ void GameController::KeepTryingReconnect() {
 // --- leaving ------------------------------------------------------------------------
 
 void GameController::checkIfTableIsComplete() {
-    if (!tickets || !das->utidt) return;
-    tickets->loadBoard(*das, [this](const pBoardData& board) {
+    if (!das->utidt) return;
+    auto take = [this](const pBoardData& board) {
         pBoard = board;
         for (const auto& [key, table] : pBoard.tables) {
             (void)key;
             if (table.id == das->utidt) applyFine = table.players == std::string("4");
         }
-    });
+    };
+    if (tickets) {
+        tickets->loadBoard(*das, take);
+    } else if (GameWeb::Instance()) {
+        LoadPBoardData([take] {
+            if (GameWeb* web = GameWeb::Instance()) take(web->pBoard);
+        });
+    }
 }
 
 const playerData* GameController::findPlayer(const std::string& playerName,

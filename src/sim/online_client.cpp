@@ -401,7 +401,9 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
                 << (table->applyFine ? ", " + table->abandonQuestion() : std::string())
                 << std::endl;
             leaveAsked = -1;
+            const int32_t before = das.coins_balance;
             table->CancelGame();
+            out << "wallet on leaving: " << before << " -> " << das.coins_balance << std::endl;
         }
         if (leaving && leaveAsked < 0 && table->inLobby() && !table->connected()) break;
         if (!leaving && observer.games >= o.games) askToLeave();

@@ -46,6 +46,7 @@ class TileController;
 class TableObserver;
 class GameNet;
 class WebGuard;
+class CredentialStore;
 struct ClientConfig;
 namespace engine {
 class Text;
@@ -148,7 +149,8 @@ class GameController : public engine::Behaviour, public TableView {
     // comes from, failed reconnection attempts, the players whose labels are
     // shown, the private table just created, the other players' countdown.
     std::shared_ptr<GameNet> gameNet;
-    TicketSource* tickets = nullptr;
+    TicketSource* tickets = nullptr;  // null: the web API client (GameWeb), when there is one
+    std::unique_ptr<CredentialStore> credentials_;  // the device credential's store, when opened
     int32_t reconnectCounter = 0;
     std::vector<std::string> PlayerLabels;
     bool NewTable = false;

@@ -403,11 +403,13 @@ TEST(OnlineLeaving, LeavingARunningFullTableCostsTheFineOnceOnBothSides) {
     const std::string out = ana.out();
     EXPECT_NE(out.find("leaving: abandon"), std::string::npos) << out;
     EXPECT_NE(out.find("$500"), std::string::npos) << out;
-    std::smatch start, end;
-    ASSERT_TRUE(std::regex_search(out, start, std::regex(R"(\), coins (-?\d+))")));
+    // Coins won by the game so far (a double placed) are the player's; the
+    // fine comes off what the wallet holds when leaving.
+    std::smatch wallet;
     ASSERT_TRUE(
-        std::regex_search(out, end, std::regex(R"(games: \d+, rounds: \d+, coins: (-?\d+))")));
-    EXPECT_EQ(std::stoll(end[1].str()), std::stoll(start[1].str()) - 500) << out;
+        std::regex_search(out, wallet, std::regex(R"(wallet on leaving: (-?\d+) -> (-?\d+))")))
+        << out;
+    EXPECT_EQ(std::stoll(wallet[2].str()), std::stoll(wallet[1].str()) - 500) << out;
     const std::string ddupit = ana.ddupit();
     clients.clear();
     EXPECT_EQ(server.terminate(), 0);
