@@ -131,9 +131,11 @@ class Session : public WsClient::Impl::Conn, public std::enable_shared_from_this
     }
 
     void close(int32_t code) override {
+        // One closing handshake: Beast allows no second one under way.
+        if (finished_ || closing_) return;
         closeCode_ = code;
-        if (finished_) return;
         if (open_.load()) {
+            closing_ = true;
             auto self = this->shared_from_this();
             ws_.async_close(websocket::close_reason(static_cast<uint16_t>(code)),
                             [self](beast::error_code) {});
@@ -262,6 +264,7 @@ class Session : public WsClient::Impl::Conn, public std::enable_shared_from_this
     std::deque<std::string> outbox_;
     int32_t closeCode_ = 0;
     bool finished_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace
