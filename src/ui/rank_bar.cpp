@@ -132,7 +132,7 @@ void UIController::updateRankBar(const std::string& btnName) {
     } else if (btnName == "Lobby") {
         auto* t = entryText(rkLobbyButton);
         if (!t) return;
-        bool lobby = !GScript || GScript->lobbyMode;
+        bool lobby = !GScript || GScript->inLobby();
         bool guest = DasController::Instance && DasController::Instance->Guest;
         show(t, Phrase::key(lobby ? (guest ? "guest_register" : "exit") : "goToLobby"));
     } else if (btnName == "Rank") {
@@ -235,13 +235,13 @@ void UIController::updateScoreButton() {
 }
 
 void UIController::toggleSoloMode() {
-    if (GScript) GScript->toggleMode("solo");
+    if (GScript) GScript->toggleMode(TableMode::Solo);
 }
 
 void UIController::toggleLobbyMode() {
     if (!GScript) return;
-    if (!GScript->lobbyMode) {
-        GScript->startRoutine(GScript->toggleConnectDialog("lobby"));
+    if (!GScript->inLobby()) {
+        GScript->startRoutine(GScript->toggleConnectDialog(TableMode::Lobby));
         return;
     }
     // In the lobby the button leaves the table scene, once the player says
