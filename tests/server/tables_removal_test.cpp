@@ -142,7 +142,9 @@ TEST(ComputerTables, FourComputersPlayGameAfterGameForAWatcherAndNothingTouchesT
     for (const json& m : watcher->named("gUpdateW")) {
         const bool over = m["gdata"]["next_player"] == "none";
         rounds += over && !m["P"].empty();
-        if (!over) EXPECT_TRUE(m["P"].empty());
+        if (!over) {
+            EXPECT_TRUE(m["P"].empty());
+        }
     }
     EXPECT_GE(rounds, rig.table.roundsPlayed());
     // No player behind it: no coins, no standings, nothing kept.
