@@ -106,7 +106,9 @@ TEST(TableRemoval, AFinishedGameNobodyGoesOnWithGoesAwayAfterTheWait) {
         rig.work.run();
         EXPECT_EQ(rig.table.closed(), !goOn);
         EXPECT_EQ(told(rig.a, "m11"), !goOn);
-        if (goOn) EXPECT_EQ(rig.table.gamesPlayed(), 2);
+        if (goOn) {
+            EXPECT_EQ(rig.table.gamesPlayed(), 2);
+        }
     }
 }
 
