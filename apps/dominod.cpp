@@ -75,6 +75,12 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
   --social-client-id ID     the client id, authorization and token endpoints
   --social-authorize-url URL  of the social network, told to clients
   --social-token-url URL
+  --chat-limit N            chat texts ("pTalk") a player may send in 10 seconds
+                            (default 5)
+  --computer-tables N       public tables of four computer seats kept playing
+                            for watchers (default 0)
+  --finished-table-wait MS  how long a table whose game is over waits for its
+                            players to start the next (default 300000)
   --log-level LEVEL         debug, info, warn or error (default info)
   --help                    this text
   --version                 the version
@@ -118,6 +124,9 @@ constexpr OptionSpec kOptions[] = {
     {"social-client-id", false},
     {"social-authorize-url", false},
     {"social-token-url", false},
+    {"chat-limit", false},
+    {"computer-tables", false},
+    {"finished-table-wait", false},
 };
 
 const OptionSpec* findOption(const std::string& name) {
@@ -374,6 +383,10 @@ int main(int argc, char** argv) {
     go.messageBurst = 3 * go.messagesPerSecond;
     go.connectionsPerAddress =
         static_cast<int>(integer(opts, "connections-per-address", 16, 1, 100000));
+    go.table.talkLimit = static_cast<int>(integer(opts, "chat-limit", 5, 0, 1000));
+    go.computerTables = static_cast<int>(integer(opts, "computer-tables", 0, 0, 1000));
+    go.table.finishedWait =
+        std::chrono::milliseconds(integer(opts, "finished-table-wait", 300000, 0, 86400000));
     go.threads = so.threads;
     go.guestsPlay = wo.guests_play;
     go.ticketTtl = wo.ticket_ttl;

@@ -124,6 +124,16 @@ WHERE auth_type IN ('FB', 'GO') AND external_id != '' AND rowid NOT IN (
 CREATE UNIQUE INDEX players_identity ON players (auth_type, external_id)
 WHERE auth_type IN ('FB', 'GO') AND external_id != '';
 )sql",
+        // 4: the running game's transcript of each live table, a chunk per
+        // event, gathered into the games row when the game ends.
+        R"sql(
+CREATE TABLE table_log (
+  id INTEGER PRIMARY KEY,
+  table_id TEXT NOT NULL REFERENCES tables (id) ON DELETE CASCADE,
+  lines TEXT NOT NULL
+);
+CREATE INDEX table_log_table ON table_log (table_id, id);
+)sql",
     };
     return steps;
 }

@@ -39,6 +39,10 @@ class Statement {
         check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
         return *this;
     }
+    Statement& bindBlob(int i, const std::string& v) {
+        check(sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
     Statement& bindNull(int i) {
         check(sqlite3_bind_null(stmt_, i));
         return *this;
@@ -326,6 +330,14 @@ class SqliteStore final : public Store {
     std::vector<LedgerEntry> post(const std::vector<LedgerPosting>& postings) override {
         std::lock_guard lock(mutex_);
         Transaction tx(*this);
+        std::vector<LedgerEntry> out = postLocked(postings);
+        tx.commit();
+        changed();
+        return out;
+    }
+
+    // The ledger rows of `postings`, inside the caller's transaction.
+    std::vector<LedgerEntry> postLocked(const std::vector<LedgerPosting>& postings) {
         std::vector<LedgerEntry> out;
         for (const auto& p : postings) {
             if (p.amount == 0)
@@ -358,8 +370,6 @@ class SqliteStore final : public Store {
             e.id = sqlite3_last_insert_rowid(db_);
             out.push_back(std::move(e));
         }
-        tx.commit();
-        changed();
         return out;
     }
 
@@ -469,6 +479,12 @@ class SqliteStore final : public Store {
 
     std::int64_t recordGame(const GameRow& g) override {
         std::lock_guard lock(mutex_);
+        const std::int64_t id = recordGameLocked(g);
+        changed();
+        return id;
+    }
+
+    std::int64_t recordGameLocked(const GameRow& g) {
         Statement s = prepare(
             "INSERT INTO games (table_id, rules, team1, team2, players, points1, points2, rounds, "
             "winner_team, zapato, started, ended, transcript) VALUES "
@@ -480,8 +496,97 @@ class SqliteStore final : public Store {
             .bind(7, g.points2);
         s.bind(8, g.rounds).bind(9, g.winner_team).bind(10, g.zapato ? 1 : 0);
         s.bind(11, g.started).bind(12, g.ended).bind(13, g.transcript).run();
-        changed();
         return sqlite3_last_insert_rowid(db_);
+    }
+
+    Committed commitTable(const TableCommitRow& c) override {
+        std::lock_guard lock(mutex_);
+        Transaction tx(*this);
+        Committed out;
+        out.ledger = postLocked(c.postings);
+        for (const StandingChange& ch : c.standings) {
+            const PlayerStats& d = ch.delta;
+            Statement up = prepare(
+                "UPDATE players SET experience = experience + ?2, played_sessions = "
+                "played_sessions + ?3, rounds_won = rounds_won + ?4, rounds_lost = rounds_lost + "
+                "?5, rounds_tie = rounds_tie + ?6, games_won = games_won + ?7, games_lost = "
+                "games_lost + ?8, zapatos_won = zapatos_won + ?9, zapatos_lost = zapatos_lost + "
+                "?10, games_abandoned = games_abandoned + ?11 WHERE ddupit = ?1 RETURNING "
+                "experience, played_sessions");
+            up.bind(1, ch.ddupit).bind(2, ch.experience).bind(3, d.played_sessions);
+            up.bind(4, d.rounds_won).bind(5, d.rounds_lost).bind(6, d.rounds_tie);
+            up.bind(7, d.games_won).bind(8, d.games_lost).bind(9, d.zapatos_won);
+            up.bind(10, d.zapatos_lost).bind(11, d.games_abandoned);
+            if (!up.step()) throw StoreError("no such player: " + ch.ddupit);
+            const std::int32_t experience = up.i32(0), played = up.i32(1);
+            up.run();
+            if (c.rate) {
+                const TableCommitRow::Rating r = c.rate(experience, played);
+                prepare("UPDATE players SET level = ?2, rank = ?3 WHERE ddupit = ?1")
+                    .bind(1, ch.ddupit)
+                    .bind(2, r.level)
+                    .bind(3, static_cast<double>(r.rank))
+                    .run();
+            }
+        }
+        auto appendLog = [&](const std::string& lines) {
+            if (lines.empty()) return;
+            prepare("INSERT INTO table_log (table_id, lines) VALUES (?1, ?2)")
+                .bind(1, c.table_id)
+                .bind(2, lines)
+                .run();
+        };
+        appendLog(c.log);
+        if (c.finished) {
+            GameRow g = *c.finished;
+            g.table_id = c.table_id;
+            g.transcript = logLocked(c.table_id);
+            out.game_id = recordGameLocked(g);
+            prepare("DELETE FROM table_log WHERE table_id = ?1").bind(1, c.table_id).run();
+        }
+        appendLog(c.log_after);
+        if (c.state)
+            prepare(
+                "INSERT INTO table_state (table_id, state, updated) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT(table_id) DO UPDATE SET state = ?2, updated = ?3")
+                .bind(1, c.table_id)
+                .bindBlob(2, *c.state)
+                .bind(3, c.when)
+                .run();
+        if (c.close) retireLocked(c.table_id, c.when);
+        tx.commit();
+        if (!c.postings.empty() || !c.standings.empty() || c.finished || c.close) changed();
+        return out;
+    }
+
+    std::string tableLog(const std::string& tableId) override {
+        std::lock_guard lock(mutex_);
+        return logLocked(tableId);
+    }
+
+    std::string logLocked(const std::string& tableId) {
+        Statement s = prepare("SELECT lines FROM table_log WHERE table_id = ?1 ORDER BY id");
+        s.bind(1, tableId);
+        std::string out;
+        while (s.step()) out += s.text(0);
+        return out;
+    }
+
+    void retireTable(const std::string& id, Seconds when) override {
+        std::lock_guard lock(mutex_);
+        Transaction tx(*this);
+        retireLocked(id, when);
+        tx.commit();
+        changed();
+    }
+
+    void retireLocked(const std::string& id, Seconds when) {
+        prepare("UPDATE tables SET closed = ?2 WHERE id = ?1 AND closed = 0")
+            .bind(1, id)
+            .bind(2, when)
+            .run();
+        prepare("DELETE FROM table_state WHERE table_id = ?1").bind(1, id).run();
+        prepare("DELETE FROM table_log WHERE table_id = ?1").bind(1, id).run();
     }
 
     std::optional<GameRow> game(std::int64_t id) override {

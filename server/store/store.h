@@ -108,6 +108,34 @@ struct GameRow {
     std::string transcript;
 };
 
+// A player's counts and experience to add after a round or a game.
+struct StandingChange {
+    std::string ddupit;
+    PlayerStats delta;  // average_play_time is not added
+    std::int32_t experience = 0;
+};
+
+// One event of a live table, written as one transaction: its ledger rows,
+// its players' standings, its transcript lines and its state.
+struct TableCommitRow {
+    std::string table_id;
+    std::vector<LedgerPosting> postings;
+    std::vector<StandingChange> standings;
+    // The level and rank that go with an experience total and a count of
+    // games played to their end (the server's rule); null leaves both.
+    struct Rating {
+        std::int32_t level = 0;
+        float rank = 0;
+    };
+    Rating (*rate)(std::int32_t experience, std::int32_t played) = nullptr;
+    std::string log;                   // lines added to the running game's transcript
+    std::optional<GameRow> finished;   // the running game ended: stored with its lines
+    std::string log_after;             // lines that begin the next game
+    std::optional<std::string> state;  // the state to resume from; nullopt keeps the last
+    bool close = false;                // the table went away: closed, state and log dropped
+    Seconds when = 0;
+};
+
 class Store {
   public:
     virtual ~Store() = default;
@@ -163,6 +191,18 @@ class Store {
     virtual void saveTableState(const std::string& tableId, const std::string& state,
                                 Seconds when) = 0;
     virtual std::optional<std::string> tableState(const std::string& tableId) = 0;
+    // Everything one event of a live table changed, or nothing of it (an
+    // unknown player or a database failure throws StoreError). Returns the
+    // ledger rows written and the id of the finished game (0 when none).
+    struct Committed {
+        std::vector<LedgerEntry> ledger;
+        std::int64_t game_id = 0;
+    };
+    virtual Committed commitTable(const TableCommitRow& commit) = 0;
+    // The transcript lines of a table's running game, as written so far.
+    virtual std::string tableLog(const std::string& tableId) = 0;
+    // Closes a table for good and drops its state and running log.
+    virtual void retireTable(const std::string& id, Seconds when) = 0;
     virtual std::int64_t recordGame(const GameRow& game) = 0;
     virtual std::optional<GameRow> game(std::int64_t id) = 0;
     virtual std::vector<GameRow> games(const std::string& tableId) = 0;

@@ -15,6 +15,7 @@
 
 #include "net/wire/container.h"
 #include "server/net/log.h"
+#include "server/tables/standing.h"
 #include "server/web/secrets.h"
 
 namespace dominod {
@@ -62,24 +63,11 @@ class StrandClock final : public TableClock {
     Id next_ = 0;
 };
 
-// Coins, standing and statistics in the store. One posting per call: each
-// coin movement is its own row in its own transaction.
+// Coins, standing, statistics and the table's state in the store: one
+// event of a table is one transaction.
 class StoreAccounts final : public TableAccounts {
   public:
     explicit StoreAccounts(Store& store) : store_(store) {}
-    void move(const std::string& ddupit, int64_t amount, const std::string& reason,
-              const std::string& utidt) override {
-        LedgerPosting p;
-        p.ddupit = ddupit;
-        p.amount = amount;
-        p.reason = reason;
-        p.table_id = utidt;
-        try {
-            store_.post({p});
-        } catch (const StoreError& e) {
-            logLine(LogLevel::Error, utidt, "ledger: " + std::string(e.what()));
-        }
-    }
     domino::Reward standing(const std::string& ddupit) override {
         domino::Reward r;
         if (auto p = store_.player(ddupit)) {
@@ -91,27 +79,73 @@ class StoreAccounts final : public TableAccounts {
         }
         return r;
     }
-    void record(const std::string& ddupit, const domino::Stats& d, int32_t experience) override {
-        auto p = store_.player(ddupit);
-        if (!p) return;
-        PlayerStats& s = p->stats;
-        s.played_sessions += d.played_sessions;
-        s.rounds_won += d.rounds_won;
-        s.rounds_lost += d.rounds_lost;
-        s.rounds_tie += d.rounds_tie;
-        s.games_won += d.games_won;
-        s.games_lost += d.games_lost;
-        s.zapatos_won += d.zapatos_won;
-        s.zapatos_lost += d.zapatos_lost;
-        s.games_abandoned += d.games_abandoned;
-        p->experience += experience;
-        // A level for every 100 points of experience.
-        p->level = p->experience / 100;
-        try {
-            store_.updatePlayerRecord(*p);
-        } catch (const StoreError& e) {
-            logLine(LogLevel::Error, "", "player record: " + std::string(e.what()));
+    bool commit(const TableCommit& c) override {
+        TableCommitRow row;
+        row.table_id = c.utidt;
+        for (const TablePosting& p : c.postings) {
+            LedgerPosting lp;
+            lp.ddupit = p.ddupit;
+            lp.amount = p.amount;
+            lp.reason = p.reason;
+            lp.table_id = c.utidt;
+            row.postings.push_back(std::move(lp));
         }
+        for (const TableStanding& st : c.standings) {
+            StandingChange ch;
+            ch.ddupit = st.ddupit;
+            const domino::Stats& d = st.delta;
+            ch.delta.played_sessions = d.played_sessions;
+            ch.delta.rounds_won = d.rounds_won;
+            ch.delta.rounds_lost = d.rounds_lost;
+            ch.delta.rounds_tie = d.rounds_tie;
+            ch.delta.games_won = d.games_won;
+            ch.delta.games_lost = d.games_lost;
+            ch.delta.zapatos_won = d.zapatos_won;
+            ch.delta.zapatos_lost = d.zapatos_lost;
+            ch.delta.games_abandoned = d.games_abandoned;
+            ch.experience = st.experience;
+            row.standings.push_back(std::move(ch));
+        }
+        row.rate = [](std::int32_t experience, std::int32_t played) {
+            const Rating r = ratingFor(experience, played);
+            return TableCommitRow::Rating{r.level, r.rank};
+        };
+        row.log = c.log;
+        row.log_after = c.logAfter;
+        if (c.finished) {
+            const FinishedGame& f = *c.finished;
+            GameRow g;
+            g.rules = f.rules;
+            g.team1 = f.teams[0];
+            g.team2 = f.teams[1];
+            g.players.assign(f.players.begin(), f.players.end());
+            g.points1 = f.points[0];
+            g.points2 = f.points[1];
+            g.rounds = f.rounds;
+            g.winner_team = f.winnerTeam;
+            g.zapato = f.zapato;
+            g.started = f.started;
+            g.ended = f.ended;
+            row.finished = std::move(g);
+        }
+        if (!c.closed) row.state = c.state;
+        row.close = c.closed;
+        row.when = systemNow();
+        try {
+            store_.commitTable(row);
+        } catch (const StoreError& e) {
+            logLine(LogLevel::Error, c.utidt, "table commit: " + std::string(e.what()));
+            return false;
+        }
+        // Positions follow the ranks once a game is over.
+        if (c.finished) {
+            try {
+                store_.rerank();
+            } catch (const StoreError& e) {
+                logLine(LogLevel::Error, c.utidt, "rerank: " + std::string(e.what()));
+            }
+        }
+        return true;
     }
 
   private:
@@ -196,29 +230,48 @@ struct GameService::Impl {
 
     Seconds now() const { return options.clock(); }
 
-    // Opens a table; the caller holds the lock.
-    std::shared_ptr<Slot> openTable(TableSetup setup, bool isPublic) {
+    // Puts a table on a strand of its own; the caller holds the lock.
+    std::shared_ptr<Slot> place(
+        bool isPublic,
+        const std::function<std::unique_ptr<Table>(StrandClock&, Table::Defer)>& make) {
         auto slot = std::make_shared<Slot>(asio::make_strand(io));
         slot->clock = std::make_unique<StrandClock>(slot->strand);
         slot->isPublic = isPublic;
         Strand strand = slot->strand;
-        slot->table = std::make_unique<Table>(
-            setup, options.table, *slot->clock, accounts,
-            [strand](std::function<void()> fn) { asio::post(strand, std::move(fn)); });
+        slot->table = make(*slot->clock, [strand](std::function<void()> fn) {
+            asio::post(strand, std::move(fn));
+        });
+        if (!slot->table) return nullptr;
         std::weak_ptr<Slot> weak = slot;
         slot->table->setObserver([this, weak] {
             auto s = weak.lock();
             if (!s) return;
             Table::Summary sum = s->table->summary();
+            const bool closed = s->table->closed();
             {
                 std::lock_guard lock(mutex);
                 s->summary = sum;
+                // A table that went away leaves the list; what is queued
+                // on its strand still finds it through its slot.
+                if (closed) {
+                    auto it = tables.find(s->table->utidt());
+                    if (it != tables.end() && it->second == s) tables.erase(it);
+                }
             }
             ++generation;
             asio::post(io, [this] { keepPublicTablesOpen(); });
         });
         slot->summary = slot->table->summary();
-        tables[setup.utidt] = slot;
+        tables[slot->table->utidt()] = slot;
+        ++generation;
+        return slot;
+    }
+
+    // Opens a new table; the caller holds the lock.
+    std::shared_ptr<Slot> openTable(TableSetup setup, bool isPublic) {
+        auto slot = place(isPublic, [&](StrandClock& clock, Table::Defer defer) {
+            return std::make_unique<Table>(setup, options.table, clock, accounts, std::move(defer));
+        });
         TableRow row;
         row.id = setup.utidt;
         row.name = setup.name;
@@ -235,8 +288,53 @@ struct GameService::Impl {
         } catch (const StoreError& e) {
             logLine(LogLevel::Error, setup.utidt, e.what());
         }
-        ++generation;
         return slot;
+    }
+
+    // The live tables of the store, each where its last event left it; a
+    // public table of the server's without a state (nobody sat down) or a
+    // table with a state this program cannot read is closed. The caller
+    // holds the lock.
+    void resumeTables() {
+        std::vector<TableRow> rows;
+        try {
+            rows = store.liveTables();
+        } catch (const StoreError& e) {
+            logLine(LogLevel::Error, "", "live tables: " + std::string(e.what()));
+            return;
+        }
+        int resumed = 0;
+        for (const TableRow& row : rows) {
+            std::optional<std::string> state;
+            try {
+                state = store.tableState(row.id);
+            } catch (const StoreError& e) {
+                logLine(LogLevel::Error, row.id, e.what());
+            }
+            std::string error = "no state kept";
+            std::shared_ptr<Slot> slot;
+            if (state)
+                slot = place(row.is_public, [&](StrandClock& clock, Table::Defer defer) {
+                    return Table::resume(*state, options.table, clock, accounts, std::move(defer),
+                                         &error);
+                });
+            if (slot) {
+                ++resumed;
+                continue;
+            }
+            if (state) logLine(LogLevel::Error, row.id, "cannot resume the table: " + error);
+            // A table of the server's that nobody sat at gives way to a new
+            // one; one made elsewhere is left as it is.
+            else if (!row.standing)
+                continue;
+            try {
+                store.retireTable(row.id, now());
+            } catch (const StoreError& e) {
+                logLine(LogLevel::Error, row.id, e.what());
+            }
+        }
+        if (resumed > 0)
+            logLine(LogLevel::Info, "", "resumed " + std::to_string(resumed) + " tables");
     }
 
     TableSetup publicSetup(int n) {
@@ -247,6 +345,20 @@ struct GameService::Impl {
         if (const domino::Rule* r = namedRules().find(options.publicRules)) s.rule = *r;
         s.teams = options.publicTeams;
         return s;
+    }
+
+    // Tables of four computer seats that play for the watchers, made at
+    // start; the caller holds the lock and seats the computers once it let
+    // go of it (the table reports to the list under the same lock).
+    std::vector<std::shared_ptr<Slot>> openComputerTables() {
+        std::vector<std::shared_ptr<Slot>> out;
+        for (int i = 0; i < options.computerTables; ++i) {
+            TableSetup s = publicSetup(0);
+            s.name = "Computers-" + std::to_string(i + 1);
+            s.computerOnly = true;
+            out.push_back(openTable(s, true));
+        }
+        return out;
     }
 
     // At least the configured number of public tables wait for players.
@@ -311,9 +423,15 @@ struct GameService::Impl {
 
 GameService::GameService(Store& store, const TicketMint& mint, GameServiceOptions options)
     : impl_(std::make_unique<Impl>(store, mint, std::move(options))) {
-    std::lock_guard lock(impl_->mutex);
-    for (int i = 0; i < impl_->options.publicTables; ++i)
-        impl_->openTable(impl_->publicSetup(i + 1), true);
+    std::vector<std::shared_ptr<Impl::Slot>> computers;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->resumeTables();
+        computers = impl_->openComputerTables();
+    }
+    // Before the tables' threads run: nothing else touches them yet.
+    for (auto& slot : computers) slot->table->playByItself();
+    impl_->keepPublicTablesOpen();
 }
 
 GameService::~GameService() {
@@ -338,37 +456,78 @@ std::uint64_t GameService::generation() const {
     return impl_->generation.load();
 }
 
+namespace {
+
+// One table of the service on the board, and where its players sit.
+void addToBoard(domino::pBoardData& board, const std::string& id, const Table& table,
+                const Table::Summary& s) {
+    auto& t = board.tables[id];
+    int seated = 0;
+    for (auto k : s.kinds) seated += k != SeatKind::Empty;
+    t.id = id;
+    t.name = table.setup().name;
+    t.state = s.phase == TablePhase::Filling ? "open" : "closed";
+    t.players = std::to_string(seated);
+    t.watchers = std::to_string(s.watchers);
+    t.points1 = std::to_string(s.points[0]);
+    t.points2 = std::to_string(s.points[1]);
+    t.rounds_played = std::to_string(s.rounds);
+    t.games_played = std::to_string(s.games);
+    t.rules = table.setup().rulesKey;
+    t.team1 = table.setup().teams[0];
+    t.team2 = table.setup().teams[1];
+    t.maxpoints = std::to_string(table.setup().rule.maxPoints);
+    t.entry_bet = std::to_string(table.setup().entryBet);
+    t.perms.publica = !table.setup().isPrivate;
+    for (int i = 0; i < 4; ++i) {
+        if (s.kinds[i] == SeatKind::Empty || s.seats[i].ddupit.empty()) continue;
+        auto it = board.players.find(s.seats[i].ddupit);
+        if (it == board.players.end()) continue;
+        it->second.state = s.phase == TablePhase::Filling ? "1" : "2";
+        it->second.utidt = id;
+        it->second.table = table.setup().name;
+        it->second.team = table.setup().teams[i & 1];
+    }
+}
+
+bool seatedAt(const Table::Summary& s, const std::string& ddupit) {
+    for (int i = 0; i < 4; ++i)
+        if (s.kinds[i] != SeatKind::Empty && s.seats[i].ddupit == ddupit) return true;
+    return false;
+}
+
+}  // namespace
+
 void GameService::fill(domino::pBoardData& board) {
     std::lock_guard lock(impl_->mutex);
     for (auto& [id, slot] : impl_->tables) {
-        const Table::Summary& s = slot->summary;
-        auto& t = board.tables[id];
-        int seated = 0;
-        for (auto k : s.kinds) seated += k != SeatKind::Empty;
-        t.id = id;
-        t.name = slot->table->setup().name;
-        t.state = s.phase == TablePhase::Filling ? "open" : "closed";
-        t.players = std::to_string(seated);
-        t.watchers = std::to_string(s.watchers);
-        t.points1 = std::to_string(s.points[0]);
-        t.points2 = std::to_string(s.points[1]);
-        t.rounds_played = std::to_string(s.rounds);
-        t.games_played = std::to_string(s.games);
-        t.rules = slot->table->setup().rulesKey;
-        t.team1 = slot->table->setup().teams[0];
-        t.team2 = slot->table->setup().teams[1];
-        t.maxpoints = std::to_string(slot->table->setup().rule.maxPoints);
-        t.entry_bet = std::to_string(slot->table->setup().entryBet);
-        for (int i = 0; i < 4; ++i) {
-            if (s.kinds[i] == SeatKind::Empty || s.seats[i].ddupit.empty()) continue;
-            auto it = board.players.find(s.seats[i].ddupit);
-            if (it == board.players.end()) continue;
-            it->second.state = s.phase == TablePhase::Filling ? "1" : "2";
-            it->second.utidt = id;
-            it->second.table = slot->table->setup().name;
-            it->second.team = slot->table->setup().teams[i & 1];
+        if (slot->table->setup().isPrivate) {
+            // Its players are busy, but where they sit is for members only.
+            for (int i = 0; i < 4; ++i) {
+                const auto& s = slot->summary;
+                if (s.kinds[i] == SeatKind::Empty || s.seats[i].ddupit.empty()) continue;
+                auto it = board.players.find(s.seats[i].ddupit);
+                if (it != board.players.end())
+                    it->second.state = s.phase == TablePhase::Filling ? "1" : "2";
+            }
+            continue;
         }
+        addToBoard(board, id, *slot->table, slot->summary);
     }
+}
+
+bool GameService::seatedPrivately(const std::string& ddupit) const {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [id, slot] : impl_->tables)
+        if (slot->table->setup().isPrivate && seatedAt(slot->summary, ddupit)) return true;
+    return false;
+}
+
+void GameService::fillPrivate(domino::pBoardData& board, const std::string& ddupit) {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [id, slot] : impl_->tables)
+        if (slot->table->setup().isPrivate && seatedAt(slot->summary, ddupit))
+            addToBoard(board, id, *slot->table, slot->summary);
 }
 
 void GameService::onOpen(const std::shared_ptr<WsConnection>& ws) {

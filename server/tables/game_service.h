@@ -21,7 +21,8 @@
 namespace dominod {
 
 struct GameServiceOptions {
-    int publicTables = 4;  // open public tables kept waiting for players
+    int publicTables = 4;    // open public tables kept waiting for players
+    int computerTables = 0;  // public tables of four computer seats kept playing
     std::string publicRules = "FID";
     std::array<std::string, 2> publicTeams{"Gold", "Blue"};
     TableSettings table;      // turn clock, pacing, grace, ...
@@ -51,6 +52,8 @@ class GameService final : public Dispatcher, public LiveBoard {
 
     std::uint64_t generation() const override;
     void fill(domino::pBoardData& board) override;
+    bool seatedPrivately(const std::string& ddupit) const override;
+    void fillPrivate(domino::pBoardData& board, const std::string& ddupit) override;
 
     struct Impl;
 

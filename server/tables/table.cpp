@@ -12,6 +12,8 @@
 #include "game/leader_choice.h"
 #include "game/round_rules.h"
 #include "game/round_scoring.h"
+#include "net/wire/chat_filter.h"
+#include "server/tables/standing.h"
 
 namespace dominod {
 
@@ -85,6 +87,67 @@ class Table::View : public domino::TableView {
     Table& t_;
 };
 
+class Table::Event {
+  public:
+    explicit Event(Table& t) : t_(t) { ++t_.eventDepth_; }
+    ~Event() {
+        if (--t_.eventDepth_ == 0) t_.settle();
+    }
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+  private:
+    Table& t_;
+};
+
+void Table::settle() {
+    transcriptWriter_.flush();
+    std::string lines = eventLog_.str();
+    eventLog_.str("");
+    eventLog_.clear();
+    if (transcriptText_) *transcriptText_ << pending_.log << lines;
+    if (pending_.finished)
+        pending_.logAfter = std::move(lines);
+    else
+        pending_.log += lines;
+    const bool any = dirty_ || !pending_.postings.empty() || !pending_.standings.empty() ||
+                     pending_.finished || !pending_.log.empty() || !pending_.logAfter.empty();
+    if ((any || closed_) && !setup_.computerOnly && !closeWritten_) {
+        pending_.utidt = setup_.utidt;
+        pending_.closed = closed_;
+        closeWritten_ = closed_;
+        if (!closed_) pending_.state = snapshot();
+        if (!accounts_.commit(pending_))
+            log("the store refused this event's changes: its coins and state are not written");
+    }
+    pending_ = TableCommit{};
+    dirty_ = false;
+    std::vector<Outgoing> out;
+    out.swap(outbox_);
+    for (Outgoing& o : out) {
+        if (o.text.empty())
+            o.to->close();
+        else
+            o.to->send(std::move(o.text));
+    }
+}
+
+void Table::deliver(const std::shared_ptr<SeatSession>& to, std::string text) {
+    if (!to) return;
+    if (eventDepth_ > 0)
+        outbox_.push_back({to, std::move(text)});
+    else
+        to->send(std::move(text));
+}
+
+void Table::closeAfterSent(const std::shared_ptr<SeatSession>& to) {
+    if (!to) return;
+    if (eventDepth_ > 0)
+        outbox_.push_back({to, ""});
+    else
+        to->close();
+}
+
 Table::Table(TableSetup setup, TableSettings settings, TableClock& clock, TableAccounts& accounts,
              Defer defer)
     : setup_(std::move(setup)),
@@ -99,10 +162,10 @@ Table::Table(TableSetup setup, TableSettings settings, TableClock& clock, TableA
     game_.strategyLevel = settings_.computerLevel;
     game_.players.assign(4, "");
     game_.teams = {setup_.teams[0], setup_.teams[1]};
-    if (settings_.keepTranscript) {
-        transcriptText_ = std::make_unique<std::ostringstream>();
-        transcriptWriter_ = domino::TranscriptWriter(*transcriptText_);
-    }
+    // Every event's transcript lines go to the store with its commit; the
+    // whole text stays in memory only when the settings ask for it.
+    if (settings_.keepTranscript) transcriptText_ = std::make_unique<std::ostringstream>();
+    transcriptWriter_ = domino::TranscriptWriter(eventLog_);
     view_ = std::make_unique<View>(*this);
     computer_ = std::make_unique<domino::Dominoist>(*view_, [this](int count) {
         return std::uniform_int_distribution<int>(0, count - 1)(rng_);
@@ -113,8 +176,11 @@ Table::~Table() {
     if (turnTimer_) clock_.cancel(*turnTimer_);
     if (pacingTimer_) clock_.cancel(*pacingTimer_);
     if (pauseTimer_) clock_.cancel(*pauseTimer_);
-    for (auto& s : seats_)
+    if (finishedTimer_) clock_.cancel(*finishedTimer_);
+    for (auto& s : seats_) {
         if (s.graceTimer) clock_.cancel(*s.graceTimer);
+        for (TableClock::Id id : s.talkTimers) clock_.cancel(id);
+    }
 }
 
 void Table::log(const std::string& line) {
@@ -123,6 +189,13 @@ void Table::log(const std::string& line) {
         settings_.log(text);
     else
         std::fprintf(stderr, "dominod: %s\n", text.c_str());
+}
+
+void Table::resetSeat(int i) {
+    Seat& s = seats_[i];
+    if (s.graceTimer) clock_.cancel(*s.graceTimer);
+    for (TableClock::Id id : s.talkTimers) clock_.cancel(id);
+    s = Seat{};
 }
 
 int Table::seatedCount() const {
@@ -165,11 +238,14 @@ int Table::chooseSeat(const JoinRequest& join) const {
 }
 
 bool Table::ready(const std::shared_ptr<SeatSession>& s, const JoinRequest& join) {
+    Event event(*this);
+    if (closed_) return false;
     const int mine = seatOf(s);
     if (mine >= 0) {
         Seat& seat = seats_[mine];
         if (phase_ == TablePhase::RoundOver && !seat.ready) {
             seat.ready = true;
+            dirty_ = true;
             sendJoined(mine);
             maybeStart();
         } else {
@@ -195,8 +271,8 @@ bool Table::ready(const std::shared_ptr<SeatSession>& s, const JoinRequest& join
         if (other.kind != SeatKind::Empty && other.who.player == join.who.player) return false;
     const int at = chooseSeat(join);
     if (at < 0) return false;
+    resetSeat(at);
     Seat& seat = seats_[at];
-    seat = Seat{};
     seat.kind = SeatKind::Human;
     seat.who = join.who;
     seat.session = s;
@@ -210,11 +286,12 @@ bool Table::ready(const std::shared_ptr<SeatSession>& s, const JoinRequest& join
 }
 
 bool Table::inviteComputer(const std::shared_ptr<SeatSession>& s, int at) {
+    Event event(*this);
     const int mine = seatOf(s);
     if (mine < 0 || !setup_.isPrivate || phase_ != TablePhase::Filling) return false;
     if (at < 1 || at > 3 || seats_[at].kind != SeatKind::Empty) return false;
+    resetSeat(at);
     Seat& seat = seats_[at];
-    seat = Seat{};
     seat.kind = SeatKind::Computer;
     seat.who.player = "CPU" + std::to_string(at);
     seat.who.fullname = "Computer " + std::to_string(at);
@@ -225,6 +302,23 @@ bool Table::inviteComputer(const std::shared_ptr<SeatSession>& s, int at) {
     membershipChanged();
     maybeStart();
     return true;
+}
+
+void Table::playByItself() {
+    Event event(*this);
+    if (!setup_.computerOnly || phase_ != TablePhase::Filling) return;
+    for (int at = 0; at < 4; ++at) {
+        resetSeat(at);
+        Seat& seat = seats_[at];
+        seat.kind = SeatKind::Computer;
+        seat.who.player = "CPU" + std::to_string(at + 1);
+        seat.who.fullname = "Computer " + std::to_string(at + 1);
+        seat.ready = true;
+        game_.players[at] = seat.who.player;
+    }
+    log("four computer seats play for the watchers");
+    membershipChanged();
+    maybeStart();
 }
 
 void Table::membershipChanged() {
@@ -249,13 +343,25 @@ Table::Summary Table::summary() const {
 }
 
 bool Table::talk(const std::shared_ptr<SeatSession>& s, const std::string& text) {
+    Event event(*this);
     const int seat = seatOf(s);
-    if (seat < 0 || text.empty() || text.size() > 60) return false;
-    // The same filter as the client's: letters, digits, blanks and - _ , . ? !
-    for (unsigned char ch : text)
-        if (!(std::isalnum(ch) || std::isspace(ch) || ch == '-' || ch == '_' || ch == ',' ||
-              ch == '.' || ch == '?' || ch == '!'))
-            return false;
+    if (seat < 0) return false;
+    Seat& me = seats_[seat];
+    if (!domino::chatTextAllowed(text)) {
+        log("chat refused from " + me.who.player + ": not a text the chat filter lets through");
+        return false;
+    }
+    // Its own limit, apart from the connection's message pace: so many texts
+    // within a sliding window per player.
+    if (static_cast<int>(me.talkTimers.size()) >= settings_.talkLimit) {
+        log("chat refused from " + me.who.player + ": too many texts in a short time");
+        return false;
+    }
+    const TableClock::Id id = clock_.after(settings_.talkWindow, [this, seat] {
+        auto& timers = seats_[seat].talkTimers;
+        if (!timers.empty()) timers.erase(timers.begin());
+    });
+    me.talkTimers.push_back(id);
     for (int i = 0; i < 4; ++i)
         if (i != seat && seats_[i].kind == SeatKind::Human) sendTo(i, talkText(i, seat, text));
     return true;
@@ -271,7 +377,20 @@ void Table::maybeStart() {
         startRound();
 }
 
+void Table::waitForNextGame() {
+    if (setup_.computerOnly) return;
+    if (finishedTimer_) clock_.cancel(*finishedTimer_);
+    finishedTimer_ = clock_.after(settings_.finishedWait, [this] {
+        Event event(*this);
+        finishedTimer_.reset();
+        if (gameOver_ && phase_ == TablePhase::RoundOver)
+            close("nobody started the next game in time");
+    });
+}
+
 void Table::startGame() {
+    if (finishedTimer_) clock_.cancel(*finishedTimer_);
+    finishedTimer_.reset();
     if (gamesPlayed_ > 0) {
         // The finished game goes to the table's history.
         game_.global_points.push_back(*round_.points);
@@ -295,6 +414,7 @@ void Table::startGame() {
         for (int i = 0; i < 4; ++i)
             if (seats_[i].kind == SeatKind::Human) pay(i, -setup_.entryBet, "entry bet");
     ++gamesPlayed_;
+    gameStart_ = nowSeconds();
     transcriptGame();
     startRound();
 }
@@ -389,6 +509,7 @@ void Table::scheduleTurn() {
     if (seat < 0) return;
     if (seats_[seat].kind == SeatKind::Computer) {
         auto go = [this, seat, turn] {
+            Event event(*this);
             pacingTimer_.reset();
             if (turn == turnSerial_) computerMove(seat);
         };
@@ -398,6 +519,7 @@ void Table::scheduleTurn() {
             pacingTimer_ = clock_.after(settings_.computerPacing, go);
     } else {
         turnTimer_ = clock_.after(settings_.turnTime, [this, seat, turn] {
+            Event event(*this);
             turnTimer_.reset();
             if (turn != turnSerial_) return;
             log("turn time of seat " + std::to_string(seat) + " ran out: the computer plays it");
@@ -472,6 +594,7 @@ void Table::computerMove(int seat) {
 }
 
 void Table::pass(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat < 0) return;
     if (phase_ != TablePhase::Playing || seatToMove() != seat) {
@@ -492,6 +615,7 @@ void Table::applyPass(int seat) {
     for (int v : {round_.LValue, round_.RValue})
         if (std::find(passed.begin(), passed.end(), v) == passed.end()) passed.push_back(v);
     transcriptPass(seat);
+    dirty_ = true;
     round_.PrevPlayer = s.who.player;
     round_.NextPlayer = seats_[(seat + 1) % 4].who.player;
     broadcastUpdate();
@@ -543,6 +667,7 @@ bool Table::applyMove(int seat, int tile, bool leftEnd) {
     rec.who = s.who.player;
     rec.place_position = round_.TileCount;
     transcriptPlay(seat, tile, leftEnd);
+    dirty_ = true;
     s.held.erase(it);
     s.hand.tiles_left = static_cast<int32_t>(s.held.size());
     if (a == b && a > 0)
@@ -640,7 +765,10 @@ void Table::finishRound(int lastSeat, bool blocked) {
     log("round " + std::to_string(roundsPlayed_) + " over: " +
         (out.hasWinner ? out.winningTeam + " +" + std::to_string(out.creditedPoints)
                        : std::string("no winner")));
-    if (domino::gameIsOver(t0, t1, setup_.rule.maxPoints)) finishGame(t0, t1);
+    if (domino::gameIsOver(t0, t1, setup_.rule.maxPoints)) {
+        finishGame(t0, t1);
+        waitForNextGame();
+    }
 
     phase_ = TablePhase::RoundOver;
     broadcastUpdate();
@@ -650,7 +778,23 @@ void Table::finishRound(int lastSeat, bool blocked) {
     changed();
     for (int i = 0; i < 4; ++i) {
         if (seats_[i].kind != SeatKind::Human) continue;
-        accounts_.record(seats_[i].who.ddupit, roundStats(i), winTeam == (i & 1) ? 10 : 0);
+        const domino::Stats d = roundStats(i);
+        const int32_t experience = (winTeam == (i & 1) ? kExperienceRoundWon : 0) +
+                                   d.played_sessions * kExperienceGamePlayed +
+                                   d.games_won * kExperienceGameWon +
+                                   d.zapatos_won * kExperienceZapatoWon;
+        pending_.standings.push_back({seats_[i].who.ddupit, d, experience});
+    }
+    if (setup_.computerOnly) {
+        // Watchers see the round's end before the next one begins.
+        const auto pause = gameOver_ ? settings_.computerGamePause : settings_.computerRoundPause;
+        if (finishedTimer_) clock_.cancel(*finishedTimer_);
+        finishedTimer_ = clock_.after(pause, [this] {
+            Event event(*this);
+            finishedTimer_.reset();
+            maybeStart();
+        });
+        return;
     }
     maybeStart();  // a table of computers goes on by itself
 }
@@ -718,6 +862,23 @@ void Table::finishGame(int t0, int t1) {
         }
     }
     transcriptGameOver(totals.winningTeam, zapato, t0, t1);
+    // The game goes to the store whole: its lines so far, then the record.
+    transcriptWriter_.flush();
+    pending_.log += eventLog_.str();
+    eventLog_.str("");
+    eventLog_.clear();
+    FinishedGame g;
+    g.rules = setup_.rulesKey;
+    g.teams = setup_.teams;
+    for (int i = 0; i < 4; ++i) g.players[i] = seats_[i].who.ddupit;
+    g.points[0] = t0;
+    g.points[1] = t1;
+    g.rounds = roundsPlayed_;
+    g.winnerTeam = totals.winningTeam;
+    g.zapato = zapato;
+    g.started = gameStart_;
+    g.ended = nowSeconds();
+    pending_.finished = g;
     log("game over: " + totals.winningTeam + " wins " + std::to_string(t0) + "-" +
         std::to_string(t1) + (zapato ? " (zapato)" : ""));
 }
@@ -731,7 +892,7 @@ int Table::seatOfName(const std::string& player) const {
 void Table::pay(int seat, int64_t amount, const std::string& reason) {
     Seat& s = seats_[seat];
     if (amount == 0 || s.who.ddupit.empty()) return;  // computer seats hold no wallet
-    accounts_.move(s.who.ddupit, amount, reason, setup_.utidt);
+    pending_.postings.push_back({s.who.ddupit, amount, reason});
     if (reason == "game won" || reason == "pot won" || reason == "zapato lost" ||
         reason == "entry bet" || reason == "entry bet returned")
         s.gameCoins += amount;
@@ -754,7 +915,8 @@ void Table::refuse(int seat, const std::string& why) {
         s.leftForGood = true;
         giveToComputer(seat);
         alert(seat, "m01 " + s.who.player, true);
-        if (session) session->close();
+        closeAfterSent(session);
+        resetIfDeserted();
     }
 }
 
@@ -765,10 +927,12 @@ void Table::giveToComputer(int seat) {
     s.session.reset();
     s.kind = SeatKind::Computer;
     s.ready = true;
+    dirty_ = true;
     if (seatToMove() == seat) scheduleTurn();
 }
 
 void Table::leave(const std::shared_ptr<SeatSession>& s, bool abandon) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat < 0) {
         stopWatch(s);
@@ -778,7 +942,7 @@ void Table::leave(const std::shared_ptr<SeatSession>& s, bool abandon) {
     const std::string name = st.who.player;
     log(name + (abandon ? " abandons the table" : " leaves the table"));
     if (phase_ == TablePhase::Filling) {
-        st = Seat{};
+        resetSeat(seat);
         game_.players[seat] = "";
         alert(seat, "m01 " + name, true);
         membershipChanged();
@@ -788,7 +952,7 @@ void Table::leave(const std::shared_ptr<SeatSession>& s, bool abandon) {
     if (abandon && phase_ == TablePhase::Playing && !gameOver_) {
         ++st.stats.games_abandoned;
         pay(seat, setup_.rewards.abandonGame, "abandon fine");
-        accounts_.record(st.who.ddupit, roundStats(seat), 0);
+        pending_.standings.push_back({st.who.ddupit, roundStats(seat), 0});
     }
     st.leftForGood = true;
     giveToComputer(seat);
@@ -803,6 +967,7 @@ void Table::pauseForLeave() {
     scheduleTurn();  // cancels the running clocks
     if (pauseTimer_) clock_.cancel(*pauseTimer_);
     pauseTimer_ = clock_.after(settings_.leavePause, [this] {
+        Event event(*this);
         pauseTimer_.reset();
         paused_ = false;
         scheduleTurn();
@@ -810,17 +975,25 @@ void Table::pauseForLeave() {
 }
 
 void Table::resetIfDeserted() {
-    if (humanCount() > 0) return;
-    // Nobody plays here any more: the table waits for new players.
+    if (humanCount() > 0 || setup_.computerOnly || closed_) return;
+    if (setup_.isPrivate) {
+        // Its members all left: nobody else may sit here.
+        close("every member left");
+        return;
+    }
+    if (phase_ != TablePhase::Filling) {
+        // Every seat went to the computer: the game goes on while somebody
+        // watches it, and the table goes away once nobody does.
+        if (watchers_.empty()) close("every seat went to the computer and nobody watches");
+        return;
+    }
+    // An open public table that everybody left waits for new players.
     if (turnTimer_) clock_.cancel(*turnTimer_);
     if (pacingTimer_) clock_.cancel(*pacingTimer_);
     turnTimer_.reset();
     pacingTimer_.reset();
     ++turnSerial_;
-    for (Seat& s : seats_) {
-        if (s.graceTimer) clock_.cancel(*s.graceTimer);
-        s = Seat{};
-    }
+    for (int i = 0; i < 4; ++i) resetSeat(i);
     game_.players.assign(4, "");
     round_ = domino::RoundControl(dominoTileNames());
     phase_ = TablePhase::Filling;
@@ -832,6 +1005,7 @@ void Table::resetIfDeserted() {
 }
 
 void Table::dropped(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat < 0) {
         stopWatch(s);
@@ -840,14 +1014,21 @@ void Table::dropped(const std::shared_ptr<SeatSession>& s) {
     Seat& st = seats_[seat];
     st.session.reset();
     log(st.who.player + " dropped; the seat is kept for a while");
+    startGrace(seat);
+}
+
+void Table::startGrace(int seat) {
+    Seat& st = seats_[seat];
+    if (st.graceTimer) clock_.cancel(*st.graceTimer);
     st.graceTimer = clock_.after(settings_.reconnectGrace, [this, seat] {
+        Event event(*this);
         Seat& g = seats_[seat];
         g.graceTimer.reset();
         if (g.session || g.kind != SeatKind::Human) return;
         const std::string name = g.who.player;
         log(name + " did not come back");
         if (phase_ == TablePhase::Filling) {
-            g = Seat{};
+            resetSeat(seat);
             game_.players[seat] = "";
             alert(seat, "m01 " + name, true);
             membershipChanged();
@@ -860,16 +1041,18 @@ void Table::dropped(const std::shared_ptr<SeatSession>& s) {
 }
 
 bool Table::reconnect(const std::shared_ptr<SeatSession>& s, const std::string& ddupit) {
+    Event event(*this);
     const int seat = seatOfPlayer(ddupit);
     if (seat < 0) return false;
     Seat& st = seats_[seat];
     if (st.leftForGood) return false;
     if (st.graceTimer) clock_.cancel(*st.graceTimer);
     st.graceTimer.reset();
-    if (st.session && st.session != s) st.session->close();
+    if (st.session && st.session != s) closeAfterSent(st.session);
     st.session = s;
     if (st.kind == SeatKind::Computer) {
         st.kind = SeatKind::Human;
+        dirty_ = true;
         if (seatToMove() == seat) scheduleTurn();
     }
     log(st.who.player + " is back");
@@ -885,38 +1068,69 @@ bool Table::reconnect(const std::shared_ptr<SeatSession>& s, const std::string& 
 }
 
 void Table::resendHand(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat >= 0 && phase_ != TablePhase::Filling) sendHand(seat, true);
 }
 
 void Table::resendJoined(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat >= 0) sendJoined(seat);
 }
 
 void Table::resendWin(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat >= 0 && phase_ == TablePhase::RoundOver) sendWin(seat);
 }
 
 void Table::resendOrder(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat >= 0 && phase_ != TablePhase::Filling) sendOrder(seat);
 }
 
 void Table::watch(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     if (setup_.isPrivate || seatOf(s) >= 0) return;
     if (std::find(watchers_.begin(), watchers_.end(), s) == watchers_.end()) watchers_.push_back(s);
     sendWatchUpdateTo(s);
 }
 
 void Table::stopWatch(const std::shared_ptr<SeatSession>& s) {
+    Event event(*this);
     watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), s), watchers_.end());
+    resetIfDeserted();
+}
+
+void Table::close(const std::string& why) {
+    if (closed_) return;
+    closed_ = true;
+    log("removed: " + why);
+    if (turnTimer_) clock_.cancel(*turnTimer_);
+    if (pacingTimer_) clock_.cancel(*pacingTimer_);
+    if (pauseTimer_) clock_.cancel(*pauseTimer_);
+    if (finishedTimer_) clock_.cancel(*finishedTimer_);
+    turnTimer_.reset();
+    pacingTimer_.reset();
+    pauseTimer_.reset();
+    finishedTimer_.reset();
+    ++turnSerial_;
+    // Whoever is still here learns that the table is gone.
+    alert(-1, "m11", true);
+    for (int i = 0; i < 4; ++i) {
+        if (seats_[i].graceTimer) clock_.cancel(*seats_[i].graceTimer);
+        seats_[i].graceTimer.reset();
+    }
+    watchers_.clear();
+    changed();
 }
 
 // --- Moves proposed by a client ---
 
 void Table::update(const std::shared_ptr<SeatSession>& s, const domino::Json& g) {
+    Event event(*this);
     const int seat = seatOf(s);
     if (seat < 0) return;
     bool same = false;

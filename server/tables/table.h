@@ -50,6 +50,15 @@ struct TableSettings {
     int maxRefusals = 3;
     // Level of the computer player.
     int computerLevel = 2;
+    // How long a table whose game is over waits for its players to start the
+    // next one before it is removed.
+    std::chrono::milliseconds finishedWait{300000};
+    // A table of four computers: the pause after a round and after a game.
+    std::chrono::milliseconds computerRoundPause{3000};
+    std::chrono::milliseconds computerGamePause{15000};
+    // Chat: at most `talkLimit` texts per player within `talkWindow`.
+    int talkLimit = 5;
+    std::chrono::milliseconds talkWindow{10000};
     // Keep the transcript of the table's games (tests and diagnostics).
     bool keepTranscript = false;
     // Where the table's log lines go; stderr when empty.
@@ -77,6 +86,9 @@ struct TableSetup {
     int32_t entryBet = 0;
     domino::RewardSystem rewards;
     uint32_t seed = 0;  // the deal's random source; 0 draws one
+    // A table of four computer seats kept playing for watchers: no player,
+    // no coins, nothing kept over a restart.
+    bool computerOnly = false;
 };
 
 enum class SeatKind { Empty, Human, Computer };
@@ -143,6 +155,10 @@ class Table {
     // "pTalk" from a seated player: relayed to the table's players. False
     // when the text fails the chat filter or the sender holds no seat.
     bool talk(const std::shared_ptr<SeatSession>& s, const std::string& text);
+    // A table of `computerOnly`: four computer seats sit down and play game
+    // after game, with a pause after each round and a longer one after each
+    // game.
+    void playByItself();
     // "pWatch" / "pStopWatch".
     void watch(const std::shared_ptr<SeatSession>& s);
     void stopWatch(const std::shared_ptr<SeatSession>& s);
@@ -155,6 +171,9 @@ class Table {
     int humanCount() const;
     int watcherCount() const { return static_cast<int>(watchers_.size()); }
     bool gameOver() const { return gameOver_; }
+    // The table went away (see docs/server.md): its owner drops it, and its
+    // commit closed it in the store.
+    bool closed() const { return closed_; }
     int roundsPlayed() const { return roundsPlayed_; }
     int gamesPlayed() const { return gamesPlayed_; }
     // The seat of a session, -1 when it holds none.
@@ -173,8 +192,16 @@ class Table {
     std::string transcript() const { return transcriptText_ ? transcriptText_->str() : ""; }
     // Coins the table moved for a seat's player since it sat down.
     int64_t coinsMoved(int seat) const { return seats_[seat].ledgerTotal; }
-    // The whole table as JSON, enough to resume it after a restart.
+    // The whole table, enough to resume it after a restart: `state` as JSON,
+    // `snapshot` as the compact blob the store keeps (MessagePack of it).
+    nlohmann::json state() const;
     std::string snapshot() const;
+    // A table made again from a snapshot: its players are away until they
+    // reconnect within the grace period, as after a drop; the round goes on
+    // where it stood. Null, with the reason in `error`, for a bad snapshot.
+    static std::unique_ptr<Table> resume(const std::string& snapshot, TableSettings settings,
+                                         TableClock& clock, TableAccounts& accounts, Defer defer,
+                                         std::string* error = nullptr);
 
     // --- Test and operator hooks ---
     void setSettings(const TableSettings& s) { settings_ = s; }
@@ -210,8 +237,22 @@ class Table {
         int64_t roundCoins = 0;
         int64_t gameCoins = 0;
         int64_t ledgerTotal = 0;
+        std::vector<TableClock::Id> talkTimers;  // one per text in the chat window
     };
     class View;  // the computer player's window on the table
+    // One event from outside (a message, a timer): what it changes is
+    // written in one transaction when the outermost event ends, and only
+    // then are its messages delivered.
+    class Event;
+    void settle();
+    void loadState(const nlohmann::json& j);
+    void startGrace(int seat);
+    // Empties a seat, with its timers.
+    void resetSeat(int seat);
+    // Sends (or queues while an event runs) one message; closes a session
+    // once what was queued before went out.
+    void deliver(const std::shared_ptr<SeatSession>& to, std::string text);
+    void closeAfterSent(const std::shared_ptr<SeatSession>& to);
 
     // Seating and membership.
     int chooseSeat(const JoinRequest& join) const;
@@ -237,6 +278,8 @@ class Table {
     domino::Stats roundStats(int seat) const;
     void pauseForLeave();
     void resetIfDeserted();
+    void close(const std::string& why);
+    void waitForNextGame();
     void refuse(int seat, const std::string& why);
     void giveToComputer(int seat);
     void pay(int seat, int64_t amount, const std::string& reason);
@@ -285,6 +328,9 @@ class Table {
     std::optional<TableClock::Id> turnTimer_;
     std::optional<TableClock::Id> pacingTimer_;
     std::optional<TableClock::Id> pauseTimer_;
+    std::optional<TableClock::Id> finishedTimer_;  // a finished game waits for the next
+    bool closed_ = false;
+    bool closeWritten_ = false;
     uint64_t turnSerial_ = 0;  // a timer of an earlier turn does nothing
     bool paused_ = false;
     int leader_ = -1;      // this round's leader
@@ -298,10 +344,22 @@ class Table {
     int64_t roundStart_ = 0;  // seconds since the epoch
     std::function<void()> observer_;
     void changed() {
+        dirty_ = true;
         if (observer_) observer_();
     }
     std::unique_ptr<std::ostringstream> transcriptText_;
     domino::TranscriptWriter transcriptWriter_;
+    // What the running event changed, for the commit.
+    int eventDepth_ = 0;
+    bool dirty_ = false;
+    TableCommit pending_;
+    std::ostringstream eventLog_;  // transcript lines of the running event
+    struct Outgoing {
+        std::shared_ptr<SeatSession> to;
+        std::string text;  // empty: close the session
+    };
+    std::vector<Outgoing> outbox_;
+    int64_t gameStart_ = 0;  // seconds since the epoch
 };
 
 }  // namespace dominod

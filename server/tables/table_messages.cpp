@@ -200,7 +200,7 @@ std::string Table::talkText(int to, int from, const std::string& message) {
 
 void Table::sendTo(int seat, const std::string& msg) {
     if (seat < 0 || seat > 3 || !seats_[seat].session) return;
-    seats_[seat].session->send(msg);
+    deliver(seats_[seat].session, msg);
 }
 
 void Table::sendJoined(int seat) {
@@ -310,7 +310,7 @@ void Table::alert(int exceptSeat, const std::string& message, bool watchersToo) 
     for (const auto& w : watchers_) {
         domino::Container c = tableMessage("pAlert", setup_, "", w.get(), watcherCount());
         c.message = message;
-        w->send(text(c));
+        deliver(w, text(c));
     }
 }
 
@@ -327,7 +327,7 @@ void Table::sendWatchUpdateTo(const std::shared_ptr<SeatSession>& w) {
     // The hands only once the round is over: a watcher cannot tell a player
     // what the others hold.
     if (phase_ == TablePhase::RoundOver) c.P = allHands();
-    w->send(text(c));
+    deliver(w, text(c));
 }
 
 void Table::sendWatchUpdate() {
@@ -382,13 +382,6 @@ void Table::transcriptRound(const domino::RoundOutcome& out, bool blocked, int t
 
 void Table::transcriptGameOver(const std::string& winnerTeam, bool zapato, int t0, int t1) {
     transcriptWriter_.gameover(gamesPlayed_, winnerTeam, zapato, t0, t1, seats_[0].ledgerTotal);
-}
-
-std::string Table::snapshot() const {
-    json j;
-    j["utidt"] = setup_.utidt;
-    j["gdata"] = gdataJson();
-    return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace dominod

@@ -3,11 +3,14 @@
 // to, a clock for its waits, and the accounts that hold coins and standings.
 // Each is a small interface so a table runs the same under the WebSocket
 // listener and under the tests' fakes.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "game/rules.h"
 
@@ -37,21 +40,57 @@ class TableClock {
     virtual void cancel(Id id) = 0;
 };
 
-// Coins, standing and statistics of the players. Every coin movement is one
-// ledger row written in its own transaction.
+// What one event of a table changed, written as one transaction: the coins
+// it moved, the standings it added to, the lines of the game's transcript it
+// wrote, and the table's state after it. A crash never leaves coins and
+// table out of step: either all of it is on disk or none.
+struct TablePosting {
+    std::string ddupit;
+    int64_t amount = 0;  // negative: a charge
+    std::string reason;
+};
+struct TableStanding {
+    std::string ddupit;
+    domino::Stats delta;     // counts to add
+    int32_t experience = 0;  // experience to add
+};
+struct FinishedGame {
+    std::string rules;
+    std::array<std::string, 2> teams;
+    std::array<std::string, 4> players;  // ddupit by seat, "" for a computer
+    int32_t points[2] = {0, 0};
+    int32_t rounds = 0;
+    std::string winnerTeam;
+    bool zapato = false;
+    int64_t started = 0, ended = 0;  // seconds since the epoch
+};
+struct TableCommit {
+    std::string utidt;
+    std::vector<TablePosting> postings;
+    std::vector<TableStanding> standings;
+    // Transcript lines of the running game.
+    std::string log;
+    // A game that ended: stored whole with the lines gathered so far.
+    std::optional<FinishedGame> finished;
+    // Lines that begin the next game (after `finished`).
+    std::string logAfter;
+    // The table's state to resume from after a restart (a compact blob).
+    std::string state;
+    // The table went away: it is closed, its state and log dropped.
+    bool closed = false;
+};
+
+// Coins, standing and statistics of the players, and the table's lasting
+// copy.
 class TableAccounts {
   public:
     virtual ~TableAccounts() = default;
-    // Adds `amount` (negative: a charge) to the player's wallet.
-    virtual void move(const std::string& ddupit, int64_t amount, const std::string& reason,
-                      const std::string& utidt) = 0;
     // The player's wallet and level as the server keeps them; the coin fields
     // of the result are filled by the table.
     virtual domino::Reward standing(const std::string& ddupit) = 0;
-    // Adds a finished round's or game's counts to the player's statistics and
-    // experience.
-    virtual void record(const std::string& ddupit, const domino::Stats& delta,
-                        int32_t experience) = 0;
+    // Writes one event's changes in one transaction. False when the store
+    // refused them (nothing of it was written).
+    virtual bool commit(const TableCommit& c) = 0;
 };
 
 }  // namespace dominod

@@ -205,6 +205,8 @@ HttpResponse recordResponse(const T& record, std::string endpoint) {
 domino::pBoardData boardFromStore(Store& store, Seconds now) {
     domino::pBoardData board;
     for (const auto& t : store.liveTables()) {
+        // A private table shows only to its members (the live tables add it).
+        if (!t.is_public) continue;
         domino::tableData d;
         d.id = t.id;
         d.name = t.name;
@@ -503,9 +505,20 @@ HttpResponse WebApi::board(const HttpRequest& r) {
     // Who asks changes nothing: the request carries no ticket, so its
     // names and numbers are only checked for shape.
     std::string error;
-    if (!parseBody<domino::playerProfileData>(r.body, error)) return fail(400, error, "pBoard");
+    auto asker = parseBody<domino::playerProfileData>(r.body, error);
+    if (!asker) return fail(400, error, "pBoard");
     HttpResponse res;
     res.endpoint = "pBoard";
+    const std::string ddupit = asker->ddupit.value_or("");
+    if (live_ && !ddupit.empty() && live_->seatedPrivately(ddupit)) {
+        // A member of a private table: the board with that table, built for
+        // this answer alone.
+        auto board = boardFromStore(store_, clock_());
+        live_->fill(board);
+        live_->fillPrivate(board, ddupit);
+        res.body = domino::dumpCompact(domino::toWire(board));
+        return res;
+    }
     res.body = *boardBody();
     return res;
 }

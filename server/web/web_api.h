@@ -27,8 +27,14 @@ class LiveBoard {
     // Grows whenever what fill() would write changes.
     virtual std::uint64_t generation() const = 0;
     // Called with the board built from the store (tables "open" and empty,
-    // players offline); overwrites what the tables know better.
+    // players offline); overwrites what the tables know better. Private
+    // tables are not on this board, which everybody gets.
     virtual void fill(domino::pBoardData& board) = 0;
+    // Whether the player of `ddupit` sits at a private table, whose members
+    // get a board of their own with it.
+    virtual bool seatedPrivately(const std::string& /*ddupit*/) const { return false; }
+    // Adds the private tables the player of `ddupit` sits at.
+    virtual void fillPrivate(domino::pBoardData& /*board*/, const std::string& /*ddupit*/) {}
 };
 
 struct WebOptions {

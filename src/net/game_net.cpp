@@ -2,6 +2,7 @@
 // and queuing messages, acknowledgements and resend requests.
 #include "net/game_net.h"
 
+#include "net/wire/chat_filter.h"
 #include "net/wire/round_mapping.h"
 #include "platform/engine/log.h"
 #include "profile/client_config.h"
@@ -90,15 +91,7 @@ void GameNet::onEvent(const NetEvent& e) {
 }
 
 bool GameNet::chatTextAllowed(const std::string& text) {
-    if (text.empty() || text.size() > 60) return false;
-    for (unsigned char c : text) {
-        const bool word =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        const bool space = c == ' ' || (c >= '\t' && c <= '\r');
-        const bool mark = c == '-' || c == ',' || c == '.' || c == '?' || c == '!';
-        if (!word && !space && !mark) return false;
-    }
-    return true;
+    return domino::chatTextAllowed(text);
 }
 
 bool GameNet::isAlertText(const std::string& t) {

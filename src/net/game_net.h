@@ -68,8 +68,7 @@ class GameNet : public MessageSender {
     // Going online: the seat lists hold only the local player.
     void ResetGameStructures();
 
-    // The chat filter: 1 to 60 characters, each a letter or digit of ASCII,
-    // "_", white space, "-", ",", ".", "?" or "!".
+    // The chat filter (net/wire/chat_filter.h, the server's too).
     static bool chatTextAllowed(const std::string& text);
     // A raw text whose member "cmd" is "pAlert" followed by a comma.
     static bool isAlertText(const std::string& text);

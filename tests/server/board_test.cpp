@@ -59,11 +59,13 @@ TEST(Board, TablesAndPlayersCarryTheirMeanings) {
 
     TableRow standing = tableRow("{t1}", "Caracas", "VE", "", "Gold", "Blue", 100, 0, true, true);
     standing.created = a.now - 3600;
-    TableRow waiting = tableRow("{t2}", "Mine", "MX", "", "Red", "Green", 200, 50, false, false);
+    TableRow waiting = tableRow("{t2}", "Mine", "MX", "", "Red", "Green", 200, 50, true, false);
     waiting.created = a.now - 5 * 60 - 10;
     TableRow gone = tableRow("{t3}", "Old", "FID", "", "Gold", "Blue", 200, 0, true, true);
     gone.closed = a.now - 10;
-    for (const auto& t : {standing, waiting, gone}) a.store->saveTable(t);
+    // A private table shows only to its members, whom the live tables know.
+    TableRow secret = tableRow("{t4}", "Ours", "FID", "", "Gold", "Blue", 200, 0, false, false);
+    for (const auto& t : {standing, waiting, gone, secret}) a.store->saveTable(t);
 
     // Bea outranks Cid; the wallet follows the ledger, clamped to 32 bits.
     auto row = *a.store->player(bea["ddupit"]);
@@ -86,7 +88,7 @@ TEST(Board, TablesAndPlayersCarryTheirMeanings) {
     EXPECT_EQ(t1["maxpoints"], "100");
     EXPECT_EQ(t2["entry_bet"], "50");
     EXPECT_TRUE(t1["perms"]["publica"].get<bool>());
-    EXPECT_FALSE(t2["perms"]["publica"].get<bool>());
+    EXPECT_FALSE(b["tables"].contains("{t4}"));
 
     auto pa = b["players"][ana["ddupit"].get<std::string>()];
     auto pb = b["players"][bea["ddupit"].get<std::string>()];

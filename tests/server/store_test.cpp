@@ -173,6 +173,70 @@ TEST(Store, MigratesAnOlderDatabase) {
     EXPECT_EQ(s->tableState("{t}"), R"({"round":2})");
 }
 
+TEST(Store, ATablesEventIsWrittenWholeOrNotAtAll) {
+    auto s = openSqliteStore(freshDir() / "db.sqlite");
+    s->createPlayer(player("a"));
+    s->saveTable(tableRow("{t}", "T", "FID", "", "Gold", "Blue", 200, 0, true, false));
+    TableCommitRow c;
+    c.table_id = "{t}";
+    c.postings = {posting("a", 50, "round won", "{t}")};
+    StandingChange ch;
+    ch.ddupit = "a";
+    ch.delta.rounds_won = 1;
+    ch.delta.played_sessions = 1;
+    ch.experience = 260;
+    c.standings = {ch};
+    c.rate = [](std::int32_t experience, std::int32_t played) {
+        return TableCommitRow::Rating{experience / 250, played > 0 ? float(experience) : 0.f};
+    };
+    c.log = "{\"event\":\"game\"}\n";
+    c.state = std::string("\x81\xa1v\x01\x00", 5);  // a blob, with a zero byte
+    s->commitTable(c);
+    EXPECT_EQ(ledgerSum(*s, "a"), 50);
+    EXPECT_EQ(s->player("a")->stats.rounds_won, 1);
+    EXPECT_EQ(s->player("a")->experience, 260);
+    EXPECT_EQ(s->player("a")->level, 1);
+    EXPECT_EQ(s->player("a")->rank, 260.f);
+    EXPECT_EQ(s->tableState("{t}"), *c.state);
+    EXPECT_EQ(s->tableLog("{t}"), c.log);
+
+    // One unknown player in it: none of it is written.
+    TableCommitRow bad = c;
+    bad.postings.push_back(posting("nobody", 10, "double", "{t}"));
+    bad.state = "later";
+    bad.log = "more\n";
+    EXPECT_THROW(s->commitTable(bad), StoreError);
+    EXPECT_EQ(ledgerSum(*s, "a"), 50);
+    EXPECT_EQ(s->player("a")->experience, 260);
+    EXPECT_EQ(s->tableState("{t}"), *c.state);
+    EXPECT_EQ(s->tableLog("{t}"), c.log);
+
+    // The game's end gathers its lines into the games row; the next game's
+    // lines start a new log.
+    TableCommitRow end;
+    end.table_id = "{t}";
+    end.log = "{\"event\":\"gameover\"}\n";
+    end.finished = GameRow{};
+    end.finished->rules = "FID";
+    end.finished->players = {"a", "", "", ""};
+    end.log_after = "{\"event\":\"game\",\"game\":2}\n";
+    const auto done = s->commitTable(end);
+    ASSERT_EQ(s->games("{t}").size(), 1u);
+    EXPECT_EQ(s->game(done.game_id)->transcript, c.log + end.log);
+    EXPECT_EQ(s->tableLog("{t}"), end.log_after);
+
+    // Going away closes the table and drops its state and log.
+    TableCommitRow gone;
+    gone.table_id = "{t}";
+    gone.close = true;
+    gone.when = 900;
+    s->commitTable(gone);
+    EXPECT_EQ(s->table("{t}")->closed, 900);
+    EXPECT_FALSE(s->tableState("{t}"));
+    EXPECT_EQ(s->tableLog("{t}"), "");
+    EXPECT_EQ(s->games("{t}").size(), 1u);
+}
+
 TEST(Store, TicketsAndCredentialsAreFoundByTheirHashOnly) {
     auto s = openSqliteStore(freshDir() / "db.sqlite");
     s->createPlayer(player("a"));

@@ -109,9 +109,29 @@ class FakeAccounts : public TableAccounts {
     };
     std::vector<Row> ledger;
     std::map<std::string, domino::Stats> stats;
-    void move(const std::string& ddupit, int64_t amount, const std::string& reason,
-              const std::string&) override {
-        ledger.push_back({ddupit, amount, reason});
+    std::map<std::string, int32_t> experience;
+    std::vector<TableCommit> commits;  // every commit, in order
+    std::string state;                 // the last state written
+    bool refuse = false;               // the store fails: nothing is written
+    bool commit(const TableCommit& c) override {
+        if (refuse) return false;
+        commits.push_back(c);
+        state = c.state;
+        for (const auto& p : c.postings) ledger.push_back({p.ddupit, p.amount, p.reason});
+        for (const auto& st : c.standings) {
+            domino::Stats& s = stats[st.ddupit];
+            const domino::Stats& d = st.delta;
+            s.played_sessions += d.played_sessions;
+            s.rounds_won += d.rounds_won;
+            s.rounds_lost += d.rounds_lost;
+            s.rounds_tie += d.rounds_tie;
+            s.games_won += d.games_won;
+            s.games_lost += d.games_lost;
+            s.zapatos_won += d.zapatos_won;
+            s.games_abandoned += d.games_abandoned;
+            experience[st.ddupit] += st.experience;
+        }
+        return true;
     }
     int64_t balance(const std::string& ddupit) const {
         int64_t n = 0;
@@ -125,15 +145,16 @@ class FakeAccounts : public TableAccounts {
         r.current_level = 3;
         return r;
     }
-    void record(const std::string& ddupit, const domino::Stats& d, int32_t) override {
-        domino::Stats& s = stats[ddupit];
-        s.rounds_won += d.rounds_won;
-        s.rounds_lost += d.rounds_lost;
-        s.rounds_tie += d.rounds_tie;
-        s.games_won += d.games_won;
-        s.games_lost += d.games_lost;
-        s.games_abandoned += d.games_abandoned;
-    }
+};
+
+// A table on the fakes: a clock moved by hand, a work queue and a ledger.
+struct TableRig {
+    FakeClock clock;
+    FakeAccounts accounts;
+    WorkQueue work;
+    Table table;
+    TableRig(TableSetup setup, TableSettings settings)
+        : table(std::move(setup), std::move(settings), clock, accounts, work.defer()) {}
 };
 
 inline std::pair<int, int> halvesOf(int tile) {

@@ -251,6 +251,182 @@ TEST(TablesOverWebSocket, AClientCutOffMidRoundComesBackAndTheGameCompletes) {
         for (const auto& f : pl->p.clientFaults) ADD_FAILURE() << pl->p.who.player << ": " << f;
 }
 
+TEST(TablesOverWebSocket, AfterAKillAndARestartThePlayersComeBackAndFinishTheGame) {
+    const auto dir = freshDir();
+    const std::vector<std::string> args{"--guests-play",
+                                        "--public-tables",
+                                        "1",
+                                        "--public-rules",
+                                        "UN",
+                                        "--computer-pacing",
+                                        "0",
+                                        "--leave-pause",
+                                        "0",
+                                        "--threads",
+                                        "2",
+                                        "--message-rate",
+                                        "2000",
+                                        "--turn-time",
+                                        "3000"};
+    auto server = std::make_unique<Dominod>(dir, args);
+    asio::io_context io;
+    std::vector<std::unique_ptr<WsPlayer>> players;
+    for (const char* name : {"ana", "bob", "cid", "dee"}) {
+        players.push_back(std::make_unique<WsPlayer>(io, server->base(), name));
+        players.back()->connect(server->wsPort());
+        players.back()->ready();
+    }
+    auto run = [&](std::chrono::milliseconds d) {
+        io.restart();
+        io.run_for(d);
+    };
+    // Plays until `stop`; false when it never came.
+    auto playUntil = [&](const std::function<bool()>& stop) {
+        for (int i = 0; i < 20000; ++i) {
+            run(std::chrono::milliseconds(2));
+            for (auto& pl : players) pl->p.act(*pl);
+            if (stop()) return true;
+        }
+        return false;
+    };
+    WsPlayer& b = *players[1];
+    ASSERT_TRUE(playUntil([&] { return b.p.gdata.is_object() && b.p.gdata["tile_counter"] >= 3; }));
+    const std::string utidt = b.utidt;
+    server->kill();
+    for (int i = 0; i < 100; ++i) {
+        run(std::chrono::milliseconds(2));
+        if (std::none_of(players.begin(), players.end(), [](auto& pl) { return pl->open; })) break;
+    }
+    for (auto& pl : players) pl->cut();
+
+    server = std::make_unique<Dominod>(dir, args);
+    EXPECT_NE(server->log().find("resumed 1 tables"), std::string::npos) << server->log();
+    for (auto& pl : players) {
+        pl->connect(server->wsPort());
+        domino::Container c = pl->message("pReconnect");
+        c.asplayer = pl->p.who.player;
+        pl->send(c);
+        // The state comes again: a move it had sent may be lost with the server.
+        pl->p.actedOn.clear();
+    }
+    const bool finished = playUntil([&] {
+        return std::all_of(players.begin(), players.end(), [](auto& pl) { return pl->done(); });
+    });
+    if (!finished) {
+        const std::string log = server->log();
+        ADD_FAILURE() << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    }
+    ASSERT_TRUE(finished);
+    for (auto& pl : players) {
+        EXPECT_EQ(pl->utidt, utidt);
+        for (const auto& f : pl->p.clientFaults) ADD_FAILURE() << pl->p.who.player << ": " << f;
+    }
+    for (auto& pl : players) pl->cut();
+    EXPECT_EQ(server->terminate(), 0);
+
+    auto store = openSqliteStore(dir / "dominod.sqlite");
+    // The game's transcript, written before and after the restart, is one
+    // game the referee accepts: no move lost or doubled.
+    const std::vector<GameRow> games = store->games(utidt);
+    ASSERT_EQ(games.size(), 1u);
+    std::istringstream in(games[0].transcript);
+    domino::testing::Referee ref;
+    ref.checkWallet = false;
+    ref.replay(in);
+    EXPECT_EQ(ref.games, 1);
+    for (const auto& f : ref.faults) ADD_FAILURE() << f;
+    // The ledger holds exactly what the players were told, before and after.
+    EXPECT_TRUE(store->ledgerMismatches().empty());
+    for (auto& pl : players) {
+        int64_t sum = 0;
+        for (const auto& row : store->ledger(pl->ddupit)) sum += row.posting.amount;
+        EXPECT_EQ(sum, pl->told) << pl->p.who.player;
+    }
+    // Experience, level and rank by the server's rule (docs/server.md), and
+    // positions given by rank once the game ended.
+    for (auto& pl : players) {
+        const PlayerRow row = *store->player(pl->ddupit);
+        const PlayerStats& st = row.stats;
+        EXPECT_EQ(st.played_sessions, 1);
+        EXPECT_EQ(st.games_won + st.games_lost, 1);
+        EXPECT_EQ(row.experience, 10 * st.rounds_won + 20 + 50 * st.games_won + 50 * st.zapatos_won)
+            << pl->p.who.player;
+        EXPECT_EQ(row.level, row.experience / 250);
+        EXPECT_EQ(row.rank, static_cast<float>(row.experience));
+        EXPECT_GE(row.position, 1);
+    }
+}
+
+TEST(TablesOverWebSocket, AComputerTableIsOnTheBoardAndAWatcherFollowsIt) {
+    Dominod server(freshDir(), {"--computer-tables", "1", "--computer-pacing", "20",
+                                "--public-tables", "1", "--public-rules", "UN"});
+    const json board = httpPost(server.base() + "/pBoard", "{}").json();
+    std::string id;
+    for (auto& [key, t] : board["tables"].items())
+        if (t["name"] == "Computers-1") id = key;
+    ASSERT_FALSE(id.empty()) << board.dump();
+    EXPECT_EQ(board["tables"][id]["players"], "4");
+    EXPECT_EQ(board["tables"][id]["gcmins"], "-1");
+
+    asio::io_context io;
+    WsPlayer watcher(io, server.base(), "wes");
+    watcher.connect(server.wsPort());
+    domino::Container w = watcher.message("pWatch");
+    w.utidt = id;
+    watcher.send(w);
+    int tilesSeen = 0;
+    bool roundEnd = false;
+    for (int i = 0; i < 5000 && !roundEnd; ++i) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(2));
+        for (const json& m : watcher.p.session->named("gUpdateW")) {
+            EXPECT_EQ(m["utidt"], id);
+            tilesSeen = std::max(tilesSeen, m["gdata"]["tile_counter"].get<int>());
+            if (m["gdata"]["next_player"] == "none")
+                roundEnd = true;
+            else
+                EXPECT_TRUE(m["P"].empty());  // no hand before the round ends
+        }
+    }
+    EXPECT_TRUE(roundEnd);
+    EXPECT_GT(tilesSeen, 4);
+    watcher.cut();
+    EXPECT_EQ(server.terminate(), 0);
+    // Nothing of it in the ledger.
+    auto store = openSqliteStore(server.dataDir() / "dominod.sqlite");
+    EXPECT_EQ(store->ledgerTotals().entries, 0);
+}
+
+TEST(TablesOverWebSocket, APrivateTableIsOnTheBoardOfItsMembersOnly) {
+    Dominod server(freshDir(), {"--guests-play", "--public-tables", "1"});
+    asio::io_context io;
+    WsPlayer host(io, server.base(), "ana"), other(io, server.base(), "bob");
+    host.connect(server.wsPort());
+    domino::Container c = host.message("pReady");
+    c.privategame = true;
+    c.table = "Secret";
+    host.send(c);
+    for (int i = 0; i < 2000 && host.utidt.empty(); ++i) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(host.utidt.empty());
+    auto boardFor = [&](const std::string& ddupit) {
+        return httpPost(server.base() + "/pBoard", json{{"ddupit", ddupit}}.dump()).json();
+    };
+    const json mine = boardFor(host.ddupit);
+    ASSERT_TRUE(mine["tables"].contains(host.utidt)) << mine.dump();
+    EXPECT_EQ(mine["tables"][host.utidt]["name"], "Secret");
+    EXPECT_EQ(mine["players"][host.ddupit]["utidt"], host.utidt);
+    for (const std::string& asker : {other.ddupit, std::string()}) {
+        const json theirs = boardFor(asker);
+        EXPECT_FALSE(theirs["tables"].contains(host.utidt)) << asker;
+        EXPECT_EQ(theirs.dump().find(host.utidt), std::string::npos) << asker;
+        EXPECT_EQ(theirs["players"][host.ddupit]["state"], "1");  // busy, not where
+    }
+    host.cut();
+}
+
 TEST(TablesOverWebSocket, HostileMessagesAreTurnedAwayAndTheGameGoesOn) {
     Game g({});
     // Let the game start.

@@ -10,13 +10,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-struct Rig {
-    FakeClock clock;
-    FakeAccounts accounts;
-    WorkQueue work;
-    Table table;
-    Rig(TableSetup setup, TableSettings settings)
-        : table(std::move(setup), std::move(settings), clock, accounts, work.defer()) {}
+struct Rig : TableRig {
+    using TableRig::TableRig;
 
     // Plays on, moving the clock by `step` whenever nothing else moves,
     // until the first game is over.
