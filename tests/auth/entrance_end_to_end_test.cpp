@@ -228,6 +228,9 @@ TEST_F(EntranceEndToEnd, OpenIdSignInRegistersAndTheNextStartSignsInByItself) {
     ASSERT_TRUE(first.csrf && !first.csrf->empty());
     ASSERT_TRUE(GameWeb::Instance() && GameWeb::Instance()->registered());
     ASSERT_TRUE(first.local_picture && !first.local_picture->empty());
+    // The provider's picture (a single pixel), not the default avatar.
+    const Image picture = ClientConfig::textureDecode(*first.local_picture);
+    ASSERT_EQ(picture.width, 1);
     const auto token = nlohmann::json::parse(first.AuthToken.value_or("{}"), nullptr, false);
     ASSERT_TRUE(token.is_object() && token["IdToken"].is_string()) << first.AuthToken.value_or("");
     const std::string idToken = token["IdToken"];

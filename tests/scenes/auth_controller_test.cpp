@@ -231,6 +231,44 @@ TEST_F(Entrance, AGuestRegistersAndGoesToTheTableAtOnce) {
     EXPECT_EQ(engine->sceneName(), "Table");
 }
 
+TEST_F(Entrance, WithoutAServerTheGuestPlaysSoloWithoutAnError) {
+    AuthController::setServices(nullptr);
+    engine = std::make_unique<engine::Engine>();
+    engine->registerScene("Table", json::parse(R"({"objects": []})"));
+    ASSERT_TRUE(engine->loadScene("Entrance"));
+    engine->runFrames(1);
+    auth = engine->findObjectsOfType<AuthController>().front();
+    ASSERT_TRUE(auth->buttonsShown());
+    EXPECT_FALSE(button("GoogleButton")->interactable);
+    const std::string versionLine = auth->errorLine();
+    ASSERT_TRUE(engine->press("/Canvas/Empty1/Buttons/AnonimousButton"));
+    engine->runFor(1.1);
+    EXPECT_EQ(auth->errorLine(), versionLine) << "no network error in the player's face";
+    engine->runFrames(2);
+    EXPECT_EQ(engine->sceneName(), "Table");
+}
+
+TEST_F(Entrance, ProvidersTheServerNamesAfterTheStartBecomePressable) {
+    std::function<void(std::set<std::string>)> answer;
+    fake.services->loadOffered = [&](std::function<void(std::set<std::string>)> done) {
+        answer = std::move(done);
+    };
+    open();
+    EXPECT_FALSE(button("GoogleButton")->interactable);
+    ASSERT_TRUE(answer) << "the scene asks the server which providers it offers";
+    answer({"GO"});
+    EXPECT_TRUE(button("GoogleButton")->interactable);
+    EXPECT_FALSE(button("FacebookButton")->interactable);
+    EXPECT_TRUE(button("GoogleButton")
+                    ->gameObject()
+                    .find("Note")
+                    ->getComponent<engine::Text>()
+                    ->text.empty());
+    ASSERT_TRUE(engine->press("/Canvas/Empty1/Buttons/GoogleButton"));
+    EXPECT_TRUE(fake.pendingSignIn) << "the browser sign-in started";
+    EXPECT_FALSE(engine->press("/Canvas/Empty1/Buttons/FacebookButton"));
+}
+
 TEST_F(Entrance, OpenIdSignInFillsTheProfileAndRegistersWithTheToken) {
     open({"GO"});
     ASSERT_TRUE(engine->press("/Canvas/Empty1/Buttons/GoogleButton"));
