@@ -277,6 +277,9 @@ TEST_F(EntranceEndToEnd, SocialSignInQueriesTheProfileAndRegisters) {
     // The name and the country came from the profile API's queries.
     EXPECT_EQ(das.name.value_or(""), "Sol Social");
     EXPECT_EQ(das.country.value_or(""), "VE");
+    // The picture query's redirect was followed to the picture itself.
+    ASSERT_TRUE(das.local_picture);
+    EXPECT_EQ(ClientConfig::textureDecode(*das.local_picture).width, 1);
     EXPECT_TRUE(das.ddupit && !das.ddupit->empty());
     EXPECT_TRUE(GameWeb::Instance() && GameWeb::Instance()->registered());
 }
