@@ -241,11 +241,15 @@ TEST_F(Entrance, WithoutAServerTheGuestPlaysSoloWithoutAnError) {
     ASSERT_TRUE(auth->buttonsShown());
     EXPECT_FALSE(button("GoogleButton")->interactable);
     const std::string versionLine = auth->errorLine();
+    // The line is kept through the change of scene, to be read afterwards.
+    engine::GameObject* line = engine->find("/Canvas/ErrorMessage/Text");
+    ASSERT_TRUE(line);
+    engine->dontDestroyOnLoad(line);
     ASSERT_TRUE(engine->press("/Canvas/Empty1/Buttons/AnonimousButton"));
-    engine->runFor(1.1);
-    EXPECT_EQ(auth->errorLine(), versionLine) << "no network error in the player's face";
-    engine->runFrames(2);
+    engine->runFor(1.5);
     EXPECT_EQ(engine->sceneName(), "Table");
+    EXPECT_EQ(line->getComponent<engine::Text>()->text, versionLine)
+        << "no network error in the player's face";
 }
 
 TEST_F(Entrance, ProvidersTheServerNamesAfterTheStartBecomePressable) {
