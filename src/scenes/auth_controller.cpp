@@ -93,6 +93,7 @@ std::shared_ptr<AuthServices> guardedServices(const std::shared_ptr<AuthServices
         g->graphQuery = [raw, guard](const std::string& query, AuthServices::Reply r) {
             raw->graphQuery(query, guard(r));
         };
+    if (raw->cancelSignIn) g->cancelSignIn = raw->cancelSignIn;
     if (raw->loadOffered)
         g->loadOffered = [raw, guard](std::function<void(std::set<std::string>)> done) {
             raw->loadOffered(guard(done));
@@ -247,6 +248,13 @@ std::string AuthController::errorLine() const {
 }
 
 void AuthController::ANLogin() {
+    // A player who gave up in the browser may still play as a guest: the
+    // sign-in waiting there is called off and its late answer dropped.
+    if (browserOpen_) {
+        browserOpen_ = false;
+        busy_ = false;
+        if (services_ && services_->cancelSignIn) services_->cancelSignIn();
+    }
     if (busy_) return;
     busy_ = true;
     das().auth_type = "AN";
@@ -259,7 +267,10 @@ void AuthController::ANLogin() {
 void AuthController::GOLogin() {
     if (busy_ || !services_ || !services_->browserSignIn) return;
     busy_ = true;
+    browserOpen_ = true;
     services_->browserSignIn("GO", [this](const auth::BrowserSignIn& r) {
+        if (!browserOpen_) return;  // called off by the guest button
+        browserOpen_ = false;
         if (r.outcome != auth::BrowserSignIn::Outcome::SignedIn) {
             diagnostic(r.outcome == auth::BrowserSignIn::Outcome::Cancelled
                            ? "Canceled"
@@ -314,7 +325,12 @@ void AuthController::HandleGOAuth(const std::string& profileJson) {
 void AuthController::FBLogin() {
     if (busy_ || !services_ || !services_->browserSignIn) return;
     busy_ = true;
-    services_->browserSignIn("FB", [this](const auth::BrowserSignIn& r) { HandleFBAuth(r); });
+    browserOpen_ = true;
+    services_->browserSignIn("FB", [this](const auth::BrowserSignIn& r) {
+        if (!browserOpen_) return;  // called off by the guest button
+        browserOpen_ = false;
+        HandleFBAuth(r);
+    });
 }
 
 void AuthController::HandleFBAuth(const auth::BrowserSignIn& r) {

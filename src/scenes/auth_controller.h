@@ -54,6 +54,9 @@ struct AuthServices {
     std::function<void(const std::string& provider,
                        std::function<void(const auth::BrowserSignIn&)>)>
         browserSignIn;
+    // Calls off the browser sign-in under way (its answer still comes, as
+    // cancelled, and is dropped).
+    std::function<void()> cancelSignIn;
     // The social network's profile queries with the signed-in token:
     // "me?fields=name", "me?fields=location{location{country, country_code}}".
     std::function<void(const std::string& query, Reply)> graphQuery;
@@ -137,7 +140,8 @@ class AuthController : public engine::Behaviour {
     engine::Button* anButton_ = nullptr;
     engine::Text* errorText_ = nullptr;
     bool uploadMarked_ = false;
-    bool busy_ = false;  // a sign-in is under way: the buttons wait
+    bool busy_ = false;         // a sign-in is under way: the buttons wait
+    bool browserOpen_ = false;  // waiting for the browser sign-in's answer
     std::set<std::string> offered_;
 };
 

@@ -193,6 +193,7 @@ std::shared_ptr<AuthServices> makeWebAuthServices(WebAuthOptions options) {
     };
 
     s->poll = [state] { state->worker.poll(); };
+    s->cancelSignIn = [state] { state->worker.cancel(); };
     s->log = [](const std::string& line) { engine::logDebug(line); };
     return s;
 }

@@ -252,6 +252,28 @@ TEST_F(Entrance, WithoutAServerTheGuestPlaysSoloWithoutAnError) {
         << "no network error in the player's face";
 }
 
+TEST_F(Entrance, TheGuestButtonCallsOffASignInLeftInTheBrowser) {
+    int cancelled = 0;
+    fake.services->cancelSignIn = [&] { ++cancelled; };
+    open({"GO"});
+    ASSERT_TRUE(engine->press("/Canvas/Empty1/Buttons/GoogleButton"));
+    ASSERT_TRUE(fake.pendingSignIn);
+    ASSERT_TRUE(engine->press("/Canvas/Empty1/Buttons/AnonimousButton"));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(das().auth_type, "AN");
+    // The browser's late answer changes nothing.
+    auth::BrowserSignIn late;
+    late.outcome = auth::BrowserSignIn::Outcome::SignedIn;
+    late.idToken = "late-token";
+    late.userinfo = {{"sub", "s-1"}, {"name", "Late"}, {"picture", "http://p/x.jpg"}};
+    fake.pendingSignIn(late);
+    EXPECT_EQ(das().auth_type, "AN");
+    EXPECT_TRUE(fake.pictures.empty());
+    engine->runFor(1.1);
+    ASSERT_EQ(fake.posts.size(), 1u);
+    EXPECT_EQ(fake.posts.front().body["auth_type"], "AN");
+}
+
 TEST_F(Entrance, ProvidersTheServerNamesAfterTheStartBecomePressable) {
     std::function<void(std::set<std::string>)> answer;
     fake.services->loadOffered = [&](std::function<void(std::set<std::string>)> done) {
