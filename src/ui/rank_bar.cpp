@@ -1,9 +1,9 @@
 // The rank bar along the top of the table: which entries a mode shows, what
 // each entry reads, the wallet, the score entry and the lobby/solo buttons.
-#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/corvalix_config_data.h"
 #include "profile/das_controller.h"
+#include "table/game_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -250,7 +250,10 @@ void UIController::toggleLobbyMode() {
     // sign-in work).
     askBeforeLeaving([this] {
         if (DasController::Instance && DasController::Instance->Guest) {
+            // The guest's profile goes, in the file and in memory: the
+            // sign-in scene starts over with a fresh guest, as a first start.
             corvalixConfigData::deleteData();
+            DasController::Instance->Awake();
             engine().loadScene("Entrance");
         } else {
             engine().quit();
