@@ -300,7 +300,7 @@ TEST_F(EntranceEndToEnd, AGuestWhoLeavesTheLobbyComesBackAsAFreshGuest) {
     ASSERT_TRUE(runUntil([&] {
         auto* o = engine().findWithTag("GameController");
         auto* table = o ? o->getComponent<GameController>() : nullptr;
-        return table && table->started() && !table->waiting && table->lobbyMode;
+        return table && table->started() && !table->waiting && table->inLobby();
     }));
     uis.front()->toggleLobbyMode();
     ASSERT_TRUE(runUntil([&] { return engine().press("/Canvas/NotificationDialog/Answer1"); }));
