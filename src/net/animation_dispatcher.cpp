@@ -216,7 +216,8 @@ engine::Routine GameController::AnimationDispatcher() {
                 if (i >= 0 && G->tiles && i < static_cast<int>(G->tiles->size()))
                     G->VerticalGame = GetPlayerNum((*G->tiles)[i].who) % 2 == 0;
                 turnBannerTextOff();
-                // The replay of the watched tiles comes with watch mode.
+                startRoutine(
+                    playWatcher(oldG ? oldG->TileCount : 0, oldG ? oldG->LastTile : std::string()));
                 oldG = std::make_unique<RoundControl>(*G);
             }
             break;

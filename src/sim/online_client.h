@@ -28,6 +28,9 @@ struct OnlineOptions {
     // lie), answering the leave question with yes; -1 plays to the end.
     int leaveAt = -1;
     bool trace = false;  // the table's state once a second on `err`
+    // Watch a public table (the one named `table`, else the first with four
+    // players) instead of sitting at one.
+    bool watch = false;
 };
 
 // Parses the arguments after "online" (the server and data-folder options
