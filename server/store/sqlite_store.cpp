@@ -502,6 +502,52 @@ class SqliteStore final : public Store {
     Committed commitTable(const TableCommitRow& c) override {
         std::lock_guard lock(mutex_);
         Transaction tx(*this);
+        Committed out = commitLocked(c);
+        tx.commit();
+        if (touchesOthers(c)) changed();
+        return out;
+    }
+
+    std::vector<BatchResult> commitTables(const std::vector<TableCommitRow>& batch) override {
+        std::lock_guard lock(mutex_);
+        std::vector<BatchResult> out(batch.size());
+        if (batch.empty()) return out;
+        bool touched = false;
+        try {
+            Transaction tx(*this);
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                // A savepoint per event: a failing one is undone alone.
+                exec("SAVEPOINT event");
+                try {
+                    out[i].committed = commitLocked(batch[i]);
+                    out[i].ok = true;
+                    touched = touched || touchesOthers(batch[i]);
+                } catch (const StoreError& e) {
+                    out[i].error = e.what();
+                    exec("ROLLBACK TO event");
+                }
+                exec("RELEASE event");
+            }
+            tx.commit();
+        } catch (const StoreError& e) {
+            for (BatchResult& r : out) {
+                if (r.ok) r.error = e.what();
+                r.ok = false;
+                r.committed = {};
+            }
+            return out;
+        }
+        if (touched) changed();
+        return out;
+    }
+
+    // Whether an event changed what readers outside its table see.
+    static bool touchesOthers(const TableCommitRow& c) {
+        return !c.postings.empty() || !c.standings.empty() || c.finished || c.close;
+    }
+
+    // One event's rows, inside the caller's transaction.
+    Committed commitLocked(const TableCommitRow& c) {
         Committed out;
         out.ledger = postLocked(c.postings);
         for (const StandingChange& ch : c.standings) {
@@ -554,8 +600,6 @@ class SqliteStore final : public Store {
                 .bind(3, c.when)
                 .run();
         if (c.close) retireLocked(c.table_id, c.when);
-        tx.commit();
-        if (!c.postings.empty() || !c.standings.empty() || c.finished || c.close) changed();
         return out;
     }
 
