@@ -1,4 +1,5 @@
 // dominod: the game server (WebSocket) and its web API (HTTP or HTTPS).
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -67,6 +68,10 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
   --message-rate N          messages a connection may send a second, on average
                             (default 20; three seconds' worth at once)
   --connections-per-address N  WebSockets one address may hold (default 16)
+  --max-connections N       open connections, HTTP and WebSocket together, beyond
+                            which new ones are dropped (default 4096; dominod
+                            raises its open-files limit to match, up to the hard
+                            limit)
   --oidc-issuer URL[,URL]   OpenID Connect issuers trusted for the "GO" sign-in
   --oidc-client-id ID[,ID]  the client ids their ID tokens must be meant for
                             (the first issuer and id are told to clients)
@@ -118,6 +123,7 @@ constexpr OptionSpec kOptions[] = {
     {"leave-pause", false},
     {"message-rate", false},
     {"connections-per-address", false},
+    {"max-connections", false},
     {"oidc-issuer", false},
     {"oidc-client-id", false},
     {"social-graph-url", false},
@@ -313,6 +319,20 @@ int main(int argc, char** argv) {
     so.threads = static_cast<int>(integer(opts, "threads", cores, 1, 256));
     so.request_timeout =
         std::chrono::milliseconds(integer(opts, "request-timeout", 10000, 100, 600000));
+    so.max_connections =
+        static_cast<std::size_t>(integer(opts, "max-connections", 4096, 1, 1000000));
+    // Every connection is a file descriptor: take what the hard limit allows.
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        const rlim_t wanted = static_cast<rlim_t>(so.max_connections) + 256;
+        if (files.rlim_cur < wanted) {
+            files.rlim_cur = std::min(wanted, files.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (files.rlim_cur < wanted)
+            logLine(LogLevel::Warn, "",
+                    "the open-files limit (" + std::to_string(files.rlim_cur) +
+                        ") is below --max-connections: connections beyond it fail");
+    }
 
     WebOptions wo;
     wo.spool = dataDir / "spool";

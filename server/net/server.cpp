@@ -40,6 +40,10 @@ void Server::Impl::accept(tcp::acceptor& acceptor, bool websocket) {
             if (ec == asio::error::operation_aborted || stopping) return;
             if (!ec) {
                 auto id = ++nextConnection;
+                // Small frames go out at once: without this a reply waits on
+                // the peer's delayed acknowledgement (tens of milliseconds).
+                boost::system::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
                 if (websocket)
                     startWsSession(*this, std::move(socket), id);
                 else

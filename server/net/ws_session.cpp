@@ -16,6 +16,8 @@ namespace {
 
 namespace websocket = beast::websocket;
 
+constexpr std::size_t kKeptBuffer = 2048;  // bytes a waiting connection keeps for reading
+
 template <class Next>
 class WsSession final : public SessionBase,
                         public WsConnection,
@@ -134,8 +136,13 @@ class WsSession final : public SessionBase,
             beginClose(websocket::close_code::unknown_data, "text frames only");
             return read();
         }
-        auto parsed = domino::parseObject(beast::buffers_to_string(buffer_.data()));
+        const auto data = buffer_.cdata();
+        auto parsed = domino::parseObject(
+            std::string_view(static_cast<const char*>(data.data()), data.size()));
         buffer_.consume(buffer_.size());
+        // A connection mostly waits: a buffer grown by a large message (a
+        // round state) is given back rather than kept for every connection.
+        if (buffer_.capacity() > kKeptBuffer) buffer_.shrink_to_fit();
         if (!parsed.value) {
             beginClose(websocket::close_code::bad_payload, "each message is one JSON object");
             return read();

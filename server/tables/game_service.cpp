@@ -275,9 +275,12 @@ struct GameService::Impl {
             // It stays listed until its last write is through, so the
             // write's end still finds it.
             const bool closed = s->table->closed() && !s->table->committing();
+            bool seatsChanged = closed;
             {
                 std::lock_guard lock(mutex);
-                s->summary = sum;
+                seatsChanged = seatsChanged || sum.phase != s->summary.phase ||
+                               sum.kinds != s->summary.kinds;
+                s->summary = std::move(sum);
                 // A table that went away leaves the list; what is queued
                 // on its strand still finds it through its slot.
                 if (closed) {
@@ -286,7 +289,9 @@ struct GameService::Impl {
                 }
             }
             ++generation;
-            asio::post(io, [this] { keepPublicTablesOpen(); });
+            // Moves change neither: the list of every table is walked only
+            // when a table filled, emptied or changed phase.
+            if (seatsChanged && s->isPublic) asio::post(io, [this] { keepPublicTablesOpen(); });
         });
         slot->summary = slot->table->summary();
         tables[slot->table->utidt()] = slot;
@@ -445,7 +450,7 @@ struct GameService::Impl {
         return owner && *owner == *m.ddupit;
     }
 
-    void handle(const std::shared_ptr<WsConnection>& ws, Conn& c, const domino::Json& obj);
+    void handle(const std::shared_ptr<WsConnection>& ws, Conn& c, domino::Json& obj);
 };
 
 GameService::GameService(Store& store, const TicketMint& mint, GameServiceOptions options)
@@ -624,7 +629,29 @@ void GameService::onMessage(const std::shared_ptr<WsConnection>& ws, domino::Jso
 }
 
 void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
-                               const domino::Json& obj) {
+                               domino::Json& obj) {
+    // An acknowledgement of a connection whose player is known changes
+    // nothing whatever it carries: its ticket is checked without reading the
+    // whole envelope (every player sends four for each move).
+    const domino::Json* command = domino::member(obj, "cmd");
+    const bool ack = command && command->is_string() && (*command == "pAck" || *command == "pPong");
+    if (ack && !c.ddupit.empty()) {
+        domino::Container m;
+        const domino::Json* who = domino::member(obj, "ddupit");
+        const domino::Json* ticket = domino::member(obj, "csrf");
+        if (who && who->is_string()) m.ddupit = who->get<std::string>();
+        if (ticket && ticket->is_string()) m.csrf = ticket->get<std::string>();
+        if (!ticketValid(m))
+            logLine(LogLevel::Debug, c.remote, "ignored an acknowledgement without a valid ticket");
+        return;
+    }
+    // The round state goes to the table as it came; the envelope is read
+    // without it.
+    domino::Json gdata;
+    if (auto it = obj.find("gdata"); it != obj.end()) {
+        gdata = std::move(it.value());
+        obj.erase(it);
+    }
     const domino::Container m = domino::Container::read(obj);
     const std::string cmd = m.cmd.value_or("");
     // Every message carries a ticket that proves its player.
@@ -792,9 +819,8 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
         const bool abandon = cmd == "pAbandon";
         onTable(seated, [session, abandon](Table& t) { t.leave(session, abandon); });
     } else if (cmd == "gUpdate") {
-        const domino::Json* g = domino::member(obj, "gdata");
-        domino::Json gdata = g ? *g : domino::Json();
-        onTable(seated, [session, gdata](Table& t) { t.update(session, gdata); });
+        onTable(seated,
+                [session, gdata = std::move(gdata)](Table& t) { t.update(session, gdata); });
     } else if (cmd == "pPass") {
         onTable(seated, [session](Table& t) { t.pass(session); });
     } else if (cmd == "reqHand" || cmd == "pHand") {

@@ -297,6 +297,7 @@ class Table {
     void sendOrder(int seat);
     void sendHand(int seat, bool noupdate);
     void sendUpdate(int seat);
+    std::string updateText(int seat, const std::string& state);
     void broadcastUpdate();
     void sendWin(int seat);
     void alert(int exceptSeat, const std::string& text, bool watchersToo);
@@ -304,7 +305,7 @@ class Table {
     void sendWatchUpdateTo(const std::shared_ptr<SeatSession>& s);
     std::string alertText(const std::string& message, int seat);
     std::string talkText(int to, int from, const std::string& message);
-    void sendTo(int seat, const std::string& text);
+    void sendTo(int seat, std::string text);
     domino::Gdata gdata() const;
     nlohmann::json gdataJson() const;
     domino::PlayerRecords allHands() const;

@@ -26,7 +26,7 @@ namespace {
 // A round state in a form that compares member by member whatever order its
 // maps arrived in.
 json plain(const domino::Gdata& g) {
-    return json::parse(domino::dumpCompact(domino::toWire(g)));
+    return json(domino::toWire(g));
 }
 
 }  // namespace
@@ -198,9 +198,9 @@ std::string Table::talkText(int to, int from, const std::string& message) {
     return text(c);
 }
 
-void Table::sendTo(int seat, const std::string& msg) {
+void Table::sendTo(int seat, std::string msg) {
     if (seat < 0 || seat > 3 || !seats_[seat].session) return;
-    deliver(seats_[seat].session, msg);
+    deliver(seats_[seat].session, std::move(msg));
 }
 
 void Table::sendJoined(int seat) {
@@ -259,20 +259,37 @@ void Table::sendHand(int seat, bool noupdate) {
     sendTo(seat, withData(c, domino::toWire(*c.hand)));
 }
 
-void Table::sendUpdate(int seat) {
+// A seat's "gUpdate" around the round state's text: the state is the same
+// for every seat, so it is written once per change, not once per seat.
+std::string Table::updateText(int seat, const std::string& state) {
     const Seat& me = seats_[seat];
-    if (!me.session) return;
     domino::Container c =
         tableMessage("gUpdate", setup_, me.who.player, me.session.get(), watcherCount());
-    c.gdata = gdata();
     c.team = teamOfSeat(seat);
     c.tiles_left = static_cast<int32_t>(me.held.size());
-    sendTo(seat, text(c));
+    c.gdata.reset();
+    std::string out = c.write();
+    // Members are written in their fixed order, and a quote inside a text is
+    // escaped, so this is the member itself.
+    static const std::string kEmpty = ",\"gdata\":null,";
+    const auto at = out.rfind(kEmpty);
+    if (at == std::string::npos) {
+        c.gdata = gdata();
+        return c.write();
+    }
+    out.replace(at + kEmpty.size() - 5, 4, state);
+    return out;
+}
+
+void Table::sendUpdate(int seat) {
+    if (!seats_[seat].session) return;
+    sendTo(seat, updateText(seat, stateText()));
 }
 
 void Table::broadcastUpdate() {
+    const std::string state = stateText();
     for (int i = 0; i < 4; ++i)
-        if (seats_[i].kind == SeatKind::Human) sendUpdate(i);
+        if (seats_[i].kind == SeatKind::Human && seats_[i].session) sendTo(i, updateText(i, state));
     sendWatchUpdate();
 }
 

@@ -19,6 +19,7 @@
 #include <future>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -92,6 +93,25 @@ TEST(GameListener, FramesAreOneJsonObjectEachUnderTheLimit) {
     EXPECT_EQ(httpGet(server.base() + "/healthz").status, 200);
 }
 
+TEST(GameListener, ConnectionsBeyondTheConfiguredLimitAreDropped) {
+    Dominod server(freshDir(), {"--max-connections", "2"});
+    auto first = std::make_unique<WsClient>(server.wsPort());
+    WsClient second(server.wsPort());
+    EXPECT_THROW(WsClient third(server.wsPort()), boost::system::system_error);
+    // Room again once the server has seen one of them go.
+    first.reset();
+    bool accepted = false;
+    for (int i = 0; i < 100 && !accepted; ++i) {
+        try {
+            WsClient again(server.wsPort());
+            accepted = true;
+        } catch (const boost::system::system_error&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_TRUE(accepted);
+}
+
 TEST(GameListener, TerminationClosesWebSocketsGoingAwayAndExitsCleanly) {
     Dominod server(freshDir());
     WsClient c(server.wsPort());
@@ -117,6 +137,7 @@ TEST(Dominod, RefusesBadArgumentsAndConfigWithAClearMessage) {
         {"--port", "--port needs a value"},
         {"--port 70000", "--port must be between 0 and 65535"},
         {"--port twelve", "--port needs a whole number"},
+        {"--max-connections 0", "--max-connections must be between 1 and 1000000"},
         {"--tls-cert x.pem", "--tls-cert and --tls-key go together"},
         {"--config " + (dir / "bad.json").string(), "unknown option \"colour\""},
         {"--config " + (dir / "broken.json").string(), "is not a JSON object"},
