@@ -746,15 +746,7 @@ class SqliteStore final : public Store {
     }
 
     Statement prepareRead(const std::string& sql) {
-        auto it = readStatements_.find(sql);
-        if (it == readStatements_.end()) {
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v3(reader_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
-                                   nullptr) != SQLITE_OK)
-                throw StoreError(std::string("database: ") + sqlite3_errmsg(reader_));
-            it = readStatements_.emplace(sql, stmt).first;
-        }
-        return Statement(reader_, it->second);
+        return prepareOn(reader_, readStatements_, sql);
     }
 
     void exec(const std::string& sql) {
@@ -766,16 +758,20 @@ class SqliteStore final : public Store {
         }
     }
 
-    Statement prepare(const std::string& sql) {
-        auto it = statements_.find(sql);
-        if (it == statements_.end()) {
+    Statement prepare(const std::string& sql) { return prepareOn(db_, statements_, sql); }
+
+    // A statement of a connection, prepared once and kept.
+    static Statement prepareOn(sqlite3* db, std::map<std::string, sqlite3_stmt*>& cache,
+                               const std::string& sql) {
+        auto it = cache.find(sql);
+        if (it == cache.end()) {
             sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+            if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
                                    nullptr) != SQLITE_OK)
-                throw StoreError(std::string("database: ") + sqlite3_errmsg(db_));
-            it = statements_.emplace(sql, stmt).first;
+                throw StoreError(std::string("database: ") + sqlite3_errmsg(db));
+            it = cache.emplace(sql, stmt).first;
         }
-        return Statement(db_, it->second);
+        return Statement(db, it->second);
     }
 
     int currentVersion() {
