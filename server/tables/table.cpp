@@ -117,13 +117,40 @@ void Table::settle() {
         pending_.closed = closed_;
         closeWritten_ = closed_;
         if (!closed_) pending_.state = snapshot();
-        if (!accounts_.commit(pending_))
-            log("the store refused this event's changes: its coins and state are not written");
+        // The event's messages wait for its write; the table goes on with
+        // the next event meanwhile, and its messages queue behind.
+        awaiting_.emplace_back();
+        awaiting_.back().swap(outbox_);
+        TableCommit c = std::move(pending_);
+        pending_ = TableCommit{};
+        dirty_ = false;
+        accounts_.commitLater(std::move(c), defer_, [this](bool ok) { committed(ok); });
+        return;
     }
     pending_ = TableCommit{};
     dirty_ = false;
+    if (!awaiting_.empty()) {
+        for (Outgoing& o : outbox_) awaiting_.back().push_back(std::move(o));
+        outbox_.clear();
+        return;
+    }
     std::vector<Outgoing> out;
     out.swap(outbox_);
+    send(out);
+    if (closed_ && observer_) observer_();
+}
+
+void Table::committed(bool ok) {
+    if (!ok) log("the store refused this event's changes: its coins and state are not written");
+    std::vector<Outgoing> out = std::move(awaiting_.front());
+    awaiting_.pop_front();
+    send(out);
+    // A table that went away leaves its owner's list once its last write
+    // is through.
+    if (closed_ && awaiting_.empty() && observer_) observer_();
+}
+
+void Table::send(std::vector<Outgoing>& out) {
     for (Outgoing& o : out) {
         if (o.text.empty())
             o.to->close();
@@ -136,6 +163,8 @@ void Table::deliver(const std::shared_ptr<SeatSession>& to, std::string text) {
     if (!to) return;
     if (eventDepth_ > 0)
         outbox_.push_back({to, std::move(text)});
+    else if (!awaiting_.empty())
+        awaiting_.back().push_back({to, std::move(text)});
     else
         to->send(std::move(text));
 }
@@ -144,6 +173,8 @@ void Table::closeAfterSent(const std::shared_ptr<SeatSession>& to) {
     if (!to) return;
     if (eventDepth_ > 0)
         outbox_.push_back({to, ""});
+    else if (!awaiting_.empty())
+        awaiting_.back().push_back({to, ""});
     else
         to->close();
 }

@@ -11,6 +11,7 @@
 // sent, never left to the clients.
 #include <array>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -174,6 +175,9 @@ class Table {
     // The table went away (see docs/server.md): its owner drops it, and its
     // commit closed it in the store.
     bool closed() const { return closed_; }
+    // An event runs, or one's write is not through yet (its messages wait
+    // for it). A closed table tells its observer once this ends.
+    bool committing() const { return eventDepth_ > 0 || !awaiting_.empty(); }
     int roundsPlayed() const { return roundsPlayed_; }
     int gamesPlayed() const { return gamesPlayed_; }
     // The seat of a session, -1 when it holds none.
@@ -245,6 +249,8 @@ class Table {
     // then are its messages delivered.
     class Event;
     void settle();
+    // One event's write is through (or failed): its messages go out.
+    void committed(bool ok);
     void loadState(const nlohmann::json& j);
     void startGrace(int seat);
     // Empties a seat, with its timers.
@@ -360,6 +366,9 @@ class Table {
         std::string text;  // empty: close the session
     };
     std::vector<Outgoing> outbox_;
+    void send(std::vector<Outgoing>& out);
+    // The messages of each event whose write is not through, oldest first.
+    std::deque<std::vector<Outgoing>> awaiting_;
     int64_t gameStart_ = 0;  // seconds since the epoch
 };
 

@@ -91,6 +91,18 @@ class TableAccounts {
     // Writes one event's changes in one transaction. False when the store
     // refused them (nothing of it was written).
     virtual bool commit(const TableCommit& c) = 0;
+    // Runs a job on the table's own thread (its strand).
+    using OnTable = std::function<void(std::function<void()>)>;
+    // The same write without waiting for it: `done` gets what commit()
+    // would return, through `onTable`, once the changes are on disk. The
+    // events of one table are written and reported in the order they were
+    // handed over. Unless an accounts keeps a writer of its own, this is
+    // commit() at once.
+    virtual void commitLater(TableCommit c, const OnTable& onTable,
+                             std::function<void(bool)> done) {
+        (void)onTable;
+        done(commit(c));
+    }
 };
 
 }  // namespace dominod
