@@ -4,7 +4,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-#include <deque>
+#include <list>
 
 #include "server/net/dispatcher.h"
 #include "server/net/impl.h"
@@ -97,6 +97,9 @@ class WsSession final : public SessionBase,
         t.keep_alive_pings = true;
         ws_.set_option(t);
         ws_.read_message_max(server_.options.ws_max_message);
+        // Each frame goes out whole in one write: split into fragments of
+        // the write buffer's size, a round state would cost two writes.
+        ws_.auto_fragment(false);
         ws_.set_option(websocket::stream_base::decorator(
             [](websocket::response_type& res) { res.set(beast::http::field::server, "dominod"); }));
         ws_.async_accept([self = this->shared_from_this()](boost::system::error_code ec) {
@@ -205,7 +208,9 @@ class WsSession final : public SessionBase,
     websocket::stream<Next> ws_;
     asio::steady_timer timer_;
     beast::flat_buffer buffer_;
-    std::deque<std::string> queue_;
+    // A list, not a deque: an idle connection's queue holds no memory (a
+    // deque keeps a block even when empty) and frames are few at a time.
+    std::list<std::string> queue_;
     websocket::close_reason reason_;
     std::uint64_t id_;
     std::string context_;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 
 #include "ai/dominoist.h"
@@ -148,6 +149,14 @@ void Table::closeAfterSent(const std::shared_ptr<SeatSession>& to) {
         to->close();
 }
 
+TableRandom::TableRandom(uint32_t seed) {
+    if (seed) seeded_ = std::make_unique<std::mt19937>(seed);
+}
+
+TableRandom::result_type TableRandom::operator()() {
+    return seeded_ ? static_cast<result_type>((*seeded_)()) : arc4random();
+}
+
 Table::Table(TableSetup setup, TableSettings settings, TableClock& clock, TableAccounts& accounts,
              Defer defer)
     : setup_(std::move(setup)),
@@ -155,9 +164,15 @@ Table::Table(TableSetup setup, TableSettings settings, TableClock& clock, TableA
       clock_(clock),
       accounts_(accounts),
       defer_(std::move(defer)),
-      rng_(setup_.seed ? setup_.seed : std::random_device{}()),
+      rng_(setup_.seed),
       round_(dominoTileNames()) {
+    // The game record carries only what a table reads: its own rule set
+    // (the computer player looks it up by key), and not the other named
+    // sets nor the client's texts of the check codes, so thousands of tables
+    // do not each hold a copy of them.
+    game_.Rules = domino::RuleSets{};
     game_.Rules.set(setup_.rulesKey, setup_.rule);
+    std::vector<std::string>().swap(game_.validation_errors);
     game_.rewardSystem = setup_.rewards;
     game_.strategyLevel = settings_.computerLevel;
     game_.players.assign(4, "");

@@ -11,6 +11,7 @@
 // sent, never left to the clients.
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,6 +93,24 @@ struct TableSetup {
 };
 
 enum class SeatKind { Empty, Human, Computer };
+
+// A table's random source (the deal, a random leader, the computer's
+// choices). A table made with a seed (tests) draws from a reproducible
+// generator; every other table keeps no state at all and draws each number
+// from the operating system's cryptographic generator, so no player can
+// learn from the tiles shown to him what the next deal holds, and thousands
+// of tables do not each carry a generator's kilobytes.
+class TableRandom {
+  public:
+    using result_type = uint32_t;
+    explicit TableRandom(uint32_t seed);
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return UINT32_MAX; }
+    result_type operator()();
+
+  private:
+    std::unique_ptr<std::mt19937> seeded_;
+};
 
 // The table's phases.
 enum class TablePhase {
@@ -317,7 +336,7 @@ class Table {
     TableClock& clock_;
     TableAccounts& accounts_;
     Defer defer_;
-    std::mt19937 rng_;
+    TableRandom rng_;
 
     std::array<Seat, 4> seats_;
     std::vector<std::shared_ptr<SeatSession>> watchers_;

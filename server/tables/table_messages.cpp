@@ -56,9 +56,11 @@ std::optional<ProposedMove> Table::readMove(int seat, const domino::Json& receiv
         *same = false;
         return std::nullopt;
     }
-    const json server = gdataJson();
+    // The server's own state, turned into the state this move makes below
+    // (the tiles' placement is read before any of it changes).
+    json want = gdataJson();
     const json& ct = c["tiles"];
-    const json& st = server["tiles"];
+    const json& st = want.at("tiles");
     std::vector<int> newly;
     bool stale = false;
     for (int i = 0; i < 28; ++i) {
@@ -80,7 +82,6 @@ std::optional<ProposedMove> Table::readMove(int seat, const domino::Json& receiv
     // Where the client says the tile went, and the state that move makes.
     ProposedMove m;
     m.tile = t;
-    json want = server;
     json& wt = want["tiles"];
     const auto& names = dominoTileNames();
     const int a = names[t][0] - '0', b = names[t][2] - '0';
@@ -139,7 +140,7 @@ std::optional<ProposedMove> Table::readMove(int seat, const domino::Json& receiv
     if (!valuesAsWanted && !openingTurned) return std::nullopt;
     // The mover's client may or may not have named itself the previous player.
     const json prev = c.value("prev_player", json());
-    if (!(prev == server["prev_player"] || prev == s.who.player)) return std::nullopt;
+    if (!(prev == want.value("prev_player", json()) || prev == s.who.player)) return std::nullopt;
     return m;
 }
 
