@@ -90,5 +90,14 @@ void BM_ParseGUpdateText(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseGUpdateText)->Unit(benchmark::kMicrosecond);
 
+// The same text read by nlohmann's own parser, as the reader did before it
+// took RapidJSON's tokenizer: the same tree, in the same run for comparison.
+void BM_ParseGUpdateTextByNlohmann(benchmark::State& state) {
+    BenchTable t;
+    const std::string text = t.serverUpdate(10);
+    for (auto _ : state) benchmark::DoNotOptimize(Json::parse(text, nullptr, false));
+}
+BENCHMARK(BM_ParseGUpdateTextByNlohmann)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace domino

@@ -9,6 +9,9 @@ find_package(Boost 1.81 REQUIRED CONFIG)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
+# RapidJSON's tokenizer reads received messages (headers only).
+pkg_check_modules(RAPIDJSON REQUIRED IMPORTED_TARGET RapidJSON)
+
 # stb ships as headers with a pkg-config file pointing at /usr/include/stb.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 

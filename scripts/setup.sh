@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libpcre2-dev libstb-dev
+  nlohmann-json3-dev rapidjson-dev libpcre2-dev libstb-dev
   libboost1.81-dev libssl-dev openssl libcurl4-openssl-dev
   libsqlite3-dev libsecret-1-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev fonts-dejavu-core

@@ -11,12 +11,32 @@ class TextBacking : public engine::Behaviour {
     std::string_view typeName() const override { return "TextBacking"; }
     void start() override;
     void update() override;
+    // Rests while the plate already shows what the text asks for.
+    double restsUntil() const override;
     // The plate: a sibling drawn just before the text, sized to it.
     engine::GameObject* plate() const { return plate_.get(); }
 
   private:
+    // The plate as the text asks for it now.
+    struct Wanted {
+        bool shown = false;
+        engine::Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+    };
+    struct Parts {
+        engine::Image* image = nullptr;
+        engine::RectTransform* plate = nullptr;
+        engine::RectTransform* own = nullptr;
+    };
+    // Null members when the plate or the text is gone.
+    Parts parts() const { return Parts{plateImage_.get(), plateRect_.get(), ownRect_.get()}; }
+    Wanted wanted(const Parts& p) const;
+    static bool shows(const Parts& p, const Wanted& w);
+
     engine::Ref<engine::GameObject> plate_;
     engine::Text* text_ = nullptr;
+    // Asked every frame: held rather than looked up.
+    engine::Ref<engine::Image> plateImage_;
+    engine::Ref<engine::RectTransform> plateRect_, ownRect_;
 };
 
 }  // namespace domino

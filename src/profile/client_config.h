@@ -11,6 +11,7 @@
 #include "game/rules.h"
 #include "platform/image.h"
 #include "platform/nullable.h"
+#include "profile/config_fields.h"
 
 namespace domino {
 
@@ -29,60 +30,9 @@ class SessionLock {
 };
 
 struct ClientConfig {
-    // Initial values are those of a freshly constructed record ("New").
-    NullableString utidt;
-    NullableString name;
-    NullableString player;
-    NullableString partner;
-    NullableString team;
-    NullableString oldTeam;
-    NullableString table;
-    NullableString oldTable;
-    NullableString color;
-    NullableString country;
-    NullableString ddupit;
-    NullableString rules;
-    NullableString oldRules;
-    NullableString remote_picture;
-    NullableString local_picture;
-    NullableString tblid;
-    NullableString asplayer;
-    int32_t state = 0;
-    NullableString csrf;
-    bool loop = false;
-    int32_t position = 0;
-    float global_rank = 0;
-    int32_t experience_points = 0;
-    int32_t current_level = 0;
-    int32_t coins_balance = 0;
-    int32_t offline_coins_balance = 0;
-    NullableString alert = "";
-    bool online = true;
-    bool music = true;
-    bool sound = true;
-    NullableString matcolor = "";
-    NullableString language = "";
-    bool reconnect = false;
-    NullableString otherteam = "";
-    int32_t entry_bet = 0;
-    bool privategame = false;
-    int32_t seat = 0;
-    std::optional<Rule> customRules;
-    std::optional<Rule> oldCustomRules;
-    std::optional<Stats> stats;
-    NullableString AuthToken;
-    NullableString externalId;
-    NullableString auth_type;
-    NullableString version;
-    bool needUpdate = false;
-    int32_t ads_enabled = 1;
-    NullableString device;
-    // The server address: the configured host, schemes and ports.
-    NullableString host;
-    NullableString proto;
-    NullableString port;
-    NullableString wsproto;
-    NullableString wsport;
+    // Initial values are those of a freshly constructed record ("New");
+    // the members and their order are in profile/config_fields.h.
+    DOMINO_CONFIG_FIELDS(DOMINO_CONFIG_MEMBER)
 
     // Guards the fields the WebSocket client's thread writes (online, state,
     // asplayer, reconnect, alert, csrf, player) while the main loop reads

@@ -44,59 +44,10 @@ const Field<Stats> kStatsFields[] = {
 };
 
 using C = corvalixConfig;
-const Field<C> kConfigFields[] = {
-    {"utidt", &C::utidt},
-    {"name", &C::name},
-    {"player", &C::player},
-    {"partner", &C::partner},
-    {"team", &C::team},
-    {"oldTeam", &C::oldTeam},
-    {"table", &C::table},
-    {"oldTable", &C::oldTable},
-    {"color", &C::color},
-    {"country", &C::country},
-    {"ddupit", &C::ddupit},
-    {"rules", &C::rules},
-    {"oldRules", &C::oldRules},
-    {"remote_picture", &C::remote_picture},
-    {"local_picture", &C::local_picture},
-    {"tblid", &C::tblid},
-    {"asplayer", &C::asplayer},
-    {"state", &C::state},
-    {"csrf", &C::csrf},
-    {"loop", &C::loop},
-    {"position", &C::position},
-    {"experience_points", &C::experience_points},
-    {"current_level", &C::current_level},
-    {"coins_balance", &C::coins_balance},
-    {"global_rank", &C::global_rank},
-    {"offline_coins_balance", &C::offline_coins_balance},
-    {"alert", &C::alert},
-    {"online", &C::online},
-    {"music", &C::music},
-    {"sound", &C::sound},
-    {"matcolor", &C::matcolor},
-    {"language", &C::language},
-    {"otherteam", &C::otherteam},
-    {"entry_bet", &C::entry_bet},
-    {"privategame", &C::privategame},
-    {"seat", &C::seat},
-    {"customRules", &C::customRules},
-    {"oldCustomRules", &C::oldCustomRules},
-    {"stats", &C::stats},
-    {"AuthToken", &C::AuthToken},
-    {"externalId", &C::externalId},
-    {"auth_type", &C::auth_type},
-    {"version", &C::version},
-    {"needUpdate", &C::needUpdate},
-    {"ads_enabled", &C::ads_enabled},
-    {"device", &C::device},
-    {"host", &C::host},
-    {"proto", &C::proto},
-    {"port", &C::port},
-    {"wsproto", &C::wsproto},
-    {"wsport", &C::wsport},
-};
+#define DOMINO_CONFIG_FILE_FIELD(type, name, init, file, back, shown) \
+    DOMINO_CONFIG_IF_IN_FILE_##file({#name, &C::name}, )
+const Field<C> kConfigFields[] = {DOMINO_CONFIG_FIELDS(DOMINO_CONFIG_FILE_FIELD)};
+#undef DOMINO_CONFIG_FILE_FIELD
 
 // Builds graph nodes for records; nested records get the next free ids.
 class GraphBuilder {
@@ -217,52 +168,11 @@ class GraphReader {
 
 }  // namespace
 
-corvalixConfig::corvalixConfig(const ClientConfig& d)
-    : utidt(d.utidt),
-      name(d.name),
-      player(d.player),
-      partner(d.partner),
-      team(d.team),
-      oldTeam(d.oldTeam),
-      table(d.table),
-      oldTable(d.oldTable),
-      color(d.color),
-      country(d.country),
-      ddupit(d.ddupit),
-      rules(d.rules),
-      oldRules(d.oldRules),
-      remote_picture(d.remote_picture),
-      local_picture(d.local_picture),
-      tblid(d.tblid),
-      asplayer(d.asplayer),
-      state(d.state),
-      csrf(d.csrf),
-      loop(d.loop),
-      position(d.position),
-      experience_points(d.experience_points),
-      current_level(d.current_level),
-      coins_balance(d.coins_balance),
-      global_rank(d.global_rank),
-      offline_coins_balance(d.offline_coins_balance),
-      alert(d.alert),
-      online(d.online),
-      music(d.music),
-      sound(d.sound),
-      matcolor(d.matcolor),
-      language(d.language),
-      otherteam(d.otherteam),
-      entry_bet(d.entry_bet),
-      privategame(d.privategame),
-      seat(d.seat),
-      customRules(d.customRules),
-      stats(d.stats),
-      AuthToken(d.AuthToken),
-      externalId(d.externalId),
-      auth_type(d.auth_type),
-      version(d.version),
-      needUpdate(d.needUpdate),
-      ads_enabled(d.ads_enabled),
-      device(d.device) {
+corvalixConfig::corvalixConfig(const ClientConfig& d) {
+#define DOMINO_CONFIG_COPY(type, name, init, file, back, shown) \
+    DOMINO_CONFIG_IF_KEPT_##file(name = d.name;)
+    DOMINO_CONFIG_FIELDS(DOMINO_CONFIG_COPY)
+#undef DOMINO_CONFIG_COPY
     assignServerAddress(*this, configuredServerAddress());
 }
 

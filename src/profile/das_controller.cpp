@@ -80,45 +80,13 @@ void DasController::Awake() {
 
 void DasController::restore(const corvalixConfig& p) {
     ClientConfig& d = das;
-    d.name = p.name;
-    d.player = p.player;
-    d.team = p.team;
-    d.oldTeam = p.oldTeam;
-    d.color = p.color;
-    d.country = p.country;
-    d.ddupit = p.ddupit;
-    d.remote_picture = p.remote_picture;
-    d.local_picture = p.local_picture;
-    d.rules = p.rules;
-    d.oldRules = p.oldRules;
-    d.table = p.table;
-    d.oldTable = p.oldTable;
-    d.position = p.position;
-    d.global_rank = p.global_rank;
-    d.experience_points = p.experience_points;
-    d.current_level = p.current_level;
-    d.coins_balance = p.coins_balance;
-    d.offline_coins_balance = p.offline_coins_balance;
-    d.utidt = p.utidt;
-    d.partner = p.partner;
-    d.asplayer = p.asplayer;
-    d.loop = p.loop;
-    d.alert = p.alert;
-    d.music = p.music;
-    d.sound = p.sound;
-    d.matcolor = p.matcolor;
-    d.language = p.language;
-    d.otherteam = p.otherteam;
-    d.entry_bet = p.entry_bet;
-    d.privategame = p.privategame;
-    d.customRules = p.customRules;
-    d.auth_type = p.auth_type;
-    d.externalId = p.externalId;
-    d.version = p.version;
-    d.needUpdate = p.needUpdate;
-    d.ads_enabled = p.ads_enabled;
-    // The profile may come from another machine or an older client that
-    // always wrote "android": the device is the one running now.
+#define DOMINO_CONFIG_RESTORE(type, name, init, file, back, shown) \
+    DOMINO_CONFIG_IF_RESTORED_##back(d.name = p.name;)
+    DOMINO_CONFIG_FIELDS(DOMINO_CONFIG_RESTORE)
+#undef DOMINO_CONFIG_RESTORE
+    // The session members start afresh. The profile may come from another
+    // machine or an older client that always wrote "android": the device is
+    // the one running now.
     d.device = ClientConfig::runningPlatform();
     d.state = 0;
     d.csrf.reset();

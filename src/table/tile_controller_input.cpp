@@ -199,11 +199,9 @@ TileController::View TileController::handView(engine::Vec3 slot) const {
     // Zoomed in, the camera shows less of the table: the hand rows come in
     // toward the middle of the view, and their pieces shrink, by as much.
     engine::Camera* cam = const_cast<TileController*>(this)->engine().mainCamera();
-    if (!cam || !cam->orthographic || PanZoom::initialZoom <= 0 ||
-        !cam->gameObject().getComponent<PanZoom>())
-        return v;
+    if (!cam || !cam->orthographic || PanZoom::initialZoom <= 0) return v;
     const float k = cam->orthographicSize / PanZoom::initialZoom;
-    if (std::fabs(k - 1) < 1e-4f) return v;
+    if (std::fabs(k - 1) < 1e-4f || !cam->gameObject().getComponent<PanZoom>()) return v;
     const engine::Vec2 screen = cam->screenSize();
     const engine::Ray ray = cam->screenPointToRay({screen.x / 2, screen.y / 2});
     if (std::fabs(ray.direction.y) < 1e-4f) return v;

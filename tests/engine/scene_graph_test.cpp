@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine.h"
 
 using namespace domino::engine;
@@ -125,4 +127,77 @@ TEST(Random, SameSeedSameSequenceAndRangesHold) {
     int seen[4] = {};
     for (int i = 0; i < 400; ++i) ++seen[a.range(-2, 2) + 2];
     for (int s : seen) EXPECT_GT(s, 0);
+}
+
+// The main camera is asked many times a frame and its answer kept: every
+// change to the scene that can change it must be seen at once.
+TEST(MainCamera, FollowsEveryChangeThatDecidesIt) {
+    Engine engine;
+    GameObject* rig = engine.createObject("Rig");
+    GameObject* first = engine.createObject("First", rig);
+    first->setTag("MainCamera");
+    Camera* a = first->addComponent<Camera>();
+    GameObject* second = engine.createObject("Second");
+    Camera* b = second->addComponent<Camera>();
+    Camera* none = nullptr;
+    EXPECT_EQ(engine.mainCamera(), a);
+
+    // Each step's camera is read after its change (the last one makes `a` anew).
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Camera** expected;
+    } steps[] = {
+        {"a later camera tagged: the earlier one still leads",
+         [&] { second->setTag("MainCamera"); }, &a},
+        {"the first's camera turned off", [&] { a->setEnabled(false); }, &b},
+        {"turned on again", [&] { a->setEnabled(true); }, &a},
+        {"its parent deactivated", [&] { rig->setActive(false); }, &b},
+        {"moved out from under the inactive parent", [&] { first->setParent(nullptr); }, &a},
+        {"retagged", [&] { first->setTag("Untagged"); }, &b},
+        {"tagged again", [&] { first->setTag("MainCamera"); }, &a},
+        {"the first's camera destroyed", [&] { engine.destroy(a); }, &b},
+        {"the second object destroyed", [&] { engine.destroy(second); }, &none},
+        {"a camera added to the first again", [&] { a = first->addComponent<Camera>(); }, &a},
+    };
+    for (auto& s : steps) {
+        s.change();
+        EXPECT_EQ(engine.mainCamera(), *s.expected) << s.what;
+        engine.runFrame();  // frees what was destroyed
+        EXPECT_EQ(engine.mainCamera(), *s.expected) << s.what << ", a frame later";
+    }
+}
+
+// Whether an object is active in the hierarchy is kept between changes: each
+// change of an ancestor's flag or of a parent is seen below at once.
+TEST(ActiveInHierarchy, FollowsEveryAncestorAndEveryMove) {
+    Engine engine;
+    GameObject* top = engine.createObject("Top");
+    GameObject* middle = engine.createObject("Middle", top);
+    GameObject* leaf = engine.createObject("Leaf", middle);
+    GameObject* elsewhere = engine.createObject("Elsewhere");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool leafActive;
+    } steps[] = {
+        {"all on", [] {}, true},
+        {"the top turned off", [&] { top->setActive(false); }, false},
+        {"the middle off too", [&] { middle->setActive(false); }, false},
+        {"the top on, the middle still off", [&] { top->setActive(true); }, false},
+        {"the middle on", [&] { middle->setActive(true); }, true},
+        {"elsewhere off, the leaf moved there",
+         [&] {
+             elsewhere->setActive(false);
+             leaf->setParent(elsewhere);
+         },
+         false},
+        {"moved back", [&] { leaf->setParent(middle); }, true},
+        {"its own flag off", [&] { leaf->setActive(false); }, false},
+    };
+    for (auto& s : steps) {
+        (void)leaf->activeInHierarchy();  // what is kept before the change
+        s.change();
+        EXPECT_EQ(leaf->activeInHierarchy(), s.leafActive) << s.what;
+    }
 }

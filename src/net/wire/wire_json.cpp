@@ -1,58 +1,136 @@
 #include "net/wire/wire_json.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 namespace domino {
 
 namespace {
 
 // Builds the tree in the same pass as it bounds the nesting: the parse
-// stops at the first level beyond the bound, before it is built.
-class BoundedDom {
+// stops at the first level beyond the bound, before it is built. An
+// object's members are gathered first and stored at once, so its member
+// list is never grown (growing it copies every member, nested ones and all,
+// since a member's name is const); a name given twice keeps its first place
+// and its last value, as in nlohmann's own tree.
+class TreeBuilder {
   public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
-    explicit BoundedDom(Json& out) : dom_(out, /*allow_exceptions=*/false) {}
+    Json root;
     bool tooDeep = false;
 
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(number_unsigned_t v) { return dom_.number_unsigned(v); }
-    bool number_float(number_float_t v, const string_t& s) { return dom_.number_float(v, s); }
-    bool string(string_t& v) { return dom_.string(v); }
-    bool binary(binary_t& v) { return dom_.binary(v); }
-    bool start_object(std::size_t n) { return enter() && dom_.start_object(n); }
-    bool key(string_t& k) { return dom_.key(k); }
-    bool end_object() {
-        --depth_;
-        return dom_.end_object();
-    }
-    bool start_array(std::size_t n) { return enter() && dom_.start_array(n); }
-    bool end_array() {
-        --depth_;
-        return dom_.end_array();
-    }
-    template <typename Exception>
-    bool parse_error(std::size_t pos, const std::string& token, const Exception& e) {
-        return dom_.parse_error(pos, token, e);
-    }
-    bool failed() const { return dom_.is_errored(); }
-
-  private:
-    bool enter() {
-        if (++depth_ > kMaxDepth) {
-            tooDeep = true;
-            return false;
+    bool value(Json&& v) {
+        if (frames_.empty()) {
+            root = std::move(v);
+        } else if (Frame& f = frames_.back(); f.object) {
+            f.members.emplace_back(std::move(f.key), std::move(v));
+        } else {
+            f.array.push_back(std::move(v));
         }
         return true;
     }
-    nlohmann::detail::json_sax_dom_parser<Json> dom_;
-    int depth_ = 0;
+    bool startObject() { return enter(true); }
+    bool key(std::string k) {
+        frames_.back().key = std::move(k);
+        return true;
+    }
+    bool endObject() {
+        Frame f = leave();
+        Json obj(Json::value_t::object);
+        auto& members = obj.get_ref<Json::object_t&>();
+        members.reserve(f.members.size());
+        for (auto& [k, v] : f.members)
+            if (auto [at, added] = members.emplace(k, std::move(v)); !added)
+                at->second = std::move(v);
+        return value(std::move(obj));
+    }
+    bool startArray() { return enter(false); }
+    bool endArray() { return value(std::move(leave().array)); }
+
+  private:
+    struct Frame {
+        bool object = false;
+        std::string key;
+        std::vector<std::pair<std::string, Json>> members;
+        Json array;  // an array once an array's frame is entered
+    };
+    bool enter(bool object) {
+        if (frames_.size() >= static_cast<std::size_t>(kMaxDepth)) {
+            tooDeep = true;
+            return false;
+        }
+        Frame& f = frames_.emplace_back();
+        f.object = object;
+        if (!object) f.array = Json::array();
+        return true;
+    }
+    Frame leave() {
+        Frame f = std::move(frames_.back());
+        frames_.pop_back();
+        return f;
+    }
+    std::vector<Frame> frames_;
+};
+
+// A UTF-16 surrogate written in UTF-8 (0xED 0xA0..0xBF): not a character. The
+// tokenizer lets an escaped lone low surrogate through as one.
+bool holdsSurrogate(const char* s, std::size_t n) {
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (static_cast<unsigned char>(s[i]) == 0xED &&
+            static_cast<unsigned char>(s[i + 1]) >= 0xA0)
+            return true;
+    return false;
+}
+
+// RapidJSON's tokenizer (far quicker than nlohmann's) feeding the tree as
+// nlohmann's own parser builds it. Numbers come as their text and are read
+// as nlohmann reads them: an integer without a sign is unsigned, one with a
+// minus signed, either one too large for 64 bits a float; a float must be
+// finite.
+class Tokens : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokens> {
+  public:
+    explicit Tokens(TreeBuilder& tree) : tree_(tree) {}
+    bool Null() { return tree_.value(Json(nullptr)); }
+    bool Bool(bool b) { return tree_.value(Json(b)); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        text_.assign(s, n);
+        const bool integral = text_.find_first_of(".eE") == std::string::npos;
+        if (integral) {
+            errno = 0;
+            char* end = nullptr;
+            if (text_[0] == '-') {
+                const long long v = std::strtoll(text_.c_str(), &end, 10);
+                if (errno == 0) return tree_.value(Json(static_cast<std::int64_t>(v)));
+            } else {
+                const unsigned long long v = std::strtoull(text_.c_str(), &end, 10);
+                if (errno == 0) return tree_.value(Json(static_cast<std::uint64_t>(v)));
+            }
+        }
+        const double v = std::strtod(text_.c_str(), nullptr);
+        if (!std::isfinite(v)) return false;
+        return tree_.value(Json(v));
+    }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        if (holdsSurrogate(s, n)) return false;
+        return tree_.value(Json(std::string(s, n)));
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        if (holdsSurrogate(s, n)) return false;
+        return tree_.key(std::string(s, n));
+    }
+    bool StartObject() { return tree_.startObject(); }
+    bool EndObject(rapidjson::SizeType) { return tree_.endObject(); }
+    bool StartArray() { return tree_.startArray(); }
+    bool EndArray(rapidjson::SizeType) { return tree_.endArray(); }
+
+  private:
+    TreeBuilder& tree_;
+    std::string text_;
 };
 
 }  // namespace
@@ -79,18 +157,25 @@ ParsedObject parseObject(std::string_view text, std::size_t maxBytes) {
         out.refusal = ParseRefusal::TooLarge;
         return out;
     }
-    Json j;
-    BoundedDom builder(j);
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &builder,
-                                    nlohmann::json::input_format_t::json, /*strict=*/true);
+    TreeBuilder builder;
+    Tokens tokens(builder);
+    // A byte-order mark may lead the text, as nlohmann's reader allows.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    rapidjson::MemoryStream bytes(text.data(), text.size());
+    rapidjson::Reader reader;
+    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag |
+                                rapidjson::kParseIterativeFlag |
+                                rapidjson::kParseNumbersAsStringsFlag;
+    // A NUL byte outside a text ends the input, for both tokenizers.
+    const bool ok = !reader.Parse<kFlags>(bytes, tokens).IsError();
     if (builder.tooDeep) {
         out.refusal = ParseRefusal::TooDeep;
-    } else if (!ok || builder.failed()) {
+    } else if (!ok) {
         out.refusal = ParseRefusal::NotJson;
-    } else if (!j.is_object()) {
+    } else if (!builder.root.is_object()) {
         out.refusal = ParseRefusal::NotObject;
     } else {
-        out.value = std::move(j);
+        out.value = std::move(builder.root);
     }
     return out;
 }

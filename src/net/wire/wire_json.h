@@ -16,7 +16,8 @@
 //
 // Received text is hostile: parseObject refuses a text larger than
 // kMaxFrameBytes, nested deeper than kMaxDepth, not valid JSON, or not an
-// object.
+// object. It tokenizes with RapidJSON's reader, which is far quicker, and
+// builds the tree nlohmann's own parser would build from the same text.
 #include <cstdint>
 #include <limits>
 #include <map>

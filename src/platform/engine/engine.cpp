@@ -91,9 +91,9 @@ void Engine::runFrame() {
     backend_->pollInput(inputQueue_);
     deliverInput();
     startBehaviours();
-    callStarted(&Behaviour::update);
+    callStarted(&Behaviour::update, true);
     scheduler_.resumeDue(time_, frame_);
-    callStarted(&Behaviour::lateUpdate);
+    callStarted(&Behaviour::lateUpdate, false);
     backend_->present(*this);
     guiPass();
     backend_->presentLabels(*this);
@@ -168,12 +168,14 @@ void Engine::startBehaviours() {
     }
 }
 
-void Engine::callStarted(void (Behaviour::*hook)()) {
+void Engine::callStarted(void (Behaviour::*hook)(), bool askRest) {
     // Behaviours made during the pass wait for the next frame. On a clock
-    // that skips idle time a resting behaviour is not called: by its word
+    // that skips idle time a resting behaviour is not updated: by its word
     // the call would change nothing (asked just before, so what the
-    // behaviours before it did in this pass counts).
-    const bool skipResting = clock_->skipsIdleTime();
+    // behaviours before it did in this pass counts). By the same word
+    // calling it changes nothing either: the late update and the interface
+    // pass, which few behaviours have, cost less called than asked.
+    const bool skipResting = askRest && clock_->skipsIdleTime();
     std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
@@ -185,7 +187,7 @@ void Engine::callStarted(void (Behaviour::*hook)()) {
 
 void Engine::guiPass() {
     gui_.beginPass();
-    callStarted(&Behaviour::onGUI);
+    callStarted(&Behaviour::onGUI, false);
 }
 
 void Engine::setFocusedField(InputField* field) {
@@ -307,12 +309,14 @@ void Engine::markDestroyed(GameObject* o) {
 
 void Engine::destroy(GameObject* object) {
     if (!object || object->destroyed()) return;
+    sceneChanged();
     markDestroyed(object);
     garbage_ = true;
 }
 
 void Engine::destroy(Component* component) {
     if (!component || component->destroyed()) return;
+    sceneChanged();
     component->destroyed_ = true;
     if (auto* b = dynamic_cast<Behaviour*>(component)) scheduler_.stopOwnedBy(b);
     garbage_ = true;
@@ -327,6 +331,7 @@ void Engine::dontDestroyOnLoad(GameObject* object) {
 void Engine::collectGarbage() {
     if (!garbage_) return;
     garbage_ = false;
+    sceneChanged();
     // Last words first, while everything is still in memory; an onDestroy
     // may destroy (or make) more, so go round until nothing is left to tell.
     for (;;) {
@@ -418,6 +423,7 @@ GameObject* Engine::find(std::string_view path) const {
 }
 
 void Engine::retag(GameObject* o, const std::string& from, const std::string& to) {
+    sceneChanged();
     if (auto it = tagged_.find(from); it != tagged_.end()) {
         std::erase(it->second, o);
         if (it->second.empty()) tagged_.erase(it);
@@ -471,9 +477,15 @@ std::size_t Engine::objectCount() const {
 }
 
 Camera* Engine::mainCamera() const {
-    for (const auto& o : objects_)
-        if (!o->destroyed() && o->tag() == "MainCamera" && o->activeInHierarchy())
-            if (auto* c = o->getComponent<Camera>(); c && c->enabled()) return c;
+    if (mainCameraVersion_ == sceneVersion_) return mainCamera_;
+    mainCameraVersion_ = sceneVersion_;
+    mainCamera_ = nullptr;
+    // The tag's list is in creation order, as the objects are.
+    auto it = tagged_.find(std::string_view("MainCamera"));
+    if (it == tagged_.end()) return nullptr;
+    for (GameObject* o : it->second)
+        if (!o->destroyed() && o->activeInHierarchy())
+            if (auto* c = o->getComponent<Camera>(); c && c->enabled()) return mainCamera_ = c;
     return nullptr;
 }
 

@@ -197,7 +197,8 @@ class Engine {
     void endBuild();
     void deliverInput();
     void startBehaviours();
-    void callStarted(void (Behaviour::*hook)());
+    // askRest: skip a resting behaviour (on a clock that skips idle time).
+    void callStarted(void (Behaviour::*hook)(), bool askRest);
     void guiPass();
     void collectGarbage();
     void registerComponent(Component* c);
@@ -208,6 +209,10 @@ class Engine {
     void pointerTo(GameObject* target, Vec2 pos, int pointerId);
     // Keeps the tag index when an object's tag changes.
     void retag(GameObject* o, const std::string& from, const std::string& to);
+    // Called when an object or component is made, freed, destroyed, turned
+    // on or off, moved in the hierarchy or retagged: what is found by
+    // looking through the scene may have changed.
+    void sceneChanged() { ++sceneVersion_; }
 
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<Clock> clock_;
@@ -245,6 +250,11 @@ class Engine {
     std::vector<AudioSource*> audioSources_;
     bool garbage_ = false;
     int building_ = 0;
+    // mainCamera() is asked many times a frame: its answer is kept until
+    // the scene changes.
+    std::uint64_t sceneVersion_ = 0;
+    mutable std::uint64_t mainCameraVersion_ = ~std::uint64_t{0};
+    mutable Camera* mainCamera_ = nullptr;
     std::vector<Ref<Component>> pendingAwake_;
 
     std::string sceneName_;

@@ -111,6 +111,7 @@ bool Component::isActiveAndEnabled() const {
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
+    if (owner_) owner_->engine().sceneChanged();
     bool wasLive = isActiveAndEnabled() && awoken_;
     enabled_ = on;
     if (auto* b = dynamic_cast<Behaviour*>(this)) {
@@ -122,6 +123,7 @@ void Component::setEnabled(bool on) {
 }
 
 void Component::configure(const nlohmann::json& p) {
+    if (owner_) owner_->engine().sceneChanged();
     if (auto it = p.find("enabled"); it != p.end() && it->is_boolean()) enabled_ = it->get<bool>();
 }
 
@@ -162,15 +164,19 @@ void GameObject::setTag(std::string tag) {
 }
 
 bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+    // Kept until an object is turned on or off or moved in the hierarchy
+    // (or anything else changes the scene).
+    if (activeVersion_ == engine_->sceneVersion_) return activeInHierarchy_;
+    activeVersion_ = engine_->sceneVersion_;
+    activeInHierarchy_ = active_ && (!parent_ || parent_->activeInHierarchy());
+    return activeInHierarchy_;
 }
 
 void GameObject::setActive(bool active) {
     if (active_ == active) return;
     bool was = activeInHierarchy();
     active_ = active;
+    engine_->sceneChanged();
     bool now = activeInHierarchy();
     if (was != now && !destroyed_) engine_->onActiveChanged(this, now);
 }
@@ -199,6 +205,7 @@ bool GameObject::setParent(GameObject* newParent, bool keepWorld) {
     auto& oldList = parent_ ? parent_->children_ : engine_->roots_;
     std::erase(oldList, this);
     parent_ = newParent;
+    engine_->sceneChanged();
     (newParent ? newParent->children_ : engine_->roots_).push_back(this);
     transform_.touch();
 
@@ -261,6 +268,7 @@ GameObject* GameObject::findDeep(std::string_view name) const {
 
 void GameObject::attachComponent(std::unique_ptr<Component> c) {
     c->owner_ = this;
+    engine_->sceneChanged();
     Component* raw = c.get();
     components_.push_back(std::move(c));
     engine_->registerComponent(raw);

@@ -306,6 +306,8 @@ class GameObject {
     std::string name_;
     std::string tag_ = "Untagged";
     bool active_ = true;
+    mutable bool activeInHierarchy_ = true;
+    mutable std::uint64_t activeVersion_ = ~std::uint64_t{0};
     bool destroyed_ = false;
     bool dontDestroyOnLoad_ = false;
     Transform transform_{*this};

@@ -1,0 +1,119 @@
+// Reading a received text reads it exactly as nlohmann's own parser does:
+// the same texts refused, and of those taken the same tree, down to whether
+// a number is unsigned, signed or a float. Only the bounds differ, and they
+// are tested with the records.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "net/wire/container.h"
+#include "net/wire/wire_json.h"
+
+namespace domino {
+namespace {
+
+// Same JSON type at every node and the same values.
+::testing::AssertionResult sameTree(const Json& a, const Json& b, const std::string& at = "") {
+    if (a.type() != b.type())
+        return ::testing::AssertionFailure()
+               << "at '" << at << "': " << a.type_name() << " against " << b.type_name();
+    if (a.is_object()) {
+        if (a.size() != b.size()) return ::testing::AssertionFailure() << "at '" << at << "': size";
+        for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+            if (ia.key() != ib.key())
+                return ::testing::AssertionFailure() << "at '" << at << "': key " << ia.key();
+            if (auto r = sameTree(ia.value(), ib.value(), at + "/" + ia.key()); !r) return r;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) return ::testing::AssertionFailure() << "at '" << at << "': size";
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (auto r = sameTree(a[i], b[i], at + "/" + std::to_string(i)); !r) return r;
+        return ::testing::AssertionSuccess();
+    }
+    if (a != b) return ::testing::AssertionFailure() << "at '" << at << "': value";
+    return ::testing::AssertionSuccess();
+}
+
+// What nlohmann's parser makes of a text, in parseObject's terms.
+::testing::AssertionResult readsAsNlohmannDoes(const std::string& text) {
+    const ParsedObject ours = parseObject(text);
+    const Json theirs = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const ParseRefusal expected = theirs.is_discarded() ? ParseRefusal::NotJson
+                                  : !theirs.is_object() ? ParseRefusal::NotObject
+                                                        : ParseRefusal::None;
+    if (ours.refusal != expected)
+        return ::testing::AssertionFailure() << "refusal '" << describe(ours.refusal)
+                                             << "', nlohmann: '" << describe(expected) << "'";
+    if (expected == ParseRefusal::None) return sameTree(*ours.value, theirs);
+    return ::testing::AssertionSuccess();
+}
+
+TEST(WireParse, TheEdgesOfTheGrammarReadAsNlohmannReadsThem) {
+    const std::vector<std::string> texts = {
+        // numbers
+        R"({"a":0,"b":-0,"c":7,"d":-7,"e":0.0,"f":-0.0,"g":1.5E+2,"h":2e-3})",
+        R"({"a":18446744073709551615,"b":18446744073709551616})",
+        R"({"a":-9223372036854775808,"b":-9223372036854775809})",
+        R"({"a":123456789012345678901234567890})", R"({"a":1e400})", R"({"a":-1e400})",
+        R"({"a":1e-400})", R"({"a":01})", R"({"a":.5})", R"({"a":1.})", R"({"a":1e})",
+        R"({"a":+1})", R"({"a":-})", R"({"a":NaN})", R"({"a":Infinity})", R"({"a":0x10})",
+        // strings and escapes
+        R"({"a":"\uD83D\uDE00","b":"\u00e9\n\t\"\\\/","c":"\u0000"})", R"({"a":"\uDC00"})",
+        R"({"a":"\uD800"})", R"({"a":"\uD800\u0041"})", R"({"a":"\uD800\uD800"})", R"({"a":"\x"})",
+        R"({"a":"\u12"})", R"({"\uDC00":1})", "{\"a\":\"\xC3\xA9\xF0\x9F\x98\x80\"}",
+        "{\"a\":\"\xC0\x80\"}", "{\"a\":\"\xC1\xBF\"}", "{\"a\":\"\xE0\x80\x80\"}",
+        "{\"a\":\"\xED\xA0\x80\"}", "{\"a\":\"\xED\x9F\xBF\"}", "{\"a\":\"\xF0\x80\x80\x80\"}",
+        "{\"a\":\"\xF4\x8F\xBF\xBF\"}", "{\"a\":\"\xF4\x90\x80\x80\"}",
+        "{\"a\":\"\xF5\x80\x80\x80\"}", "{\"a\":\"\xFF\"}", "{\"a\":\"\xC3\"}", "{\"a\":\"\x7F\"}",
+        "{\"a\":\"\x01\"}", "{\"a\":\"\t\"}", "{\"\xFF\":1}",
+        // structure
+        R"({"a":1,"b":2,"a":3})", R"({})", R"( { "a" : [ ] , "b" : { } } )", "{}\n\r\t ", "{} x",
+        std::string("{}\0", 3), std::string("{}\0x", 4), std::string("{\"a\":\0}", 7), "{,}",
+        R"({"a":1,})", R"({"a":[1,]})", R"({"a" 1})", R"({"a":1 "b":2})", R"({a:1})", R"({'a':1})",
+        "/*c*/{}", "{}//c", R"({"a":tru})", R"({"a":nul})", R"({"a":true,"b":false,"c":null})",
+        "\xEF\xBB\xBF{}", "\xEF\xBB{}", "[]", "3", "\"x\"", "null", "", " ", "{", "}", "{}{}",
+        "{}]"};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_TRUE(readsAsNlohmannDoes(texts[i])) << "text " << i << ": " << texts[i];
+}
+
+TEST(WireParse, MutatedMessagesReadAsNlohmannReadsThem) {
+    Container c;
+    c.reset();
+    c.cmd = "gUpdate";
+    c.player = "Ana \xC3\xA9";
+    c.hand = std::vector<int32_t>{3, -1, 27};
+    const std::vector<std::string> seeds = {
+        c.write(),
+        R"({"cmd":"pAlert","message":"\u00e9 \uD83D\uDE00","n":[-0,1e5,2.5,18446744073709551615]})"};
+    const char interesting[] = {'{', '}', '[', ']', '"',  '\\',   ',',    ':',    '0',    '-', 'e',
+                                '.', 'u', 'D', 'C', '\0', '\xED', '\xA0', '\xC0', '\xFF', ' '};
+    std::mt19937 rng(20251225);
+    for (int i = 0; i < 1500; ++i) {
+        std::string t = seeds[i % seeds.size()];
+        const int edits = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < edits && !t.empty(); ++k) {
+            const std::size_t at = rng() % t.size();
+            const char b = interesting[rng() % sizeof interesting];
+            switch (rng() % 3) {
+                case 0:
+                    t[at] = b;
+                    break;
+                case 1:
+                    t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), b);
+                    break;
+                default:
+                    t.erase(at, 1);
+                    break;
+            }
+        }
+        ASSERT_TRUE(readsAsNlohmannDoes(t)) << "mutation " << i << ": " << t;
+    }
+}
+
+}  // namespace
+}  // namespace domino
