@@ -16,8 +16,6 @@ namespace {
 
 namespace websocket = beast::websocket;
 
-constexpr std::size_t kKeptBuffer = 2048;  // bytes a waiting connection keeps for reading
-
 template <class Next>
 class WsSession final : public SessionBase,
                         public WsConnection,
@@ -143,9 +141,11 @@ class WsSession final : public SessionBase,
         auto parsed = domino::parseObject(
             std::string_view(static_cast<const char*>(data.data()), data.size()));
         buffer_.consume(buffer_.size());
-        // A connection mostly waits: a buffer grown by a large message (a
-        // round state) is given back rather than kept for every connection.
-        if (buffer_.capacity() > kKeptBuffer) buffer_.shrink_to_fit();
+        // A connection mostly waits, and a waiting read holds only the
+        // stream's own small frame buffer: the message buffer is given back
+        // after each message rather than kept by every connection (its one
+        // allocation is nothing beside the parse of the message).
+        buffer_.shrink_to_fit();
         if (!parsed.value) {
             beginClose(websocket::close_code::bad_payload, "each message is one JSON object");
             return read();
