@@ -86,7 +86,7 @@ struct TableSetup {
     std::array<std::string, 2> teams{"Gold", "Blue"};  // seats 0+2, seats 1+3
     int32_t entryBet = 0;
     domino::RewardSystem rewards;
-    uint32_t seed = 0;  // the deal's random source; 0 draws one
+    uint32_t seed = 0;  // a reproducible random source (tests); 0: the system's
     // A table of four computer seats kept playing for watchers: no player,
     // no coins, nothing kept over a restart.
     bool computerOnly = false;
