@@ -4,6 +4,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <array>
 #include <list>
 
 #include "server/net/dispatcher.h"
@@ -63,9 +64,11 @@ class WsSession final : public SessionBase,
     std::uint64_t id() const override { return id_; }
     const std::string& remote() const override { return remote_; }
 
-    void send(std::string text) override {
+    void send(std::string text) override { sendShared(SharedFrame{std::move(text), nullptr, {}}); }
+
+    void sendShared(SharedFrame frame) override {
         asio::post(ws_.get_executor(), [self = this->shared_from_this(),
-                                        text = std::move(text)]() mutable {
+                                        frame = std::move(frame)]() mutable {
             if (self->closing_ || self->done_) return;
             if (self->queue_.size() >= self->server_.options.ws_max_queue) {
                 logLine(LogLevel::Warn, self->context_,
@@ -74,7 +77,7 @@ class WsSession final : public SessionBase,
                 self->beginClose(websocket::close_code::policy_error, "too many messages waiting");
                 return;
             }
-            self->queue_.push_back(std::move(text));
+            self->queue_.push_back(std::move(frame));
             self->writeNext();
         });
     }
@@ -171,9 +174,12 @@ class WsSession final : public SessionBase,
         }
         writing_ = true;
         ws_.text(true);
+        const SharedFrame& f = queue_.front();
+        const std::array<asio::const_buffer, 3> parts{
+            asio::buffer(f.head), f.body ? asio::buffer(*f.body) : asio::const_buffer(),
+            asio::buffer(f.tail)};
         ws_.async_write(
-            asio::buffer(queue_.front()),
-            [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
+            parts, [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
                 self->writing_ = false;
                 if (ec) return self->finish(ec.message());
                 self->queue_.pop_front();
@@ -210,7 +216,7 @@ class WsSession final : public SessionBase,
     beast::flat_buffer buffer_;
     // A list, not a deque: an idle connection's queue holds no memory (a
     // deque keeps a block even when empty) and frames are few at a time.
-    std::list<std::string> queue_;
+    std::list<SharedFrame> queue_;
     websocket::close_reason reason_;
     std::uint64_t id_;
     std::string context_;

@@ -101,6 +101,18 @@ class Table::Event {
     Table& t_;
 };
 
+namespace {
+
+// A frame of one part goes as the string it is, without joining it.
+void handOver(SeatSession& to, SharedFrame frame) {
+    if (frame.body)
+        to.sendShared(std::move(frame));
+    else
+        to.send(std::move(frame.head));
+}
+
+}  // namespace
+
 void Table::settle() {
     transcriptWriter_.flush();
     std::string lines = eventLog_.str();
@@ -126,25 +138,29 @@ void Table::settle() {
     std::vector<Outgoing> out;
     out.swap(outbox_);
     for (Outgoing& o : out) {
-        if (o.text.empty())
+        if (o.frame.empty())
             o.to->close();
         else
-            o.to->send(std::move(o.text));
+            handOver(*o.to, std::move(o.frame));
     }
 }
 
 void Table::deliver(const std::shared_ptr<SeatSession>& to, std::string text) {
+    deliver(to, SharedFrame{std::move(text), nullptr, {}});
+}
+
+void Table::deliver(const std::shared_ptr<SeatSession>& to, SharedFrame frame) {
     if (!to) return;
     if (eventDepth_ > 0)
-        outbox_.push_back({to, std::move(text)});
+        outbox_.push_back({to, std::move(frame)});
     else
-        to->send(std::move(text));
+        handOver(*to, std::move(frame));
 }
 
 void Table::closeAfterSent(const std::shared_ptr<SeatSession>& to) {
     if (!to) return;
     if (eventDepth_ > 0)
-        outbox_.push_back({to, ""});
+        outbox_.push_back({to, SharedFrame{}});
     else
         to->close();
 }

@@ -271,6 +271,7 @@ class Table {
     // Sends (or queues while an event runs) one message; closes a session
     // once what was queued before went out.
     void deliver(const std::shared_ptr<SeatSession>& to, std::string text);
+    void deliver(const std::shared_ptr<SeatSession>& to, SharedFrame frame);
     void closeAfterSent(const std::shared_ptr<SeatSession>& to);
 
     // Seating and membership.
@@ -310,7 +311,7 @@ class Table {
     void sendOrder(int seat);
     void sendHand(int seat, bool noupdate);
     void sendUpdate(int seat);
-    std::string updateText(int seat, const std::string& state);
+    SharedFrame updateText(int seat, const std::shared_ptr<const std::string>& state);
     void broadcastUpdate();
     void sendWin(int seat);
     void alert(int exceptSeat, const std::string& text, bool watchersToo);
@@ -319,6 +320,7 @@ class Table {
     std::string alertText(const std::string& message, int seat);
     std::string talkText(int to, int from, const std::string& message);
     void sendTo(int seat, std::string text);
+    void sendTo(int seat, SharedFrame frame);
     domino::Gdata gdata() const;
     nlohmann::json gdataJson() const;
     domino::PlayerRecords allHands() const;
@@ -376,7 +378,7 @@ class Table {
     std::ostringstream eventLog_;  // transcript lines of the running event
     struct Outgoing {
         std::shared_ptr<SeatSession> to;
-        std::string text;  // empty: close the session
+        SharedFrame frame;  // empty: close the session
     };
     std::vector<Outgoing> outbox_;
     int64_t gameStart_ = 0;  // seconds since the epoch
