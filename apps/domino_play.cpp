@@ -13,12 +13,13 @@
 #include "platform/data_dir.h"
 #include "platform/engine/engine.h"
 #include "profile/das_controller.h"
-#include "scenes/auth_controller.h"
 #include "profile/server_address.h"
 #include "scenes/art/register_art.h"
+#include "scenes/auth_controller.h"
 #include "scenes/demo_player.h"
 #include "scenes/dialog_keys.h"
 #include "scenes/table_objects.h"
+#include "scenes/web_auth_services.h"
 #include "table/game_controller.h"
 #include "ui/ui_controller.h"
 #ifdef DOMINO_HAVE_WINDOW
@@ -64,7 +65,8 @@ void usage() {
         "  --press-after SECONDS press no earlier than this much game time (default 0)\n"
         "  --size WIDTHxHEIGHT   window size in pixels (default 1280x720)\n"
         "  --fullscreen          start in full screen (F11 switches)\n"
-        "  --scene NAME          start in this scene (default: Table; Entrance is the sign-in)\n"
+        "  --scene NAME          start in this scene (default: Entrance, the sign-in; Table\n"
+        "                        with --demo)\n"
         "  --quit-after SECONDS  stop after this much game time\n"
         "%s",
         domino::configOptionsHelp());
@@ -209,9 +211,12 @@ int run(const PlayOptions& o) {
     registerInterfaceBehaviours();
     registerProfileBehaviours();
     registerAuthBehaviours();
-    // The table opens in its lobby; the sign-in scene, when asked for, makes
-    // the profile's holder itself, and the table reads it through that.
-    std::string scene = !o.scene.empty() ? o.scene : "Table";
+    // The game opens on the sign-in scene, which makes the profile's holder
+    // itself; the demo goes straight to the table. Without a configured
+    // server the sign-in asks none and the guest plays solo.
+    AuthController::setBuildId(DOMINO_BUILD_ID);
+    if (serverHostConfigured()) AuthController::setServices(makeWebAuthServices());
+    std::string scene = !o.scene.empty() ? o.scene : o.demo ? "Table" : "Entrance";
     if (scene != "Entrance") DasController::ensureInstance();
     if (!engine.loadScene(scene)) {
         std::fprintf(stderr, "domino: the scene '%s' is missing from %s\n", scene.c_str(),

@@ -1,21 +1,393 @@
-// The round driver's online and watch-mode steps. Solo play needs none of
-// them: the online flow replaces this file.
+// The round driver's online side: the ticket, the connection, each round's
+// "pReady", reconnection, leaving with or without the abandon fine, the
+// other players' countdowns and the online coins. What arrives is applied
+// by the command dispatcher and shown by the animation dispatcher
+// (animation_dispatcher.cpp).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "game/round_scoring.h"
+#include "net/game_net.h"
+#include "net/game_web.h"
+#include "platform/credential_store.h"
+#include "platform/data_dir.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "profile/client_config.h"
+#include "profile/das_controller.h"
+#include "profile/lang_controller.h"
 #include "table/game_controller.h"
+#include "table/table_observer.h"
+#include "ui/ui_controller.h"
 
 namespace domino {
 
-void GameController::watchIntake() {}
-void GameController::onlineIntake() {}
-void GameController::onlineHousekeeping() {}
-void GameController::onlineNextRound() {}
-void GameController::watchNextRound() {}
-void GameController::sendPass() {}
-void GameController::playersChrono(const std::string&) {}
-void GameController::sendCommand(const std::string&) {}
-void GameController::applyOnlineRoundReward() {}
-int32_t GameController::applyOnlineGameReward() {
-    return 0;
+using engine::wait;
+
+namespace {
+
+// Attempts that found no connection before the player is asked.
+constexpr int32_t kReconnectAttempts = 10;
+
+void saveProfileNow() {
+    if (DasController::Instance) DasController::Instance->saveProfile();
 }
+
+}  // namespace
+
+bool GameController::connected() const {
+    return gameNet && gameNet->isConnectionAlive();
+}
+
+// --- going on- and off-line -------------------------------------------------------
+
+void GameController::GoOnLine(bool alreadyConnected, bool watching) {
+    if (UIPanel) UIPanel->showNotificationDialog(false);
+    doGameReset();
+    if (alreadyConnected) return;
+
+    auto connect = [this, watching](const std::string& notice) {
+        if (!notice.empty()) {
+            das->csrf = std::nullopt;
+            engine::log(engine::LogLevel::Error,
+                        das->player.value_or("") + ":: Cannot get a valid csrf 2!");
+            if (UIPanel)
+                UIPanel->showNotificationDialog(true, translate("menubar_connect_icon"),
+                                                translate(notice), translate("picture_ok"),
+                                                std::nullopt, [this] { GoOffLine(); });
+            else
+                GoOffLine();
+            return;
+        }
+        if (!gameNet) gameNet = std::make_shared<GameNet>(*das, *this);
+        Net = gameNet.get();
+        gameNet->debug = debug;
+        if (!gameNet->isConnectionAlive()) gameNet->Connect(watching ? "watch" : "connect");
+        gameNet->ResetGameStructures();
+        onlineReward = Reward{};
+        PlayerLabels.clear();
+        writeBannerText(Phrase::key("sbrdmenubar_wait_4_players"));
+        if (!watching) {
+            PlayerLabels.push_back(localPlayerName());
+            if (UIPanel) UIPanel->startRoutine(UIPanel->togglePlayerLabel(0, true, "ini", 0));
+        }
+        if (UIPanel) UIPanel->setLED("online");
+        wholeG->WithChrono = true;
+        watchingBehaviour = false;
+        watchingAnimation = false;
+        startRoutine(wait4Connect(watching));
+    };
+    if (tickets) {
+        tickets->fetchTicket(*das, connect);
+    } else if (GameWeb* web = GameWeb::Instance()) {
+        // The web API client registers the player with the device credential
+        // of the data folder's credential store.
+        if (!webGuard) webGuard = std::make_shared<WebGuard>();
+        if (!credentials_) credentials_ = openCredentialStore(dataDir());
+        web->Register(*das, credentials_.get(), webGuard->wrap([connect](const Registration& r) {
+            if (r.ok && DasController::Instance) DasController::Instance->saveProfile();
+            connect(r.ok ? std::string() : r.notice.empty() ? std::string("m06") : r.notice);
+        }));
+    } else {
+        // Without a web client the session ticket must already be there.
+        connect(das->csrf && !das->csrf->empty() ? "" : "m06");
+    }
+}
+
+engine::Routine GameController::wait4Connect(bool watching) {
+    while (!connected()) {
+        co_await wait(WAIT1);
+        // Leaving while connecting ends the wait.
+        if (!gameNet || das->state < 0) co_return;
+    }
+    mode = watching ? TableMode::Watch : TableMode::Online;
+    if (watching) {
+        oldG.reset();
+        wholeG->resetGlobals();
+        wait4GCancelled = false;
+        watchingBehaviour = true;
+        watchingAnimation = true;
+    } else {
+        startRoutine(setupNextRound());
+    }
+    if (UIPanel) UIPanel->updateRankBar("Lobby");
+}
+
+void GameController::GoOffLine() {
+    wholeG->recvQueue.clear();
+    if (UIPanel) UIPanel->showNotificationDialog(false);
+    if (gameNet) {
+        gameNet->sendQueue.clear();
+        gameNet->Disconnect();
+    }
+    doGameReset();
+    EndOfGame = true;
+    watchingAnimation = false;
+    watchingBehaviour = false;
+    if (UIPanel) UIPanel->setLED("offline");
+    das->online = false;
+    wholeG->WithChrono = true;
+
+    // The player's own rules come back after a table that imposed its own.
+    das->rules = das->oldRules;
+    if (das->oldCustomRules) {
+        das->customRules = das->oldCustomRules;
+        if (UIPanel) UIPanel->saveProfile();
+        wholeG->Rules.set("CUSTOM", *das->customRules);
+        if (UIPanel) UIPanel->updateRankBar("Rules");
+    }
+    if (UIPanel) {
+        UIPanel->setRules();
+        UIPanel->enableRulesChange();
+    }
+}
+
+void GameController::doDisconnect() {
+    if (UIPanel) UIPanel->showSettings(false);
+    if (gameNet) gameNet->Disconnect();
+    if (UIPanel) UIPanel->setLED("offline");
+    das->online = false;
+    das->reconnect = false;
+}
+
+void GameController::closeConnectionForLeave() {
+    if (!connected()) return;
+    gameNet->cancelReconnect = false;
+    // What is still queued ("pDone", "pAbandon", "pStopWatch") goes first.
+    while (!gameNet->sendQueue.empty()) gameNet->actualSend();
+    doDisconnect();
+}
+
+// --- rounds -----------------------------------------------------------------------
+
+engine::Routine GameController::pReady() {
+    co_await wait(WAIT1);
+    sendCommand("pReady");
+    writeBannerText(Phrase::key("sbrdmenubar_wait_4_players"));
+}
+
+engine::Routine GameController::pInvite() {
+    co_await wait(WAIT0);
+    sendCommand("pInvite");
+}
+
+void GameController::sendCommand(const std::string& cmd) {
+    if (gameNet) gameNet->Do_send(cmd);
+}
+
+void GameController::sendPass() {
+    sendCommand("pPass");
+}
+
+// --- reconnecting -----------------------------------------------------------------
+
+engine::Routine GameController::Reconnect() {
+    co_await wait(WAIT1);
+    if (!gameNet) co_return;
+    gameNet->Connect("reconnect");
+    co_await wait(WAIT1);
+    if (connected()) {
+        if (UIPanel) UIPanel->setLED("online");
+        das->online = true;
+        reconnectCounter = 0;
+    } else {
+        ++reconnectCounter;
+    }
+}
+
+engine::Routine GameController::ReconnectNotifyFailure() {
+    targetMode = TableMode::Lobby;
+    if (UIPanel) {
+        const bool watching = watchingBehaviour || watchingAnimation;
+        UIPanel->showNotificationDialog(
+            true, translate("reconnect_title"), translate("m04") + ".",
+            translate("reconnect_answer1"),
+            translate(watching ? "cancel_answer4" : "cancel_answer3"),
+            [this] { KeepTryingReconnect(); }, [this] { CancelGame(); });
+    }
+    co_await wait(WAIT0);
+}
+
+void GameController::KeepTryingReconnect() {
+    reconnectCounter = 0;
+    if (UIPanel) UIPanel->showNotificationDialog(false);
+    startRoutine(Reconnect());
+}
+
+// --- leaving ------------------------------------------------------------------------
+
+void GameController::checkIfTableIsComplete() {
+    if (!das->utidt) return;
+    auto take = [this](const pBoardData& board) {
+        pBoard = board;
+        for (const auto& [key, table] : pBoard.tables) {
+            (void)key;
+            if (table.id == das->utidt) applyFine = table.players == std::string("4");
+        }
+    };
+    if (tickets) {
+        tickets->loadBoard(*das, take);
+    } else if (GameWeb::Instance()) {
+        LoadPBoardData([take] {
+            if (GameWeb* web = GameWeb::Instance()) take(web->pBoard);
+        });
+    }
+}
+
+const playerData* GameController::findPlayer(const std::string& playerName,
+                                             const std::string& utidt) const {
+    for (const auto& [key, p] : pBoard.players) {
+        (void)key;
+        if (p.name == playerName && p.utidt == utidt) return &p;
+    }
+    return nullptr;
+}
+
+std::string GameController::abandonQuestion() const {
+    std::string text = translate("abandon_question");
+    const std::string money = "$" + std::to_string(std::abs(wholeG->rewardSystem.abandonGame));
+    if (auto at = text.find("MONEY"); at != std::string::npos) text.replace(at, 5, money);
+    return text;
+}
+
+void GameController::chargeAbandonFine() {
+    if (!applyFine) return;
+    das->coins_balance += wholeG->rewardSystem.abandonGame;
+    applyFine = false;
+    saveProfileNow();
+}
+
+// --- the other players' countdown --------------------------------------------------
+
+namespace {
+
+// The countdown text on a seat's label ("/Canvas/ePLabel/Chrono").
+void setCountdownText(GameController& gc, int seat, const std::string& text) {
+    static const char* const kLabels[4] = {"localP", "eP", "nP", "wP"};
+    if (seat < 0 || seat > 3) return;
+    const std::string path = std::string("/Canvas/") + kLabels[seat] + "Label/Chrono";
+    if (engine::GameObject* o = gc.engine().find(path)) {
+        if (auto* t = o->getComponent<engine::Text>()) t->text = text;
+        o->setActive(!text.empty());
+    }
+}
+
+engine::Routine startCountdown(GameController* gc) {
+    co_await wait(gc->WAIT2);
+    const std::string next = gc->G->NextPlayer;
+    const int seat = gc->GetPlayerNum(next);
+    if (seat <= 0 || seat > 3) co_return;
+    gc->playersElapsedTimer = gc->timers[seat];
+    setCountdownText(*gc, seat, formatTimer(gc->playersElapsedTimer));
+    gc->playersElapsedTimerEnabled = true;
+}
+
+}  // namespace
+
+void GameController::playersChrono(const std::string& what) {
+    auto clearAll = [this] {
+        for (int seat = 1; seat < 4; ++seat) setCountdownText(*this, seat, "");
+    };
+    if (what == "stop") {
+        playersElapsedTimer = 0;
+        playersElapsedTimerEnabled = false;
+        clearAll();
+        return;
+    }
+    const auto& players = wholeG->players;
+    const bool nextSeated =
+        std::find(players.begin(), players.end(), G->NextPlayer) != players.end();
+    if (!isOnline() || watchingBehaviour || inLobby() || !nextSeated || playersElapsedTimer < 0)
+        return;
+    if (what == "start") {
+        clearAll();
+        playersElapsedTimer = 0;
+        playersElapsedTimerEnabled = false;
+        startRoutine(startCountdown(this));
+    } else if (what == "update") {
+        const int seat = GetPlayerNum(G->NextPlayer);
+        if (!playersElapsedTimerEnabled || seat <= 0) return;
+        --playersElapsedTimer;
+        if (playersElapsedTimer <= -1) {
+            setCountdownText(*this, seat, "");
+            playersElapsedTimer = 0;
+            playersElapsedTimerEnabled = false;
+        } else {
+            setCountdownText(*this, seat, formatTimer(playersElapsedTimer));
+        }
+    }
+}
+
+// --- the per-frame steps -----------------------------------------------------------
+
+void GameController::onlineIntake() {
+    if (!watchingBehaviour && playersElapsedTimerEnabled) playersChrono("update");
+    if (wholeG->recvQueue.empty()) return;
+    if (das->state == 6 && !Continue) return;
+    if (das->state == 6) Continue = false;
+    auto text = wholeG->recvQueue.tryPop();
+    if (!text || !gameNet) return;
+    gameNet->Command_dispatcher(*text);
+    if (das->state == 6) Continue = true;
+    startRoutine(AnimationDispatcher());
+}
+
+void GameController::watchIntake() {
+    if (!watchingAnimation || wholeG->recvQueue.empty() || !gameNet) return;
+    auto text = wholeG->recvQueue.tryPop();
+    if (!text) return;
+    gameNet->Command_dispatcher(*text);
+    startRoutine(AnimationDispatcher());
+}
+
+void GameController::onlineHousekeeping() {
+    if (!gameNet) return;
+    gameNet->pollEvents();
+    if (das->reconnect) {
+        das->reconnect = false;
+        if (UIPanel) UIPanel->setLED("warning");
+        if (reconnectCounter <= kReconnectAttempts)
+            startRoutine(Reconnect());
+        else
+            startRoutine(ReconnectNotifyFailure());
+    }
+    if (!isOnline()) return;
+    gameNet->actualSend();
+    if (das->alert && !das->alert->empty()) {
+        const std::string alert = *das->alert;
+        das->alert = "";
+        if (observer) observer->onNotice(alert);
+        showNotification(alert);
+    }
+}
+
+void GameController::onlineNextRound() {
+    startRoutine(setupNextRound());
+}
+
+void GameController::watchNextRound() {
+    das->state = 41;
+    watchingAnimation = true;
+}
+
+// --- online coins -------------------------------------------------------------------
+
+void GameController::applyOnlineRoundReward() {
+    das->coins_balance += onlineReward.coins_balance;
+    saveProfileNow();
+}
+
+int32_t GameController::applyOnlineGameReward() {
+    if (UIPanel)
+        for (const char* entry : {"Achievement", "Experience", "Rank"})
+            UIPanel->updateRankBar(entry);
+    const int32_t amount = onlineReward.win_game_coins_balance;
+    das->coins_balance += amount;
+    saveProfileNow();
+    return amount;
+}
+
 engine::Routine GameController::playOutEntryBets() {
     co_return;
 }

@@ -47,6 +47,8 @@ struct Job {
     std::string url;
     std::string verb;
     std::string payload;  // the body, or the file path of "LOCAL"
+    std::string bearer;   // a provider's token for "Authorization: Bearer"; "" for none
+    bool followRedirects = false;
 };
 
 // A finished request, as the main loop receives it.
@@ -204,6 +206,14 @@ struct GameWeb::Impl {
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->job.payload.data());
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->job.payload.size()));
         }
+        if (!t->job.bearer.empty())
+            t->headers =
+                curl_slist_append(t->headers, ("Authorization: Bearer " + t->job.bearer).c_str());
+        if (t->job.followRedirects) {
+            curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+            curl_easy_setopt(e, CURLOPT_MAXREDIRS, 3L);
+            curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        }
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
         curl_multi_add_handle(multi, e);
         transfers.push_back(std::move(t));
@@ -360,6 +370,33 @@ void GameWeb::GetRemoteTexture(const std::string& pictureURI, PictureCallback ca
     job.id = impl_->nextId++;
     job.url = pictureURI;
     job.verb = "GET";
+    impl_->pictureCallbacks[job.id] = std::move(callback);
+    impl_->submit(std::move(job));
+}
+
+namespace {
+// A GET of a sign-in provider's API, with its token and following redirects.
+Job providerGet(std::uint64_t id, JobKind kind, const std::string& url, const std::string& token) {
+    Job job;
+    job.id = id;
+    job.kind = kind;
+    job.url = url;
+    job.verb = "GET";
+    job.bearer = token;
+    job.followRedirects = true;
+    return job;
+}
+}  // namespace
+
+void GameWeb::GetWithToken(const std::string& url, const std::string& token, WebCallback callback) {
+    Job job = providerGet(impl_->nextId++, JobKind::Data, url, token);
+    impl_->dataCallbacks[job.id] = std::move(callback);
+    impl_->submit(std::move(job));
+}
+
+void GameWeb::GetTextureWithToken(const std::string& url, const std::string& token,
+                                  PictureCallback callback) {
+    Job job = providerGet(impl_->nextId++, JobKind::Picture, url, token);
     impl_->pictureCallbacks[job.id] = std::move(callback);
     impl_->submit(std::move(job));
 }

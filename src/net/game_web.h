@@ -121,6 +121,12 @@ class GameWeb {
     // GET with "Accept: image/*", the reply decoded (JPEG or PNG). Bytes that
     // are no picture give both flags and an error text.
     void GetRemoteTexture(const std::string& pictureURI, PictureCallback callback);
+    // GETs of a sign-in provider's API with "Authorization: Bearer <token>":
+    // redirects are followed (at most 3, http and https only; libcurl does
+    // not carry the header to another host). The token is never logged.
+    void GetWithToken(const std::string& url, const std::string& token, WebCallback callback);
+    void GetTextureWithToken(const std::string& url, const std::string& token,
+                             PictureCallback callback);
     // Fetches the picture at the web address + `picturePath` (a player's
     // `picture`, "img/spool/<ddupit>.jpg") and registers it in `resources`
     // under `picturePath`, so the engine's pictures find it by that path;

@@ -90,7 +90,12 @@ struct WsClient::Impl {
     std::shared_ptr<Conn> conn;
 
     ~Impl() {
-        if (conn) asio::post(ioc, [c = conn] { c->abort(); });
+        // The connection is dropped and the thread stopped: a closing
+        // handshake the peer never answers must not keep the owner waiting.
+        asio::post(ioc, [this, c = conn] {
+            if (c) c->abort();
+            ioc.stop();
+        });
         work.reset();
         if (thread.joinable()) thread.join();
     }
@@ -126,9 +131,11 @@ class Session : public WsClient::Impl::Conn, public std::enable_shared_from_this
     }
 
     void close(int32_t code) override {
+        // One closing handshake: Beast allows no second one under way.
+        if (finished_ || closing_) return;
         closeCode_ = code;
-        if (finished_) return;
         if (open_.load()) {
+            closing_ = true;
             auto self = this->shared_from_this();
             ws_.async_close(websocket::close_reason(static_cast<uint16_t>(code)),
                             [self](beast::error_code) {});
@@ -257,6 +264,7 @@ class Session : public WsClient::Impl::Conn, public std::enable_shared_from_this
     std::deque<std::string> outbox_;
     int32_t closeCode_ = 0;
     bool finished_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace

@@ -63,7 +63,7 @@ engine::Routine GameController::dropTiles() {
 
 engine::Routine GameController::dropTilesPlayer(int p, bool isTheLastPlayer, bool justdrop,
                                                 int seconds) {
-    co_await wait(seconds * 0.75);
+    co_await wait(seconds * 0.75 * pace());
     std::vector<TileController*> pieces = heldPieces(p);
     if (pieces.empty()) {
         // Nothing left to count: the round must still be settled.
@@ -95,7 +95,7 @@ engine::Routine GameController::dropTilesPlayer(int p, bool isTheLastPlayer, boo
 
 engine::Routine GameController::ShowTileCenter(engine::Ref<engine::GameObject> tile,
                                                bool isTheLastTile, int seconds) {
-    co_await wait(seconds);
+    co_await wait(seconds * pace());
     if (tile) {
         if (auto* piece = tile->getComponent<TileController>()) {
             setPieceTrigger(piece, true);
@@ -109,7 +109,7 @@ engine::Routine GameController::ShowTileCenter(engine::Ref<engine::GameObject> t
 engine::Routine GameController::ALV(engine::Ref<engine::GameObject> tile, bool isTheLastTile) {
     if (G->GameBlocked) turnPartialPointsTextOn();
     co_await wait(WAIT1);
-    if (!lobbyMode && tile) {
+    if (!inLobby() && tile) {
         if (auto* piece = tile->getComponent<TileController>()) {
             const int a = piece->GetLValue() + piece->GetRValue();
             const std::string owner = piece->GetOwner();
@@ -132,7 +132,7 @@ engine::Routine GameController::ALV(engine::Ref<engine::GameObject> tile, bool i
             }
         }
     }
-    if (!isTheLastTile || lobbyMode) co_return;
+    if (!isTheLastTile || inLobby()) co_return;
     co_await settleRoundRoutine();
 }
 
@@ -168,7 +168,7 @@ engine::Routine GameController::deleteAllTiles(bool justDelete) {
         const engine::Vec3 at = piece->transform().position();
         engine().destroy(&piece->gameObject());
         engine().instantiate("Prefabs/CFX3_Hit_SmokePuff", at, engine::Quat{});
-        co_await wait(0.05);
+        co_await wait(0.05 * pace());
     }
     if (justDelete) co_return;
     if (watchingBehaviour) {

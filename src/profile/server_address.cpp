@@ -56,6 +56,17 @@ ServerAddress configuredServerAddress() {
     return address;
 }
 
+bool serverHostConfigured() {
+    {
+        std::lock_guard lock(overridesMutex);
+        if (overrides.count("host")) return true;
+    }
+    if (const char* v = std::getenv("DOMINO_SERVER_HOST"); v && *v) return true;
+    const nlohmann::json settings = readSettings();
+    auto it = settings.find("host");
+    return it != settings.end() && it->is_string() && !it->get<std::string>().empty();
+}
+
 bool setServerAddressOverride(const std::string& member, const std::string& value) {
     for (const auto& s : kSources) {
         if (member == s.member) {

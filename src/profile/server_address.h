@@ -47,6 +47,10 @@ void assignServerAddress(Record& record, const ServerAddress& address) {
 // folder or environment is seen).
 ServerAddress configuredServerAddress();
 
+// Whether a server host was given at all (command line, environment or
+// config.json). Without one the client plays solo and asks no server.
+bool serverHostConfigured();
+
 // Sets one member from the command line ("host", "proto", "port", "wsproto",
 // "wsport"); returns false for an unknown member. clearServerAddressOverrides
 // forgets them all.

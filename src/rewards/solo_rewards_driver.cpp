@@ -42,8 +42,8 @@ engine::Routine GameController::RewardGameWinner(bool zapato) {
     } else {
         amount = soloGameReward(wholeG->rewardSystem, zapato);
         das->offline_coins_balance += amount;
-        emitGameOver(zapato);
     }
+    emitGameOver(zapato);
     refreshProfilePanel();
     co_await playOutEntryBets();
     const CoinBursts b = gameCoinBursts(amount);

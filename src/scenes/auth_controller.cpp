@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/game_web_behaviour.h"
 #include "net/wire/web_records.h"
 #include "net/wire/wire_json.h"
 #include "platform/engine/engine.h"
@@ -92,6 +93,11 @@ std::shared_ptr<AuthServices> guardedServices(const std::shared_ptr<AuthServices
         g->graphQuery = [raw, guard](const std::string& query, AuthServices::Reply r) {
             raw->graphQuery(query, guard(r));
         };
+    if (raw->cancelSignIn) g->cancelSignIn = raw->cancelSignIn;
+    if (raw->loadOffered)
+        g->loadOffered = [raw, guard](std::function<void(std::set<std::string>)> done) {
+            raw->loadOffered(guard(done));
+        };
     if (raw->graphPicture)
         g->graphPicture = [raw, guard](AuthServices::PictureReply r) {
             raw->graphPicture(guard(r));
@@ -151,31 +157,52 @@ void AuthController::start() {
         setButtons(false);
         startRoutine(corvalixRegister());
     } else {
-        const bool offersFB = services_ && services_->offered.count("FB");
-        const bool offersGO = services_ && services_->offered.count("GO");
-        // A provider the server does not offer keeps its button, disabled.
-        auto wire = [](engine::Button* b, bool usable, std::function<void()> action) {
-            if (!b) return;
-            b->interactable = usable;
-            if (usable) {
-                b->onClick.addListener(std::move(action));
-            } else {
-                // Dimmed, with a line under it saying why.
-                if (auto* image = b->gameObject().getComponent<engine::Image>())
-                    image->color.a = 0.35f;
-                if (auto* note = b->gameObject().find("Note"))
-                    if (auto* text = note->getComponent<engine::Text>())
-                        text->text = LangController::Instance().Translate("signin_not_offered");
-            }
-        };
-        wire(fbButton_, offersFB, [this] { FBLogin(); });
-        wire(goButton_, offersGO, [this] { GOLogin(); });
-        wire(anButton_, true, [this] { ANLogin(); });
+        wireButtons();
+        if (services_) offered_ = services_->offered;
+        applyOffered();
         setButtons(true);
+        if (services_ && services_->loadOffered)
+            services_->loadOffered([this](std::set<std::string> offered) {
+                offered_ = std::move(offered);
+                applyOffered();
+            });
     }
     const std::string& id = buildId();
     setErrorLine(das().version.value_or("") + "-" +
                  (id.size() > 5 ? id.substr(id.size() - 5) : id));
+}
+
+void AuthController::update() {
+    if (services_ && services_->poll) services_->poll();
+}
+
+void AuthController::wireButtons() {
+    if (fbButton_)
+        fbButton_->onClick.addListener([this] {
+            if (offered_.count("FB")) FBLogin();
+        });
+    if (goButton_)
+        goButton_->onClick.addListener([this] {
+            if (offered_.count("GO")) GOLogin();
+        });
+    if (anButton_) anButton_->onClick.addListener([this] { ANLogin(); });
+}
+
+// A provider the server does not offer keeps its button, dimmed, not
+// pressable, with a line under it saying why; one offered is bright.
+void AuthController::applyOffered() {
+    for (auto [button, provider] : {std::pair{fbButton_, "FB"}, std::pair{goButton_, "GO"}}) {
+        if (!button) continue;
+        const bool usable = offered_.count(provider) > 0;
+        button->interactable = usable;
+        if (auto* image = button->gameObject().getComponent<engine::Image>())
+            image->color.a = usable ? 1.0f : 0.35f;
+        if (auto* note = button->gameObject().find("Note"))
+            if (auto* text = note->getComponent<engine::Text>())
+                text->text =
+                    usable ? "" : LangController::Instance().Translate("signin_not_offered");
+    }
+    if (anButton_) anButton_->interactable = true;
 }
 
 void AuthController::showName() {
@@ -221,6 +248,13 @@ std::string AuthController::errorLine() const {
 }
 
 void AuthController::ANLogin() {
+    // A player who gave up in the browser may still play as a guest: the
+    // sign-in waiting there is called off and its late answer dropped.
+    if (browserOpen_) {
+        browserOpen_ = false;
+        busy_ = false;
+        if (services_ && services_->cancelSignIn) services_->cancelSignIn();
+    }
     if (busy_) return;
     busy_ = true;
     das().auth_type = "AN";
@@ -233,7 +267,10 @@ void AuthController::ANLogin() {
 void AuthController::GOLogin() {
     if (busy_ || !services_ || !services_->browserSignIn) return;
     busy_ = true;
+    browserOpen_ = true;
     services_->browserSignIn("GO", [this](const auth::BrowserSignIn& r) {
+        if (!browserOpen_) return;  // called off by the guest button
+        browserOpen_ = false;
         if (r.outcome != auth::BrowserSignIn::Outcome::SignedIn) {
             diagnostic(r.outcome == auth::BrowserSignIn::Outcome::Cancelled
                            ? "Canceled"
@@ -288,7 +325,12 @@ void AuthController::HandleGOAuth(const std::string& profileJson) {
 void AuthController::FBLogin() {
     if (busy_ || !services_ || !services_->browserSignIn) return;
     busy_ = true;
-    services_->browserSignIn("FB", [this](const auth::BrowserSignIn& r) { HandleFBAuth(r); });
+    browserOpen_ = true;
+    services_->browserSignIn("FB", [this](const auth::BrowserSignIn& r) {
+        if (!browserOpen_) return;  // called off by the guest button
+        browserOpen_ = false;
+        HandleFBAuth(r);
+    });
 }
 
 void AuthController::HandleFBAuth(const auth::BrowserSignIn& r) {
@@ -374,7 +416,9 @@ engine::Routine AuthController::corvalixRegister() {
     reg.device = c.device;
     if (isSet(c.auth_type) && isSet(c.ddupit)) reg.ddupit = c.ddupit;
     if (!services_ || !services_->registerPlayer) {
-        setErrorLine("no connection to the server");
+        // No server is configured: solo play needs none, so the player goes
+        // on to the table without an error in their face.
+        diagnostic("no server configured: not registering");
         startRoutine(GoToLobby());
         co_return;
     }
@@ -445,6 +489,7 @@ engine::Routine AuthController::HideAvatar() {
 
 void registerAuthBehaviours() {
     engine::registerComponentType<AuthController>("AuthController");
+    registerWebBehaviours();  // the scene's "GameWeb" makes the web client
 }
 
 }  // namespace domino

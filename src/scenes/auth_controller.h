@@ -54,12 +54,19 @@ struct AuthServices {
     std::function<void(const std::string& provider,
                        std::function<void(const auth::BrowserSignIn&)>)>
         browserSignIn;
+    // Calls off the browser sign-in under way (its answer still comes, as
+    // cancelled, and is dropped).
+    std::function<void()> cancelSignIn;
     // The social network's profile queries with the signed-in token:
     // "me?fields=name", "me?fields=location{location{country, country_code}}".
     std::function<void(const std::string& query, Reply)> graphQuery;
     std::function<void(PictureReply)> graphPicture;  // "/me/picture"
-    // The providers the server offers ("FB", "GO").
+    // The providers the server offers ("FB", "GO"), as known when the scene
+    // starts; `loadOffered`, when set, asks the server and answers with them.
     std::set<std::string> offered;
+    std::function<void(std::function<void(std::set<std::string>)>)> loadOffered;
+    // Called every frame on the main loop (hands a finished browser sign-in over).
+    std::function<void()> poll;
     // Diagnostic lines (only when `debug`); never given a token or ticket.
     std::function<void(const std::string&)> log;
 };
@@ -81,6 +88,7 @@ class AuthController : public engine::Behaviour {
 
     void awake() override;
     void start() override;
+    void update() override;
     std::string_view typeName() const override { return "AuthController"; }
 
     // The three buttons' actions.
@@ -109,6 +117,8 @@ class AuthController : public engine::Behaviour {
     void showFlag();
     void showPicture();
     void setButtons(bool shown);
+    void wireButtons();
+    void applyOffered();
     void setErrorLine(const std::string& text);
     void diagnostic(const std::string& line) const;
     void save();
@@ -130,7 +140,9 @@ class AuthController : public engine::Behaviour {
     engine::Button* anButton_ = nullptr;
     engine::Text* errorText_ = nullptr;
     bool uploadMarked_ = false;
-    bool busy_ = false;  // a sign-in is under way: the buttons wait
+    bool busy_ = false;         // a sign-in is under way: the buttons wait
+    bool browserOpen_ = false;  // waiting for the browser sign-in's answer
+    std::set<std::string> offered_;
 };
 
 // Registers "AuthController" with the engine's component registry.

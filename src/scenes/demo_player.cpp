@@ -20,7 +20,7 @@ void DemoPlayer::update() {
     GameController* t = table();
     if (!t || !t->wholeG || t->waiting) return;
     if (!soloChosen_) {
-        if (t->lobbyMode) t->enterSoloMode();
+        if (t->inLobby()) t->enterSoloMode();
         soloChosen_ = true;
         return;
     }

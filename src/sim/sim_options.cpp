@@ -26,6 +26,31 @@ constexpr int32_t kMaxSimPoints = 10000;
 
 }  // namespace
 
+bool ruleOptions(const std::string& rules, const std::optional<std::string>& customJson,
+                 std::optional<Rule>& custom, std::string& error) {
+    if (rules == "CUSTOM") {
+        if (!customJson) {
+            error = "--rules CUSTOM needs the rule set in --custom JSON";
+            return false;
+        }
+        Rule r;
+        if (!parseCustomRule(*customJson, r, error)) return false;
+        custom = r;
+        return true;
+    }
+    if (customJson) {
+        error = "--custom is only used with --rules CUSTOM";
+        return false;
+    }
+    if (!RuleSets::named().contains(rules)) {
+        std::string keys;
+        for (const auto& k : RuleSets::named().keys()) keys += (keys.empty() ? "" : ", ") + k;
+        error = "unknown rule set '" + rules + "' (one of " + keys + ", or CUSTOM)";
+        return false;
+    }
+    return true;
+}
+
 bool parseCustomRule(const std::string& text, Rule& out, std::string& error) {
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
@@ -188,26 +213,7 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
         }
         o.jobs = 1;
     }
-    if (o.rules == "CUSTOM") {
-        if (!customJson) {
-            error = "--rules CUSTOM needs the rule set in --custom JSON";
-            return false;
-        }
-        Rule r;
-        if (!parseCustomRule(*customJson, r, error)) return false;
-        o.custom = r;
-    } else {
-        if (customJson) {
-            error = "--custom is only used with --rules CUSTOM";
-            return false;
-        }
-        if (!RuleSets::named().contains(o.rules)) {
-            std::string keys;
-            for (const auto& k : RuleSets::named().keys()) keys += (keys.empty() ? "" : ", ") + k;
-            error = "unknown rule set '" + o.rules + "' (one of " + keys + ", or CUSTOM)";
-            return false;
-        }
-    }
+    if (!ruleOptions(o.rules, customJson, o.custom, error)) return false;
     out = o;
     return true;
 }

@@ -35,6 +35,10 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
 // Parses a rule set given as JSON (a Rule object with its six fields; absent
 // fields keep a new rule's values). False with a reason on bad input.
 bool parseCustomRule(const std::string& json, Rule& out, std::string& error);
+// Checks --rules KEY (a named set, or CUSTOM with --custom JSON, which
+// `custom` then takes); false with `error` otherwise.
+bool ruleOptions(const std::string& rules, const std::optional<std::string>& customJson,
+                 std::optional<Rule>& custom, std::string& error);
 
 // The usage text.
 std::string simUsage();

@@ -121,6 +121,23 @@ class SimObserver : public TableObserver {
     }
 };
 
+}  // namespace
+
+bool loadTableScene(engine::Engine& engine, std::string& error) {
+    registerTableBehaviours();
+    registerInterfaceBehaviours();
+    // The game's own pictures and sounds: without them every piece made
+    // would look its pictures and sounds up among the asset files.
+    art::registerArt(engine.resources());
+    art::registerSounds(engine.resources());
+    registerTableTemplates(engine.resources());
+    if (engine.loadScene("Table")) return true;
+    error = "the table scene could not be loaded";
+    return false;
+}
+
+namespace {
+
 long maxRssKb(int who) {
     rusage u{};
     getrusage(who, &u);
@@ -152,17 +169,7 @@ class SimTable {
         das.ads_enabled = 0;
         summary.initialOfflineCoins = das.offline_coins_balance;
 
-        registerTableBehaviours();
-        registerInterfaceBehaviours();
-        // The game's own pictures and sounds: without them every piece made
-        // would look its pictures and sounds up among the asset files.
-        art::registerArt(engine.resources());
-        art::registerSounds(engine.resources());
-        registerTableTemplates(engine.resources());
-        if (!engine.loadScene("Table")) {
-            error = "the table scene could not be loaded";
-            return false;
-        }
+        if (!loadTableScene(engine, error)) return false;
         engine::GameObject* driver = engine.findWithTag("GameController");
         if (!driver) {
             // A scene without the board: the board and the four hands as the

@@ -53,6 +53,13 @@ struct SimSummary {
 bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSummary& summary,
                        std::string& error);
 
+namespace engine {
+class Engine;
+}
+// Registers the table's behaviours, pictures, sounds and templates and loads
+// the "Table" scene; false with `error` when it cannot be loaded.
+bool loadTableScene(engine::Engine& engine, std::string& error);
+
 // The summary block printed at the end.
 std::string formatSimSummary(const SimSummary& s);
 

@@ -1,5 +1,6 @@
 // The table driver's records, accessors, seats, teams and pieces.
 #include "table/game_controller.h"
+#include "platform/credential_store.h"
 
 #include <algorithm>
 

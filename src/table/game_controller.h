@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "game/game_control.h"
 #include "game/records.h"
 #include "game/round_rules.h"
+#include "net/wire/web_records.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
@@ -42,7 +44,9 @@ class PanZoom;
 class LangController;
 class TileController;
 class TableObserver;
+class GameNet;
 class WebGuard;
+class CredentialStore;
 struct ClientConfig;
 namespace engine {
 class Text;
@@ -58,6 +62,29 @@ class MessageSender {
     };
     virtual ~MessageSender() = default;
     virtual Result Do_send(const std::string& cmd, const nlohmann::json& param) = 0;
+};
+
+// What the table scene shows: the lobby, a solo game, a seat at an online
+// table, or an online table watched.
+enum class TableMode { Lobby, Solo, Online, Watch };
+// "lobby", "solo", "online", "watch".
+std::string_view tableModeName(TableMode mode);
+// The mode of a name above; nullopt for any other text.
+std::optional<TableMode> tableModeNamed(std::string_view name);
+
+// Where an online table gets the player's session ticket before it
+// connects. The web API client implements it; without one the ticket already
+// in the configuration is used. `done` runs on the main loop with "" on
+// success (the configuration then holds the ticket), else the notice to
+// show ("m16" when the server refused the identity, "m06" otherwise).
+class TicketSource {
+  public:
+    virtual ~TicketSource() = default;
+    virtual void fetchTicket(ClientConfig& das, std::function<void(const std::string&)> done) = 0;
+    // Loads the ranking board (tables and players); `done` runs with it
+    // when it arrived, never on a failure.
+    virtual void loadBoard(const ClientConfig& das,
+                           std::function<void(const pBoardData&)> done) = 0;
 };
 
 class GameController : public engine::Behaviour, public TableView {
@@ -77,7 +104,10 @@ class GameController : public engine::Behaviour, public TableView {
     TableObserver* observer = nullptr;
     float WAIT1 = 0.5f;  // base delay in seconds, a table-scene setting
     float WAIT2 = 1.0f, WAIT3 = 1.5f, WAIT0 = 0.0f;
-    float speed = 2.5f;  // board speed
+    // The table's pace against the default base delay: the round end's
+    // counted seconds scale with it (1 at WAIT1 0.5 s).
+    double pace() const { return WAIT1 / 0.5; }
+    float speed = 2.5f;        // board speed
     int32_t MAX_PLAYERS = 10;  // players a table's lists and the ranking hold at most
     // The sounds on the table driver's object, in this order.
     engine::AudioSource* startSound = nullptr;  // the deal sound
@@ -99,19 +129,34 @@ class GameController : public engine::Behaviour, public TableView {
     std::unique_ptr<RoundControl> oldG;   // watch mode's copy (unused until watch mode)
     std::unique_ptr<Dominoist> D;         // the computer player
     Hand localP, eP, nP, wP;              // seats 0 to 3
-    bool lobbyMode = true;
-    bool soloMode = false;
+    TableMode mode = TableMode::Lobby;    // what the scene shows
+    bool inLobby() const { return mode == TableMode::Lobby; }
+    bool inSolo() const { return mode == TableMode::Solo; }
     bool watchingAnimation = false, watchingBehaviour = false;  // watch mode
-    std::string targetMode;                                     // where a confirmed leave goes
-    bool doAbandon = false;  // leaving abandons the game (unused until the online flow's fines)
-    bool tocayo = false;     // the local player holds a seat at the online table
-    int32_t watchers = 0;    // spectators of the online table (the dispatcher's)
-    std::vector<std::string> seats;              // the online table's seats (the dispatcher's)
-    Reward onlineReward;                         // the wallet and level the last "pWin" reported
-    NullableString encodedShot;                  // the final score's screenshot, Base64 JPEG
+    bool wait4GCancelled = false;                               // watch mode: leaving asked
+    TableMode targetMode = TableMode::Lobby;                    // where a confirmed leave goes
+    bool doAbandon = false;          // leaving abandons a running online game
+    bool applyFine = false;          // the table was full when leaving was asked: the abandon fine
+    bool tocayo = false;             // the local player holds a seat at the online table
+    int32_t watchers = 0;            // spectators of the online table (the dispatcher's)
+    std::vector<std::string> seats;  // the online table's seats (the dispatcher's)
+    Reward onlineReward;             // the wallet and level the last "pWin" reported
+    NullableString encodedShot;      // the final score's screenshot, Base64 JPEG
     engine::Ref<engine::GameObject> vegasPanel;  // the game-over panel shown last, or null
     int32_t rememberedLevel = 0;                 // the player's level when the scene opened
     float oneSecondElapsed = 0;                  // the next online intake tick
+    // Online: the connection (made when first needed), where the ticket
+    // comes from, failed reconnection attempts, the players whose labels are
+    // shown, the private table just created, the other players' countdown.
+    std::shared_ptr<GameNet> gameNet;
+    TicketSource* tickets = nullptr;  // null: the web API client (GameWeb), when there is one
+    std::unique_ptr<CredentialStore> credentials_;  // the device credential's store, when opened
+    int32_t reconnectCounter = 0;
+    std::vector<std::string> PlayerLabels;
+    bool NewTable = false;
+    int32_t playersElapsedTimer = 0;
+    bool playersElapsedTimerEnabled = false;
+    int32_t timers[4] = {30, 30, 30, 30};
     double nextResourceRelease = 0;  // unused pictures are released at most once a second
 
     // Game: from the first deal to the next game.
@@ -280,14 +325,48 @@ class GameController : public engine::Behaviour, public TableView {
 
     // ---- mode switch, leaving a table, the score tabs' routines ----------------
     // Defined in game_controller_mode.cpp and presentation/score_panels_driver.cpp.
-    // Switches the table scene to "lobby" or "solo" ("online" and "watch"
-    // come with the server connection).
-    void toggleMode(const std::string& mode);
+    // Switches the table scene to a mode; "online" and "watch" connect to
+    // the game server.
+    void toggleMode(TableMode mode);
     // Asks before leaving a running game, then leaves to `mode`.
-    engine::Routine toggleConnectDialog(std::string mode);
+    engine::Routine toggleConnectDialog(TableMode mode);
     void CancelGame();
     engine::Routine doCancelGame();
     void GoOffLine();
+    // Online (src/net/game_controller_online.cpp): the ticket, the
+    // connection, each round's "pReady", reconnection, leaving.
+    void GoOnLine(bool alreadyConnected, bool watching);
+    engine::Routine wait4Connect(bool watching);
+    engine::Routine pReady();
+    engine::Routine pInvite();
+    engine::Routine Reconnect();
+    engine::Routine ReconnectNotifyFailure();
+    void KeepTryingReconnect();
+    void doDisconnect();
+    // The abandon question quoting the fine of the table ("$500").
+    std::string abandonQuestion() const;
+    // Leaving a full running table: the fine off the online wallet, once.
+    void chargeAbandonFine();
+    // Closes the connection once the table is left (doCancelGame).
+    void closeConnectionForLeave();
+    // Asks the ranking board whether the table is full (applyFine).
+    void checkIfTableIsComplete();
+    // The board entry of `playerName` at the table `utidt`; nullptr for none.
+    const playerData* findPlayer(const std::string& playerName, const std::string& utidt) const;
+    // The last ranking board the web API sent (empty without one).
+    pBoardData pBoard;
+    // The connection is open.
+    bool connected() const;
+    // The animation dispatcher: what the online state number calls for, and
+    // the replay of another player's move.
+    engine::Routine AnimationDispatcher();
+    void updatePlayAnimation();
+    // The tiles the round state holds as placed that the table does not
+    // show, in the order they were placed (indexes), and showing them.
+    std::vector<int> tilesNotShown() const;
+    void showPlacedTiles(const std::vector<int>& tiles);
+    // Puts the local player's team first in the game's team list.
+    void localTeamFirst();
     // After a round's table is cleared: new pieces, then the next solo round.
     engine::Routine setupNextRound();
     // The score tabs: empty the rounds or the games list, rebuild them from

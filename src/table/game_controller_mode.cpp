@@ -1,6 +1,6 @@
 // Switching the table scene between its modes, and leaving a table. The
-// lobby and solo play run here in full; joining, watching and leaving an
-// online table are marked where the online work takes over.
+// connection itself (going on- and off-line, reconnecting, "pReady") is in
+// src/net/game_controller_online.cpp.
 #include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
@@ -18,17 +18,32 @@ void clearTaggedText(engine::Engine& e, std::string_view tag) {
 
 }  // namespace
 
-void GameController::toggleMode(const std::string& mode) {
+std::string_view tableModeName(TableMode mode) {
+    switch (mode) {
+        case TableMode::Lobby: return "lobby";
+        case TableMode::Solo: return "solo";
+        case TableMode::Online: return "online";
+        case TableMode::Watch: return "watch";
+    }
+    return "lobby";
+}
+
+std::optional<TableMode> tableModeNamed(std::string_view name) {
+    for (TableMode m : {TableMode::Lobby, TableMode::Solo, TableMode::Online, TableMode::Watch})
+        if (tableModeName(m) == name) return m;
+    return std::nullopt;
+}
+
+void GameController::toggleMode(TableMode target) {
     tocayo = false;
     auto T = [this](std::string_view key) {
         return Lang ? Lang->Translate(key) : std::string(LangController::missingTextString);
     };
 
-    if (mode == "lobby") {
+    if (target == TableMode::Lobby) {
         waiting = true;
         if (UIPanel) UIPanel->closeTabsPanel();
-        lobbyMode = true;
-        soloMode = false;
+        mode = TableMode::Lobby;
         if (das) {
             das->team = T("Gold");
             wholeG->teams = {*das->team, T("Blue")};
@@ -46,11 +61,10 @@ void GameController::toggleMode(const std::string& mode) {
                 UIPanel->showNotificationDialog(true, T("upgrade_title"), T("upgrade_message"),
                                                 T("picture_ok"));
         }
-    } else if (mode == "solo") {
+    } else if (target == TableMode::Solo) {
         // A mode change already under way wins: the press is ignored.
         if (waiting) return;
-        lobbyMode = false;
-        soloMode = true;
+        mode = TableMode::Solo;
         if (das) {
             das->table = "Corvalix";
             das->team = T("Gold");
@@ -61,32 +75,39 @@ void GameController::toggleMode(const std::string& mode) {
         setSoloSeatPictures();
         GoSolo();
     } else {
-        // "online" and "watch" connect to the game server: the online work.
-        debugLog("mode not available yet: " + mode);
-        return;
+        // Online or watching: solo play ends; the scene stays in the lobby
+        // until the connection opens (wait4Connect).
+        if (mode == TableMode::Solo) mode = TableMode::Lobby;
+        if (UIPanel) UIPanel->closeTabsPanel();
+        GoOnLine(false, target == TableMode::Watch);
     }
-    if (UIPanel) UIPanel->setRankBar(mode);
+    if (UIPanel) UIPanel->setRankBar(std::string(tableModeName(target)));
 }
 
-engine::Routine GameController::toggleConnectDialog(std::string mode) {
+engine::Routine GameController::toggleConnectDialog(TableMode target) {
     if (waiting) co_return;
     doAbandon = false;
-    targetMode = mode;
+    targetMode = target;
     if (!piecesOnTable()) {
         CancelGame();
         co_return;
     }
     StopChrono();
     Continue = false;
-    // Whether the table is full (the abandon fine) is asked of the web API
-    // at an online table.
+    checkIfTableIsComplete();
     co_await engine::wait(WAIT1);
 
+    const bool watching = watchingBehaviour || watchingAnimation;
+    std::string question = translate("cancel_question");
+    if (!watching && !EndOfGame && isOnline() && das && das->state > 3) {
+        doAbandon = true;
+        if (applyFine) question = abandonQuestion();
+    }
     if (UIPanel) {
-        auto T = [this](std::string_view key) { return Lang->Translate(key); };
+        auto T = [this](std::string_view key) { return translate(key); };
         UIPanel->showNotificationDialog(
-            true, T("cancel_answer3"), T("cancel_question"), T("cancel_answer1"),
-            T("cancel_answer2"), [this] { CancelGame(); }, [this] { ContinueGame(); });
+            true, T("cancel_answer3"), question, T("cancel_answer1"), T("cancel_answer2"),
+            [this] { CancelGame(); }, [this] { ContinueGame(); });
         UIPanel->showSettings(false);
         UIPanel->closeScore();
     }
@@ -104,8 +125,17 @@ void GameController::CancelGame() {
         UIPanel->showSettings(false);
     }
     Continue = false;
-    // Leaving a watched or an online table tells the server first (the
-    // online work); the entry-bet markers go with the coins of online play.
+    if ((watchingBehaviour || watchingAnimation) && targetMode == TableMode::Lobby) {
+        sendCommand("pStopWatch");
+        wait4GCancelled = true;
+    } else if (isOnline()) {
+        if (doAbandon) {
+            chargeAbandonFine();
+            sendCommand("pAbandon");
+        } else {
+            sendCommand("pDone");
+        }
+    }
     startRoutine(doCancelGame());
 }
 
@@ -126,41 +156,14 @@ engine::Routine GameController::doCancelGame() {
         setHandHalo(seat, false, "green");
         if (UIPanel) {
             UIPanel->setHaloPlayer(seat, false, "green");
-            if (hadTiles || soloMode)
+            if (hadTiles || inSolo())
                 UIPanel->startRoutine(UIPanel->togglePlayerLabel(seat, false, "fin", 0));
         }
     }
     if (UIPanel) UIPanel->clearBottomBarData();
     co_await engine::wait(WAIT0);
-    // A server connection is closed here by the online work.
+    closeConnectionForLeave();
     toggleMode(targetMode);
-}
-
-void GameController::GoOffLine() {
-    wholeG->recvQueue.clear();
-    if (UIPanel) UIPanel->showNotificationDialog(false);
-    doGameReset();
-    EndOfGame = true;
-    watchingAnimation = false;
-    watchingBehaviour = false;
-    if (UIPanel) UIPanel->setLED("offline");
-    if (das) das->online = false;
-    wholeG->WithChrono = true;
-
-    // The player's own rules come back after a table that imposed its own.
-    if (das) {
-        das->rules = das->oldRules;
-        if (das->oldCustomRules) {
-            das->customRules = das->oldCustomRules;
-            if (UIPanel) UIPanel->saveProfile();
-            wholeG->Rules.set("CUSTOM", *das->customRules);
-            if (UIPanel) UIPanel->updateRankBar("Rules");
-        }
-    }
-    if (UIPanel) {
-        UIPanel->setRules();
-        UIPanel->enableRulesChange();
-    }
 }
 
 engine::Routine GameController::setupNextRound() {
@@ -179,8 +182,13 @@ engine::Routine GameController::setupNextRound() {
         if (!isOnline()) {
             co_await engine::wait(WAIT3);
             startRoutine(startNewRound(EndOfGame));
+        } else {
+            // Every online round begins with "pReady"; the server deals.
+            das->state = 1;
+            localP.reset();
+            G->reset(wholeG->dominoes);
+            startRoutine(pReady());
         }
-        // At an online table the next round begins with "pReady": the online work.
     }
     waiting = false;
 }

@@ -182,10 +182,10 @@ bool TileController::place_tile(const std::string& side, const std::string& play
         const Placement done = apply(table, move);
         linkedBack = done.linkedBack;
         GameOrder = J = done.order;
-    } else if (mode != PlaceMode::WatchReplay) {
-        gc->SetLastTile(id());
-        gc->IncrementTileCount();
-        J = G.TileCount;
+    } else if (mode == PlaceMode::OnlineReplay) {
+        // The server's state, taken over before the replay, already counts
+        // this tile: counting it again would put the local player's next
+        // move one tile ahead of the server, which refuses it.
         GameOrder = J;
     }
     if (bothAdjusted) G.adjustedGameL = G.adjustedGameR = true;

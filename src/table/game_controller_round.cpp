@@ -107,7 +107,7 @@ void GameController::GoSolo() {
 }
 
 void GameController::update() {
-    if (lobbyMode) return;
+    if (inLobby()) return;
     const double t = now();
     if (t >= oneSecondElapsed && t >= nextResourceRelease) {
         engine().resources().releaseUnused();
@@ -133,7 +133,10 @@ void GameController::update() {
             startRoutine(UpdateChrono());
         }
         if (isOnline && t >= oneSecondElapsed) {
-            oneSecondElapsed = std::floor(t) + WAIT1;
+            // Ticks WAIT1 past each whole period of 2 x WAIT1: at the
+            // default pace half a second past each second.
+            const double period = 2.0 * WAIT1;
+            oneSecondElapsed = static_cast<float>(std::floor(t / period) * period + WAIT1);
             onlineIntake();
         }
     }
@@ -142,7 +145,7 @@ void GameController::update() {
 }
 
 double GameController::restsUntil() const {
-    if (lobbyMode) return kRestsForever;
+    if (inLobby()) return kRestsForever;
     if (watchingBehaviour || online() || boardMoving) return 0;
     if (Continue && G->NextPlayer != "none" && G->PrevPlayer && *G->PrevPlayer != G->NextPlayer &&
         piecesOnTable())

@@ -42,7 +42,11 @@ bool GameController::CheckEndOfRound() {
     }
     std::array<int, kSeatCount> tilesLeft{};
     for (int s = 0; s < kSeatCount; ++s) tilesLeft[s] = kHandSize - placedBy[s];
-    const RoundEnd end = roundEnd(*G, tilesLeft, openValueShown, GetPlayerNum(G->NextPlayer));
+    // Online the server decides who a blocked round is credited to: the
+    // dispatcher's Winner then stands for the seat to move, which each
+    // device may still see differently.
+    const int toMove = online() && G->Winner >= 0 ? G->Winner : GetPlayerNum(G->NextPlayer);
+    const RoundEnd end = roundEnd(*G, tilesLeft, openValueShown, toMove);
     RoundTable table = roundTable();
     markRoundOver(table, end, end.over && teamNameOfSeat(end.seat) == localTeamName());
     if (!end.over) return false;
@@ -157,7 +161,7 @@ engine::Routine GameController::settleRoundRoutine() {
         startRoutine(RewardGameWinner(zapato));
         co_await wait(WAIT1);
     } else {
-        if (zapato && soloMode)
+        if (zapato && inSolo())
             das->offline_coins_balance += soloZapatoLoss(wholeG->rewardSystem, true);
         emitGameOver(zapato);
     }

@@ -17,7 +17,7 @@ using engine::wait;
 
 engine::Routine GameController::auto_play(float w) {
     co_await wait(w);
-    if (!piecesOnTable() || !Continue || lobbyMode || watchingBehaviour) co_return;
+    if (!piecesOnTable() || !Continue || inLobby() || watchingBehaviour) co_return;
     Continue = false;
     const std::string player = G->NextPlayer;
     const int seat = GetPlayerNum(player);
@@ -80,7 +80,7 @@ void GameController::highlightPlayerPass(bool local) {
 }
 
 engine::Routine GameController::updatePassAnimation(bool local) {
-    if (!piecesOnTable() || lobbyMode) co_return;
+    if (!piecesOnTable() || inLobby()) co_return;
     if (wholeG->WithChrono) StopChrono();
     toggleBottomBarData(true, local);
     if (!local) turnOffPrevPrevPlayer();

@@ -28,6 +28,8 @@ class TableObserver {
                          int /*total1*/) {}
     virtual void onGameOver(const std::string& /*winnerTeam*/, bool /*zapato*/, int /*total0*/,
                             int /*total1*/) {}
+    // A notice of the game server ("m01 Ana"), as it is shown.
+    virtual void onNotice(const std::string& /*notice*/) {}
 };
 
 }  // namespace domino

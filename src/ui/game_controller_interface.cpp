@@ -20,7 +20,7 @@ engine::Color GameController::haloColour(const std::string& name) const {
 
 void GameController::enterSoloMode() {
     das->online = false;
-    toggleMode("solo");
+    toggleMode(TableMode::Solo);
 }
 
 void GameController::pressGameButton() {
@@ -54,7 +54,7 @@ void GameController::resetInterface() {
 }
 
 void GameController::enterLobby() {
-    toggleMode("lobby");
+    toggleMode(TableMode::Lobby);
 }
 
 void GameController::closeScorePanel() {

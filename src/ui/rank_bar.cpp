@@ -1,9 +1,9 @@
 // The rank bar along the top of the table: which entries a mode shows, what
 // each entry reads, the wallet, the score entry and the lobby/solo buttons.
-#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/corvalix_config_data.h"
 #include "profile/das_controller.h"
+#include "table/game_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -132,7 +132,7 @@ void UIController::updateRankBar(const std::string& btnName) {
     } else if (btnName == "Lobby") {
         auto* t = entryText(rkLobbyButton);
         if (!t) return;
-        bool lobby = !GScript || GScript->lobbyMode;
+        bool lobby = !GScript || GScript->inLobby();
         bool guest = DasController::Instance && DasController::Instance->Guest;
         show(t, Phrase::key(lobby ? (guest ? "guest_register" : "exit") : "goToLobby"));
     } else if (btnName == "Rank") {
@@ -235,13 +235,13 @@ void UIController::updateScoreButton() {
 }
 
 void UIController::toggleSoloMode() {
-    if (GScript) GScript->toggleMode("solo");
+    if (GScript) GScript->toggleMode(TableMode::Solo);
 }
 
 void UIController::toggleLobbyMode() {
     if (!GScript) return;
-    if (!GScript->lobbyMode) {
-        GScript->startRoutine(GScript->toggleConnectDialog("lobby"));
+    if (!GScript->inLobby()) {
+        GScript->startRoutine(GScript->toggleConnectDialog(TableMode::Lobby));
         return;
     }
     // In the lobby the button leaves the table scene, once the player says
@@ -250,7 +250,10 @@ void UIController::toggleLobbyMode() {
     // sign-in work).
     askBeforeLeaving([this] {
         if (DasController::Instance && DasController::Instance->Guest) {
+            // The guest's profile goes, in the file and in memory: the
+            // sign-in scene starts over with a fresh guest, as a first start.
             corvalixConfigData::deleteData();
+            DasController::Instance->Awake();
             engine().loadScene("Entrance");
         } else {
             engine().quit();

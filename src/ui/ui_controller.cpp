@@ -246,7 +246,7 @@ void UIController::onDestroy() {
 }
 
 void UIController::update() {
-    if (!GScript || GScript->lobbyMode || !round()) return;
+    if (!GScript || GScript->inLobby() || !round()) return;
     updateRankBar("Watchers");
     updateRankBar("Avatar");
     updateRankBar("Settings");
@@ -254,7 +254,7 @@ void UIController::update() {
 }
 
 double UIController::restsUntil() const {
-    if (!GScript || GScript->lobbyMode || !round()) return kRestsForever;
+    if (!GScript || GScript->inLobby() || !round()) return kRestsForever;
     if (!(GScript->Continue || round()->Winner != -1 || GScript->EndOfGame)) return kRestsForever;
     return walletShown() ? kRestsForever : 0;
 }

@@ -23,11 +23,11 @@ void playSound(engine::GameObject* o) {
 // --- game button ------------------------------------------------------------
 
 engine::Routine UIController::ShowGameButton(std::string text) {
-    const bool fromLobby = !GScript || GScript->lobbyMode;
+    const bool fromLobby = !GScript || GScript->inLobby();
     co_await engine::wait(wait1());
     if (!GameButton) co_return;
     // A table left for the lobby meanwhile has no game to offer.
-    if (!fromLobby && GScript->lobbyMode) co_return;
+    if (!fromLobby && GScript->inLobby()) co_return;
     if (GScript && GScript->buttonSound) GScript->buttonSound->play();
     if (gameButtonHalo) gameButtonHalo->color = toColor(ui::GOLD_HALO);
     if (auto* label = firstText(GameButton)) label->text = T(text);
@@ -122,7 +122,7 @@ void UIController::toggleTabsPanel(const std::string& tabName) {
     }
 
     // The my-table form can be used only in the lobby.
-    bool lobby = !GScript || GScript->lobbyMode;
+    bool lobby = !GScript || GScript->inLobby();
     if (auto* form = engine().find("/Canvas/TabsPanel/MyTablePanel/PanelContent/MyTable/Canvas")) {
         for (const char* field :
              {"LeftPanel/GameName", "LeftPanel/Team1", "LeftPanel/Team2", "LeftPanel/EntryBet",

@@ -83,7 +83,7 @@ void UIController::showUnavailable() {
 
 void UIController::askBeforeLeaving(Callback leave, Callback stay) {
     const bool guest = DasController::Instance && DasController::Instance->Guest;
-    const bool lobby = !GScript || GScript->lobbyMode;
+    const bool lobby = !GScript || GScript->inLobby();
     // In the lobby the button reads "Exit" or, for a guest, "Sign in".
     const std::string title = T(lobby && guest ? "guest_register" : "exit");
     const std::string question = T(lobby && guest ? "guest_leave_question" : "exit_question");
@@ -102,7 +102,7 @@ void UIController::askBeforeLeaving(Callback leave, Callback stay) {
 
 bool UIController::allowWindowClose() {
     // During a game the player is asked first; the lobby closes at once.
-    if (!GScript || GScript->lobbyMode || !GScript->piecesOnTable()) return true;
+    if (!GScript || GScript->inLobby() || !GScript->piecesOnTable()) return true;
     if (askingToLeave_) return true;  // asked again: the player insists
     askingToLeave_ = true;
     startRoutine(holdPlayWhileAsking());
@@ -118,7 +118,7 @@ bool UIController::allowWindowClose() {
 
 engine::Routine UIController::holdPlayWhileAsking() {
     // Every frame, as the turn's own routines would let play go on.
-    while (askingToLeave_ && GScript && !GScript->lobbyMode) {
+    while (askingToLeave_ && GScript && !GScript->inLobby()) {
         GScript->StopChrono();
         GScript->Continue = false;
         co_await engine::nextFrame();

@@ -6,6 +6,7 @@
 
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "../server/oidc_provider.h"
@@ -209,6 +210,30 @@ TEST(SignInWorker, TheResultReachesTheMainLoopAndALeftSignInStops) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
     EXPECT_EQ(calls, 1) << "no callback after the worker is gone";
+}
+
+TEST(SignInWorker, ACalledOffSignInEndsCancelledAndFreesTheWorker) {
+    SignInWorker worker;
+    std::optional<BrowserSignIn> got;
+    ASSERT_TRUE(worker.start(
+        [](std::shared_ptr<std::atomic<bool>> stop) {
+            SignInOptions o;
+            o.browser = [](const std::string&) { return true; };  // nobody comes back
+            o.stop = stop;
+            o.timeout = std::chrono::seconds(120);
+            OAuthEndpoints e{"http://127.0.0.1:9/authorize", "http://127.0.0.1:9/token", "c", "s"};
+            return signInWithOAuth(e, o);
+        },
+        [&](const BrowserSignIn& r) { got = r; }));
+    worker.cancel();
+    for (int i = 0; i < 1000 && !got; ++i) {
+        worker.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(got) << "the called-off sign-in still reaches the main loop";
+    EXPECT_EQ(got->outcome, BrowserSignIn::Outcome::Cancelled);
+    EXPECT_FALSE(worker.busy());
+    EXPECT_TRUE(worker.start([](auto) { return BrowserSignIn{}; }, [](const BrowserSignIn&) {}));
 }
 
 TEST(BrowserSignIn, AnIssuerWithoutDiscoveryFails) {

@@ -30,8 +30,7 @@ class RoundEndDisplayTest : public TableTest {
             return engine::Picture(2, 2, {255, 255, 255, 255});
         });
         das.team = "Gold";
-        gc->soloMode = true;
-        gc->lobbyMode = false;
+        gc->mode = TableMode::Solo;
         gc->wholeG->playersOrder = names;
         makePieces();
         fillPool();

@@ -22,8 +22,7 @@ class RoundEndTest : public TableTest {
         banner = b->addComponent<engine::Text>();
         das.team = "Gold";
         das.offline_coins_balance = 1000;
-        gc->soloMode = true;
-        gc->lobbyMode = false;
+        gc->mode = TableMode::Solo;
         makePieces();
     }
 

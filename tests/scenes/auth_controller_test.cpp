@@ -231,6 +231,70 @@ TEST_F(Entrance, AGuestRegistersAndGoesToTheTableAtOnce) {
     EXPECT_EQ(engine->sceneName(), "Table");
 }
 
+TEST_F(Entrance, WithoutAServerTheGuestPlaysSoloWithoutAnError) {
+    AuthController::setServices(nullptr);
+    engine = std::make_unique<engine::Engine>();
+    engine->registerScene("Table", json::parse(R"({"objects": []})"));
+    ASSERT_TRUE(engine->loadScene("Entrance"));
+    engine->runFrames(1);
+    auth = engine->findObjectsOfType<AuthController>().front();
+    ASSERT_TRUE(auth->buttonsShown());
+    EXPECT_FALSE(button("GoogleButton")->interactable);
+    const std::string versionLine = auth->errorLine();
+    // The line is kept through the change of scene, to be read afterwards.
+    engine::GameObject* line = engine->find("/Canvas/ErrorMessage/Text");
+    ASSERT_TRUE(line);
+    engine->dontDestroyOnLoad(line);
+    ASSERT_TRUE(engine->press("/Canvas/Empty1/Buttons/AnonimousButton"));
+    engine->runFor(1.5);
+    EXPECT_EQ(engine->sceneName(), "Table");
+    EXPECT_EQ(line->getComponent<engine::Text>()->text, versionLine)
+        << "no network error in the player's face";
+}
+
+TEST_F(Entrance, TheGuestButtonCallsOffASignInLeftInTheBrowser) {
+    int cancelled = 0;
+    fake.services->cancelSignIn = [&] { ++cancelled; };
+    open({"GO"});
+    ASSERT_TRUE(engine->press("/Canvas/Empty1/Buttons/GoogleButton"));
+    ASSERT_TRUE(fake.pendingSignIn);
+    ASSERT_TRUE(engine->press("/Canvas/Empty1/Buttons/AnonimousButton"));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(das().auth_type, "AN");
+    // The browser's late answer changes nothing.
+    auth::BrowserSignIn late;
+    late.outcome = auth::BrowserSignIn::Outcome::SignedIn;
+    late.idToken = "late-token";
+    late.userinfo = {{"sub", "s-1"}, {"name", "Late"}, {"picture", "http://p/x.jpg"}};
+    fake.pendingSignIn(late);
+    EXPECT_EQ(das().auth_type, "AN");
+    EXPECT_TRUE(fake.pictures.empty());
+    engine->runFor(1.1);
+    ASSERT_EQ(fake.posts.size(), 1u);
+    EXPECT_EQ(fake.posts.front().body["auth_type"], "AN");
+}
+
+TEST_F(Entrance, ProvidersTheServerNamesAfterTheStartBecomePressable) {
+    std::function<void(std::set<std::string>)> answer;
+    fake.services->loadOffered = [&](std::function<void(std::set<std::string>)> done) {
+        answer = std::move(done);
+    };
+    open();
+    EXPECT_FALSE(button("GoogleButton")->interactable);
+    ASSERT_TRUE(answer) << "the scene asks the server which providers it offers";
+    answer({"GO"});
+    EXPECT_TRUE(button("GoogleButton")->interactable);
+    EXPECT_FALSE(button("FacebookButton")->interactable);
+    EXPECT_TRUE(button("GoogleButton")
+                    ->gameObject()
+                    .find("Note")
+                    ->getComponent<engine::Text>()
+                    ->text.empty());
+    ASSERT_TRUE(engine->press("/Canvas/Empty1/Buttons/GoogleButton"));
+    EXPECT_TRUE(fake.pendingSignIn) << "the browser sign-in started";
+    EXPECT_FALSE(engine->press("/Canvas/Empty1/Buttons/FacebookButton"));
+}
+
 TEST_F(Entrance, OpenIdSignInFillsTheProfileAndRegistersWithTheToken) {
     open({"GO"});
     ASSERT_TRUE(engine->press("/Canvas/Empty1/Buttons/GoogleButton"));

@@ -106,7 +106,9 @@ TEST(TableRemoval, AFinishedGameNobodyGoesOnWithGoesAwayAfterTheWait) {
         rig.work.run();
         EXPECT_EQ(rig.table.closed(), !goOn);
         EXPECT_EQ(told(rig.a, "m11"), !goOn);
-        if (goOn) EXPECT_EQ(rig.table.gamesPlayed(), 2);
+        if (goOn) {
+            EXPECT_EQ(rig.table.gamesPlayed(), 2);
+        }
     }
 }
 
@@ -142,7 +144,9 @@ TEST(ComputerTables, FourComputersPlayGameAfterGameForAWatcherAndNothingTouchesT
     for (const json& m : watcher->named("gUpdateW")) {
         const bool over = m["gdata"]["next_player"] == "none";
         rounds += over && !m["P"].empty();
-        if (!over) EXPECT_TRUE(m["P"].empty());
+        if (!over) {
+            EXPECT_TRUE(m["P"].empty());
+        }
     }
     EXPECT_GE(rounds, rig.table.roundsPlayed());
     // No player behind it: no coins, no standings, nothing kept.

@@ -68,7 +68,7 @@ class SoloTableTest : public domino::testing::TableUiTest {
         recorder.e = e.get();
         recorder.table = driver;
         driver->observer = &recorder;
-        ASSERT_TRUE(e->runUntil([&] { return driver->lobbyMode && !driver->waiting; }, 30));
+        ASSERT_TRUE(e->runUntil([&] { return driver->inLobby() && !driver->waiting; }, 30));
     }
 
     // Solo play from the rank bar, then the game button once it shows.

@@ -57,7 +57,7 @@ class TableTest : public ::testing::Test {
         das.player = names[0];
         gc->das = &das;
         gc->Net = &net;
-        gc->lobbyMode = true;
+        gc->mode = TableMode::Lobby;
         gc->wholeG->reset();
         gc->wholeG->players = names;
         gc->wholeG->teams = {"Gold", "Blue"};

@@ -25,8 +25,7 @@ class TileInputTest : public TableTest {
         makePieces();
         fillPool();
         gc->wholeG->playersOrder = names;
-        gc->lobbyMode = false;
-        gc->soloMode = true;
+        gc->mode = TableMode::Solo;
         gc->newHand(0, false);
         eng.runFor(3);
         settle();

@@ -28,8 +28,8 @@ TEST_F(ModeTest, SoloButtonSeatsTheComputerPlayersAndOffersAGame) {
     ASSERT_TRUE(e->press("/Canvas/RankBar/Solo Button"));
     e->runFor(driver->WAIT1 * 4);
 
-    EXPECT_TRUE(driver->soloMode);
-    EXPECT_FALSE(driver->lobbyMode);
+    EXPECT_TRUE(driver->inSolo());
+    EXPECT_FALSE(driver->inLobby());
     EXPECT_EQ(das().table, "Corvalix");
     EXPECT_EQ(das().team, T("Gold"));
     const std::vector<std::string> players = {*das().player, T("eP"), T("nP"), T("wP")};
@@ -51,22 +51,22 @@ TEST_F(ModeTest, SoloButtonIsIgnoredWhileAModeChangeIsUnderWay) {
     driver->waiting = true;
     ASSERT_TRUE(e->press("/Canvas/RankBar/Solo Button"));
     e->runFor(driver->WAIT1 * 4);
-    EXPECT_TRUE(driver->lobbyMode);
-    EXPECT_FALSE(driver->soloMode);
+    EXPECT_TRUE(driver->inLobby());
+    EXPECT_FALSE(driver->inSolo());
     EXPECT_TRUE(entryShown("Solo"));
     EXPECT_FALSE(shown("/Canvas/GameButton"));
 }
 
 TEST_F(ModeTest, LobbyButtonWithoutPiecesLeavesAtOnceAndGivesTheOwnRulesBack) {
     das().oldRules = "MX";
-    driver->toggleMode("solo");
+    driver->toggleMode(TableMode::Solo);
     das().rules = "VE";  // as a table with rules of its own would leave them
     ASSERT_TRUE(e->press("/Canvas/RankBar/Lobby Button"));
     e->runFor(driver->WAIT1 * 2);
 
     EXPECT_FALSE(dialogOpen());
-    EXPECT_TRUE(driver->lobbyMode);
-    EXPECT_FALSE(driver->soloMode);
+    EXPECT_TRUE(driver->inLobby());
+    EXPECT_FALSE(driver->inSolo());
     EXPECT_TRUE(driver->EndOfGame);
     EXPECT_EQ(das().rules, "MX");
     EXPECT_EQ(das().team, T("Gold"));
@@ -84,12 +84,12 @@ TEST_F(ModeTest, LeavingBeforeTheGameButtonShowsKeepsItOffTheLobby) {
     ASSERT_TRUE(e->press("/Canvas/RankBar/Solo Button"));
     ASSERT_TRUE(e->press("/Canvas/RankBar/Lobby Button"));
     e->runFor(driver->WAIT1 * 4);
-    EXPECT_TRUE(driver->lobbyMode);
+    EXPECT_TRUE(driver->inLobby());
     EXPECT_FALSE(shown("/Canvas/GameButton"));
 }
 
 TEST_F(ModeTest, LeavingARunningGameAsksFirstAndContinuingResumes) {
-    driver->toggleMode("solo");
+    driver->toggleMode(TableMode::Solo);
     putPiecesOnTable();
     driver->Continue = true;
     ASSERT_TRUE(e->press("/Canvas/RankBar/Lobby Button"));
@@ -108,12 +108,12 @@ TEST_F(ModeTest, LeavingARunningGameAsksFirstAndContinuingResumes) {
     ASSERT_TRUE(e->press("/Canvas/NotificationDialog/Answer2"));
     e->runFor(driver->WAIT1);
     EXPECT_FALSE(dialogOpen());
-    EXPECT_TRUE(driver->soloMode);
-    EXPECT_FALSE(driver->lobbyMode);
+    EXPECT_TRUE(driver->inSolo());
+    EXPECT_FALSE(driver->inLobby());
 }
 
 TEST_F(ModeTest, ConfirmingTheLeaveClearsTheTableAndReturnsToTheLobby) {
-    driver->toggleMode("solo");
+    driver->toggleMode(TableMode::Solo);
     putPiecesOnTable();
     for (int seat = 0; seat < 4; ++seat)
         ui->startRoutine(ui->togglePlayerLabel(seat, true, "fin", 0));
@@ -124,11 +124,11 @@ TEST_F(ModeTest, ConfirmingTheLeaveClearsTheTableAndReturnsToTheLobby) {
     e->runFor(driver->WAIT1);
     EXPECT_EQ(textOf("/Canvas/Banner/Winner Text"), T("cancel"));
     // The pieces go one by one, then the table returns to the lobby.
-    e->runUntil([&] { return driver->lobbyMode; }, 10);
+    e->runUntil([&] { return driver->inLobby(); }, 10);
     e->runFor(driver->WAIT1);
 
     EXPECT_FALSE(dialogOpen());
-    EXPECT_TRUE(driver->lobbyMode);
+    EXPECT_TRUE(driver->inLobby());
     EXPECT_EQ(driver->G->NextPlayer, "none");
     for (int seat = 0; seat < 4; ++seat) {
         EXPECT_FALSE(ui->AvatarLabel[seat]->activeSelf()) << seat;
@@ -139,7 +139,7 @@ TEST_F(ModeTest, ConfirmingTheLeaveClearsTheTableAndReturnsToTheLobby) {
 }
 
 TEST_F(ModeTest, NextRoundSetUpMakesThePiecesAndHidesTheLabels) {
-    driver->toggleMode("solo");
+    driver->toggleMode(TableMode::Solo);
     driver->EndOfGame = false;
     driver->waiting = true;
     ui->setHaloPlayer(1, true, "gold");
@@ -157,7 +157,7 @@ TEST_F(ModeTest, NextRoundSetUpMakesThePiecesAndHidesTheLabels) {
 }
 
 TEST_F(ModeTest, NoNextRoundOnceTheGameHasEnded) {
-    driver->toggleMode("solo");
+    driver->toggleMode(TableMode::Solo);
     driver->EndOfGame = true;
     driver->waiting = true;
     auto h = driver->startRoutine(driver->setupNextRound());

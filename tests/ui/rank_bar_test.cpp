@@ -46,11 +46,11 @@ TEST_F(RankBarTest, LobbyEntriesAreLabelled) {
     EXPECT_EQ(textOf(std::string(kBar) + "/Solo Button/Text"), T("solo"));
     EXPECT_EQ(textOf(std::string(kBar) + "/Tables Button/Text"), T("playing_tables"));
     EXPECT_EQ(textOf(std::string(kBar) + "/Lobby Button/Text"), T("exit"));
-    driver->lobbyMode = false;
+    driver->mode = TableMode::Solo;
     ui->updateRankBar("Lobby");
     EXPECT_EQ(textOf(std::string(kBar) + "/Lobby Button/Text"), T("goToLobby"));
     holder->Guest = true;
-    driver->lobbyMode = true;
+    driver->mode = TableMode::Lobby;
     ui->updateRankBar("Lobby");
     EXPECT_EQ(textOf(std::string(kBar) + "/Lobby Button/Text"), T("guest_register"));
 }

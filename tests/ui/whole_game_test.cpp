@@ -63,7 +63,7 @@ class WholeGameTest : public TableUiTest {
 
 TEST_F(WholeGameTest, GameButtonStartsAGameAndTheScoreTextsFollowItToTheEnd) {
     das().current_level = 40;  // the local clock runs 10 seconds, then the computer plays
-    ASSERT_TRUE(e->runUntil([&] { return !driver->waiting && driver->lobbyMode; }, 60));
+    ASSERT_TRUE(e->runUntil([&] { return !driver->waiting && driver->inLobby(); }, 60));
     Recorder rec(*e);
     driver->observer = &rec;
 

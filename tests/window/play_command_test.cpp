@@ -23,7 +23,13 @@ struct Outcome {
     std::string output;  // stdout and stderr
 };
 
-Outcome run(const std::string& arguments, const std::string& environment = "") {
+// The game opens on the sign-in scene, whose tests are its own: these runs
+// start on the table unless they name a scene or play the demo.
+Outcome run(std::string arguments, const std::string& environment = "") {
+    if (arguments.find("--scene") == std::string::npos &&
+        arguments.find("--demo") == std::string::npos && arguments.rfind("--", 0) == 0 &&
+        arguments.find("--version") == std::string::npos)
+        arguments = "--scene Table " + arguments;
     std::string command =
         environment + " " + DOMINO_BINARY_DIR + "/apps/domino " + arguments + " 2>&1";
     Outcome r;

@@ -53,7 +53,7 @@ class WindowTableTest : public ::testing::Test {
         e->runFrame();
         driver = e->findWithTag("GameController")->getComponent<GameController>();
         ASSERT_NE(driver, nullptr);
-        ASSERT_TRUE(e->runUntil([&] { return driver->lobbyMode && !driver->waiting; }, 30));
+        ASSERT_TRUE(e->runUntil([&] { return driver->inLobby() && !driver->waiting; }, 30));
     }
 
     void TearDown() override {

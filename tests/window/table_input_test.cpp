@@ -122,7 +122,7 @@ TEST_F(WindowTableTest, EscapeClosesTheOpenPanelAndOnlyThat) {
     };
     escape();  // nothing open: nothing happens
     EXPECT_FALSE(tabs->getBool("open"));
-    EXPECT_TRUE(driver->lobbyMode);
+    EXPECT_TRUE(driver->inLobby());
 
     ASSERT_TRUE(clickObject("/Canvas/RankBar/Solo Button"));
     ASSERT_TRUE(e->runUntil([&] { return driver->nextGameOffered; }, 10));
@@ -131,7 +131,7 @@ TEST_F(WindowTableTest, EscapeClosesTheOpenPanelAndOnlyThat) {
     ASSERT_TRUE(tabs->getBool("open"));
     escape();
     EXPECT_FALSE(tabs->getBool("open"));
-    EXPECT_TRUE(driver->soloMode) << "Escape closes the panel, it does not leave the table";
+    EXPECT_TRUE(driver->inSolo()) << "Escape closes the panel, it does not leave the table";
 }
 
 }  // namespace

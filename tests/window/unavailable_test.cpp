@@ -108,7 +108,7 @@ TEST_F(WindowUnavailableTest, WhatNeedsAServerIsDimmedWithItsReasonAndCannotBePr
     // Back in the lobby, the rank bar's entries.
     ASSERT_TRUE(clickObject("/Canvas/RankBar/Score Button"));
     ASSERT_TRUE(clickObject("/Canvas/RankBar/Lobby Button"));
-    ASSERT_TRUE(e->runUntil([&] { return driver->lobbyMode && !driver->waiting; }, 10));
+    ASSERT_TRUE(e->runUntil([&] { return driver->inLobby() && !driver->waiting; }, 10));
     drawScreen();
     for (const Case& c : cases) {
         if (std::string(c.path).find("/RankBar/") == std::string::npos ||

@@ -405,6 +405,10 @@ bool SignInWorker::start(std::function<BrowserSignIn(std::shared_ptr<std::atomic
     return true;
 }
 
+void SignInWorker::cancel() {
+    if (stop_) *stop_ = true;
+}
+
 void SignInWorker::poll() {
     std::optional<BrowserSignIn> result;
     {

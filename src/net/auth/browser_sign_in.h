@@ -77,6 +77,9 @@ class SignInWorker {
     bool start(std::function<BrowserSignIn(std::shared_ptr<std::atomic<bool>> stop)> job,
                std::function<void(const BrowserSignIn&)> done);
     void poll();
+    // Stops the wait for the browser of the sign-in under way (it ends as
+    // cancelled and poll() still hands that over).
+    void cancel();
     bool busy() const { return thread_.joinable(); }
 
   private:

@@ -1,0 +1,436 @@
+#include "sim/online_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "game/round_scoring.h"
+#include "net/game_net.h"
+#include "net/wire/web_records.h"
+#include "platform/engine.h"
+#include "profile/client_config.h"
+#include "profile/das_controller.h"
+#include "profile/server_address.h"
+#include "scenes/art/register_art.h"
+#include "scenes/table_objects.h"
+#include "sim/sim_options.h"
+#include "sim/solo_sim.h"
+#include "table/game_controller.h"
+#include "table/table_layout.h"
+#include "table/table_observer.h"
+#include "ui/ui_controller.h"
+
+namespace domino {
+
+namespace {
+
+// --- the web API, as far as a table needs it ------------------------------------------
+
+struct HttpReply {
+    long status = 0;  // 0: no answer
+    std::string body;
+    std::string error;
+};
+
+size_t collect(char* data, size_t size, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(data, size * n);
+    return size * n;
+}
+
+HttpReply post(const std::string& url, const std::string& body) {
+    const std::string caFile = configuredServerAddress().cafile;
+    HttpReply r;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        r.error = "libcurl cannot start";
+        return r;
+    }
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    char err[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, err);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 15000L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    const CURLcode rc = curl_easy_perform(curl);
+    if (rc == CURLE_OK)
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+    else
+        r.error = err[0] ? err : curl_easy_strerror(rc);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return r;
+}
+
+// Registers the player as a guest ("wanato") and loads the board, one
+// blocking request each: a headless table has nothing else to do meanwhile.
+class HeadlessTickets : public TicketSource {
+  public:
+    std::string failure;  // why the last registration failed
+
+    void fetchTicket(ClientConfig& das, std::function<void(const std::string&)> done) override {
+        corvalixReg reg;
+        reg.auth_type = "AN";
+        reg.external_id = das.player;
+        reg.player = das.player;
+        reg.name = das.name ? das.name : das.player;
+        reg.country = das.country.value_or("VE");
+        reg.version = das.version;
+        reg.device = das.device;
+        const HttpReply r = post(das.webAddress() + "wanato", dumpCompact(toWire(reg)));
+        Wanato w;
+        const Json j = Json::parse(r.body, nullptr, false);
+        if (r.status == 200 && fromWire(j, w) && w.wanato && !w.wanato->empty()) {
+            das.ddupit = w.ddupit;
+            das.csrf = w.wanato;
+            das.needUpdate = w.needUpdate;
+            das.ads_enabled = 0;
+            done("");
+            return;
+        }
+        failure = r.status == 0
+                      ? "the web API at " + das.webAddress() + " cannot be reached: " + r.error
+                      : "the web API refused the registration (HTTP " + std::to_string(r.status) +
+                            "): " + r.body.substr(0, 200);
+        done(r.status == 401 ? "m16" : "m06");
+    }
+
+    void loadBoard(const ClientConfig& das, std::function<void(const pBoardData&)> done) override {
+        playerProfileData p;
+        p.ddupit = das.ddupit;
+        p.player = das.player;
+        const HttpReply r = post(das.webAddress() + "pBoard", dumpCompact(toWire(p)));
+        pBoardData board;
+        if (r.status == 200 && fromWire(Json::parse(r.body, nullptr, false), board)) done(board);
+    }
+};
+
+// --- what the table shows, as lines --------------------------------------------------
+
+class OnlineObserver : public TableObserver {
+  public:
+    GameController* table = nullptr;
+    std::ostream* out = nullptr;
+    int game = 1, round = 0, games = 0, rounds = 0;
+    std::vector<std::string> notices;
+
+    void onRound(int winner, const std::string& lastWinner, bool blocked, int points,
+                 const std::string& team, int total0, int total1) override {
+        (void)winner;
+        ++round;
+        ++rounds;
+        const GameControl& g = *table->wholeG;
+        const RoundControl& r = *table->G;
+        // The line of play in the order the tiles were placed.
+        std::vector<std::pair<int, std::string>> placed;
+        if (r.tiles)
+            for (std::size_t i = 0; i < r.tiles->size() && i < g.dominoes.size(); ++i)
+                if ((*r.tiles)[i].placed)
+                    placed.emplace_back((*r.tiles)[i].place_position, g.dominoes[i]);
+        std::sort(placed.begin(), placed.end());
+        std::string line;
+        for (const auto& [at, tile] : placed) line += (line.empty() ? "" : " ") + tile;
+        *out << "game " << game << " round " << round << ": winner " << lastWinner
+             << (blocked ? " (blocked)" : "") << ", points " << points << " to " << team
+             << ", totals " << total0 << "-" << total1 << ", line " << line << std::endl;
+    }
+    void onGameOver(const std::string& winnerTeam, bool zapato, int total0, int total1) override {
+        *out << "game " << game << " over: " << winnerTeam << " wins " << total0 << "-" << total1
+             << (zapato ? " (zapato)" : "") << ", coins " << table->das->coins_balance << std::endl;
+        ++games;
+        ++game;
+        round = 0;
+    }
+    void onNotice(const std::string& notice) override {
+        notices.push_back(notice);
+        *out << "notice: " << notice << std::endl;
+    }
+};
+
+// Notices that end a seat: the server refused the client.
+bool refusal(const std::string& notice) {
+    for (const char* key : {"m11", "m12", "m13", "m16", "m17"})
+        if (notice.rfind(key, 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+const char* onlineUsage() {
+    return "usage: domino online [options]\n\n"
+           "Plays at an online table without a window: the computer moves for the local seat.\n"
+           "Prints one line per round and a summary; exits 0 when the games were played.\n\n"
+           "  --games N          games to play, then leave (default 1)\n"
+           "  --name NAME        the guest name to register (default: the profile's)\n"
+           "  --table NAME       open a private table of this name (default: a public table)\n"
+           "  --rules KEY        the private table's rule set (default FID)\n"
+           "  --custom JSON      with --rules CUSTOM, e.g. '{\"maxPoints\":50}'\n"
+           "  --invite N         give N seats of the private table to the computer\n"
+           "  --join UTIDT       sit at this private table ...\n"
+           "  --seat K           ... at seat K (1 to 3; 2 is the creator's partner)\n"
+           "  --wait1 SECONDS    the table's base delay (default 0.5)\n"
+           "  --timeout SECONDS  give up after this much time (default 900)\n"
+           "  --leave-at STATE   leave once the online state reaches STATE (6: two tiles down)\n"
+           "  --trace            write the table's state once a second to stderr\n"
+           "  --watch            (not available yet)\n";
+}
+
+bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
+                        std::string& error) {
+    std::optional<std::string> customJson;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        auto number = [&](double lo, double hi, double& out) {
+            const std::string* v = value();
+            if (!v) return false;
+            char* end = nullptr;
+            out = std::strtod(v->c_str(), &end);
+            if (v->empty() || *end || out < lo || out > hi) {
+                error =
+                    a + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi);
+                return false;
+            }
+            return true;
+        };
+        double n = 0;
+        if (a == "--games" || a == "--seat" || a == "--invite" || a == "--leave-at") {
+            const double hi = a == "--games" ? 1000 : a == "--leave-at" ? 99 : 3;
+            if (!number(a == "--games" ? 1 : 0, hi, n)) return false;
+            if (n != static_cast<int>(n)) {
+                error = a + " takes a whole number";
+                return false;
+            }
+            (a == "--games"    ? o.games
+             : a == "--seat"   ? o.seat
+             : a == "--invite" ? o.invite
+                               : o.leaveAt) = static_cast<int>(n);
+        } else if (a == "--wait1" || a == "--timeout") {
+            if (!number(a == "--wait1" ? 0.001 : 1, a == "--wait1" ? 5 : 86400, n)) return false;
+            (a == "--wait1" ? o.wait1 : o.timeout) = n;
+        } else if (a == "--name" || a == "--table" || a == "--rules" || a == "--join" ||
+                   a == "--custom") {
+            const std::string* v = value();
+            if (!v) return false;
+            if (a == "--custom")
+                customJson = *v;
+            else
+                (a == "--name"    ? o.name
+                 : a == "--table" ? o.table
+                 : a == "--rules" ? o.rules
+                                  : o.join) = *v;
+        } else if (a == "--trace") {
+            o.trace = true;
+        } else if (a == "--watch") {
+            error = "--watch is not available yet";
+            return false;
+        } else {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
+    }
+    if (!ruleOptions(o.rules, customJson, o.custom, error)) return false;
+    if (!o.join.empty() && (o.seat < 1 || o.seat > 3)) {
+        error = "--join needs --seat 1, 2 or 3";
+        return false;
+    }
+    if (!o.join.empty() && !o.table.empty()) {
+        error = "--table opens a table and --join sits at one: give one of them";
+        return false;
+    }
+    return true;
+}
+
+int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err) {
+    using Clock = std::chrono::steady_clock;
+    engine::EngineOptions eo;
+    eo.backend = std::make_unique<engine::HeadlessBackend>();
+    eo.clock = engine::makeRealClock();
+    engine::Engine engine(std::move(eo));
+
+    DasController::Instance = nullptr;
+    DasController& holder = DasController::ensureInstance();
+    ClientConfig& das = holder.das;
+    if (!o.name.empty()) das.player = das.name = o.name;
+    assignServerAddress(das, configuredServerAddress());
+    das.ads_enabled = 0;
+
+    std::string error;
+    if (!loadTableScene(engine, error)) {
+        err << "domino online: " << error << "\n";
+        return 1;
+    }
+    engine::GameObject* driver = engine.findWithTag("GameController");
+    GameController* table = driver ? driver->getComponent<GameController>() : nullptr;
+    if (!table) {
+        err << "domino online: the table scene has no table driver\n";
+        return 1;
+    }
+    table->WAIT1 = static_cast<float>(o.wait1);
+    // The board slides at the same pace.
+    table->speed = static_cast<float>(table->speed / table->pace());
+    table->finalScoreShot = false;
+    HeadlessTickets tickets;
+    table->tickets = &tickets;
+    OnlineObserver observer;
+    observer.table = table;
+    observer.out = &out;
+    table->observer = &observer;
+
+    const auto started = Clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+    auto runUntil = [&](const std::function<bool()>& done, double seconds) {
+        const double until = elapsed() + seconds;
+        while (!done()) {
+            if (elapsed() > until) return false;
+            engine.runFrame();
+        }
+        return true;
+    };
+    if (!runUntil([&] { return table->started() && !table->waiting; }, 30)) {
+        err << "domino online: the table did not open\n";
+        return 1;
+    }
+    // A shorter base delay needs shorter frames to mean anything.
+    if (o.wait1 < 0.5)
+        engine.setTargetFrameRate(std::min(120, static_cast<int>(std::ceil(30 * 0.5 / o.wait1))));
+
+    // The table to sit at.
+    das.privategame = !o.table.empty();
+    if (!o.table.empty()) {
+        das.table = o.table;
+        das.rules = o.rules;
+        if (o.custom) das.customRules = *o.custom;
+        das.team = "Gold";
+        das.otherteam = "Blue";
+    } else if (!o.join.empty()) {
+        das.utidt = o.join;
+        das.seat = o.seat;
+    }
+    // No table named yet: the first "pJoined" names it (an empty name would
+    // make the dispatcher ignore every message of a real table).
+    if (o.join.empty()) das.utidt = std::nullopt;
+    table->toggleMode(TableMode::Online);
+    if (!tickets.failure.empty() || !das.csrf) {
+        err << "domino online: "
+            << (tickets.failure.empty() ? "no session ticket" : tickets.failure) << "\n";
+        return 1;
+    }
+    if (!runUntil([&] { return table->connected(); }, o.connectTimeout)) {
+        err << "domino online: the game server at " << das.serverAddress()
+            << " cannot be reached\n";
+        return 1;
+    }
+    out << "connected to " << das.serverAddress() << " as " << das.player.value_or("") << " ("
+        << das.ddupit.value_or("") << "), coins " << das.coins_balance << std::endl;
+
+    bool announced = false, invited = false, leaving = false, lost = false;
+    double leaveAsked = -1;
+    int exitCode = 0;
+    const double budget = o.timeout;
+    while (true) {
+        if (elapsed() > budget) {
+            err << "domino online: the games did not end in " << budget << " s\n";
+            return 1;
+        }
+        for (const std::string& n : observer.notices)
+            if (refusal(n)) {
+                err << "domino online: the server refused the seat: " << n << "\n";
+                return 1;
+            }
+        observer.notices.clear();
+        if (!announced && das.utidt && das.utidt->size() == 38) {
+            announced = true;
+            out << "table " << *das.utidt << std::endl;
+        }
+        if (announced && !invited && o.invite > 0 && !o.table.empty()) {
+            invited = true;
+            for (int k = 0; k < o.invite && k < 3; ++k) {
+                table->wholeG->invitation = Invitation{};
+                table->wholeG->invitation.otherid = "proid";
+                table->wholeG->invitation.seat = 3 - k;
+                if (table->gameNet) table->gameNet->Do_send("pInvite");
+            }
+        }
+        // A dropped connection and its return.
+        if (!leaving && announced) {
+            const bool up = table->connected();
+            if (!up && !lost) {
+                lost = true;
+                out << "connection lost" << std::endl;
+            } else if (up && lost && table->reconnectCounter == 0 && das.online) {
+                lost = false;
+                out << "reconnected, attempts counted: " << table->reconnectCounter << std::endl;
+            }
+        }
+        // The computer moves for the local seat.
+        if (table->wholeG) table->SetLocalAutoPlay(true);
+        // Asks to leave; without tiles on the table the table leaves at
+        // once, else the question is answered a moment later.
+        auto askToLeave = [&] {
+            leaving = true;
+            leaveAsked = table->piecesOnTable() ? engine.time() : -1;
+            table->startRoutine(table->toggleConnectDialog(TableMode::Lobby));
+        };
+        if (o.leaveAt >= 0 && !leaving &&
+            (das.state == o.leaveAt && (o.leaveAt != 6 || table->G->TileCount >= 2)))
+            askToLeave();
+        if (leaving && leaveAsked >= 0 && engine.time() > leaveAsked + 6 * table->WAIT1) {
+            // The player answers the question with yes.
+            out << "leaving: " << (table->doAbandon ? "abandon" : "done")
+                << (table->applyFine ? ", " + table->abandonQuestion() : std::string())
+                << std::endl;
+            leaveAsked = -1;
+            const int32_t before = das.coins_balance;
+            table->CancelGame();
+            out << "wallet on leaving: " << before << " -> " << das.coins_balance << std::endl;
+        }
+        if (leaving && leaveAsked < 0 && table->inLobby() && !table->connected()) break;
+        if (!leaving && observer.games >= o.games) askToLeave();
+        if (!leaving && table->nextGameOffered && table->EndOfGame && observer.games < o.games) {
+            table->nextGameOffered = false;
+            table->pressGameButton();
+        }
+        if (o.trace) {
+            static double lastTrace = 0;
+            if (elapsed() > lastTrace + 1) {
+                lastTrace = elapsed();
+                err << "trace: mode " << tableModeName(table->mode) << " state " << das.state
+                    << " sub " << table->subState << " queue " << table->wholeG->recvQueue.size()
+                    << " online " << das.online << " tiles " << table->G->TileCount << " next "
+                    << table->G->NextPlayer << " continue " << table->Continue << " winner "
+                    << table->G->Winner << " blocked " << table->G->GameBlocked << " anim "
+                    << table->animCounter << " winners "
+                    << (table->G->winners ? table->G->winners->size() : 0) << std::endl;
+            }
+        }
+        engine.runFrame();
+    }
+    holder.saveProfile();
+    out << "games: " << observer.games << ", rounds: " << observer.rounds
+        << ", coins: " << das.coins_balance << ", wall time: " << static_cast<int>(elapsed())
+        << " s" << std::endl;
+    return exitCode;
+}
+
+}  // namespace domino

@@ -1,0 +1,42 @@
+#pragma once
+// `domino online`: the real client at an online table without a window. The
+// table driver, its routines, the connection and both dispatchers run as in
+// the game; the computer player moves for the local seat as in the demo.
+// One line per round and a summary go to `out`.
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "game/rules.h"
+
+namespace domino {
+
+struct OnlineOptions {
+    int games = 1;               // games to play before leaving
+    std::string name;            // the guest's name ("" keeps the profile's)
+    std::string table;           // the private table to open with this name ("" for a public one)
+    std::string rules = "FID";   // the private table's rule set
+    std::optional<Rule> custom;  // with rules "CUSTOM"
+    std::string join;            // the private table to sit at (its utidt)
+    int seat = 0;                // the seat taken there (1 to 3)
+    int invite = 0;              // seats of the opened private table given to the computer
+    double wait1 = 0.5;          // the table's base delay in seconds
+    double timeout = 900;        // seconds of wall time before giving up
+    double connectTimeout = 10;  // seconds to reach the server
+    // Leave once the online state reaches this value (6: once two tiles
+    // lie), answering the leave question with yes; -1 plays to the end.
+    int leaveAt = -1;
+    bool trace = false;  // the table's state once a second on `err`
+};
+
+// Parses the arguments after "online" (the server and data-folder options
+// are taken by the caller first). False with `error` on a bad one.
+bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o, std::string& error);
+const char* onlineUsage();
+
+// Plays; 0 when the games were played (or the table left as asked), 1 with
+// a message on `err` when the server cannot be reached or refuses.
+int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err);
+
+}  // namespace domino

@@ -1,0 +1,467 @@
+// Whole online games between real clients: a dominod on loopback with a
+// fresh data folder, and `domino online` processes (the client's table
+// driver, connection and dispatchers, headless, the computer playing each
+// local seat). What every client saw of each round must be what the server
+// recorded; a dropped connection is taken up again; leaving a running game
+// costs the abandon fine once, leaving a table that is still filling costs
+// nothing.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "../server/harness.h"
+
+extern char** environ;
+
+namespace dominod::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// The server for these games: guests play, computer seats and pauses take
+// no time, and the message rate fits a fast client.
+std::vector<std::string> serverArgs(const std::string& publicRules) {
+    return {"--guests-play",
+            "--public-tables",
+            "1",
+            "--public-rules",
+            publicRules,
+            "--computer-pacing",
+            "0",
+            "--leave-pause",
+            "0",
+            "--message-rate",
+            "2000",
+            "--turn-time",
+            "20000"};
+}
+
+std::unique_ptr<Dominod> startServer(const std::string& publicRules) {
+    return std::make_unique<Dominod>(freshDir(), serverArgs(publicRules));
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One `domino online` process; its output goes to files of its own folder.
+class Client {
+  public:
+    Client(const Dominod& server, const std::string& name, std::vector<std::string> extra,
+           int wsPort = 0)
+        : name_(name),
+          dir_(server.dataDir().parent_path() /
+               (server.dataDir().filename().string() + "-" + name)) {
+        fs::create_directories(dir_);
+        std::vector<std::string> args = {
+            DOMINO_PATH,        "online",
+            "--name",           name,
+            "--data-dir",       dir_.string(),
+            "--server-host",    "127.0.0.1",
+            "--server-proto",   "http://",
+            "--server-port",    std::to_string(server.httpPort()),
+            "--server-wsproto", "ws://",
+            "--server-wsport",  std::to_string(wsPort ? wsPort : server.wsPort()),
+            "--wait1",          "0.02",
+            "--timeout",        "240"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = (dir_ / "out.txt").string(), err = (dir_ / "err.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        const int rc = posix_spawn(&pid_, DOMINO_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) pid_ = -1;
+    }
+    ~Client() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The exit status once it ended by itself within `seconds`; -1 otherwise.
+    int wait(double seconds) {
+        const auto until = Clock::now() + std::chrono::milliseconds(long(seconds * 1000));
+        while (pid_ > 0 && Clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    // Waits until the output holds a line matching `pattern`; its match.
+    std::smatch waitFor(const std::string& pattern, double seconds) {
+        const std::regex re(pattern);
+        const auto until = Clock::now() + std::chrono::milliseconds(long(seconds * 1000));
+        std::smatch m;
+        while (Clock::now() < until) {
+            text_ = out();
+            if (std::regex_search(text_, m, re)) return m;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return m;
+    }
+    std::string out() const { return readFile(dir_ / "out.txt"); }
+    std::string err() const { return readFile(dir_ / "err.txt"); }
+    std::string ddupit() const {
+        std::smatch m;
+        static const std::regex re(R"(as \S+ \((\w+)\), coins (-?\d+))");
+        const std::string text = out();
+        return std::regex_search(text, m, re) ? m[1].str() : "";
+    }
+    const std::string& name() const { return name_; }
+
+  private:
+    std::string name_;
+    fs::path dir_;
+    pid_t pid_ = -1;
+    std::string text_;
+};
+
+// What one side saw of a round.
+struct RoundView {
+    std::string line;  // the tiles in the order they were placed
+    int points = 0;
+    std::string team;    // the team credited
+    std::string winner;  // the player credited ("" for a blocked round)
+    bool blocked = false;
+    bool operator==(const RoundView&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const RoundView& r) {
+    return o << "[" << r.line << "] " << r.points << " to " << r.team << " by " << r.winner
+             << (r.blocked ? " blocked" : "");
+}
+
+// The rounds a client printed, in order.
+std::vector<RoundView> clientRounds(const std::string& out) {
+    static const std::regex re(
+        R"(round \d+: winner (\S+)( \(blocked\))?, points (\d+) to (\S+), totals \S+, line ([\d: ]*))");
+    std::vector<RoundView> rounds;
+    for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        RoundView r;
+        r.blocked = m[2].matched;
+        r.winner = r.blocked ? "" : m[1].str();
+        r.points = std::stoi(m[3].str());
+        r.team = m[4].str();
+        r.line = m[5].str();
+        rounds.push_back(r);
+    }
+    return rounds;
+}
+
+// The rounds of the server's transcripts of a table's finished games, in order.
+std::vector<RoundView> serverRounds(Store& store, const std::string& table) {
+    std::vector<RoundView> rounds;
+    for (const GameRow& g : store.games(table)) {
+        std::istringstream lines(g.transcript);
+        std::string text, line;
+        while (std::getline(lines, text)) {
+            const json e = json::parse(text, nullptr, false);
+            if (!e.is_object()) continue;
+            const std::string event = e.value("event", "");
+            if (event == "play") {
+                line += (line.empty() ? "" : " ") + e.value("tile", std::string());
+            } else if (event == "round") {
+                RoundView r;
+                r.line = line;
+                r.points = e.value("points", -1);
+                r.team = e.value("team", std::string());
+                r.blocked = e.value("blocked", false);
+                r.winner = r.blocked ? "" : e.value("last_winner", std::string());
+                rounds.push_back(r);
+                line.clear();
+            }
+        }
+    }
+    return rounds;
+}
+
+// The sum of a player's ledger rows of one reason.
+int64_t ledgerSum(Store& store, const std::string& ddupit, const std::string& reason,
+                  int* rows = nullptr) {
+    int64_t sum = 0;
+    for (const LedgerEntry& e : store.ledger(ddupit))
+        if (e.posting.reason == reason) {
+            sum += e.posting.amount;
+            if (rows) ++*rows;
+        }
+    return sum;
+}
+
+std::string tableOf(Client& c) {
+    const std::smatch m = c.waitFor(R"(table (t-[0-9a-f-]{36}))", 30);
+    return m.empty() ? "" : m[1].str();
+}
+
+void expectSameRounds(Dominod& server, const std::string& table,
+                      std::vector<std::unique_ptr<Client>>& clients) {
+    EXPECT_EQ(server.terminate(), 0);
+    auto store = openSqliteStore(server.dataDir() / "dominod.sqlite");
+    const std::vector<RoundView> recorded = serverRounds(*store, table);
+    ASSERT_FALSE(recorded.empty()) << server.log();
+    for (auto& c : clients) {
+        const std::vector<RoundView> seen = clientRounds(c->out());
+        ASSERT_EQ(seen.size(), recorded.size()) << c->name() << ":\n" << c->out();
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], recorded[i]) << c->name() << ", round " << i + 1;
+    }
+    EXPECT_TRUE(store->ledgerMismatches().empty());
+}
+
+struct GameCase {
+    const char* name;
+    std::string publicRules;          // the public table's rules
+    std::vector<std::string> opener;  // the first client's options ({} for the public table)
+};
+
+class WholeGame : public testing::TestWithParam<GameCase> {};
+
+TEST_P(WholeGame, EveryClientSeesEachRoundAsTheServerRecordedIt) {
+    const GameCase& c = GetParam();
+    auto started = startServer(c.publicRules);
+    Dominod& server = *started;
+    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<std::string> first = c.opener;
+    first.insert(first.end(), {"--games", "1"});
+    clients.push_back(std::make_unique<Client>(server, "ana", first));
+    std::string table;
+    const bool isPrivate = !c.opener.empty();
+    if (isPrivate) {
+        table = tableOf(*clients[0]);
+        ASSERT_EQ(table.size(), 38u) << clients[0]->out() << clients[0]->err();
+    }
+    const char* names[] = {"bob", "cid", "dee"};
+    for (int k = 0; k < 3; ++k) {
+        std::vector<std::string> args = {"--games", "1"};
+        if (isPrivate) args.insert(args.end(), {"--join", table, "--seat", std::to_string(k + 1)});
+        clients.push_back(std::make_unique<Client>(server, names[k], args));
+    }
+    for (auto& cl : clients)
+        ASSERT_EQ(cl->wait(240), 0) << cl->name() << ":\n" << cl->out() << cl->err();
+    if (!isPrivate) table = tableOf(*clients[0]);
+    for (auto& cl : clients) EXPECT_EQ(tableOf(*cl), table) << cl->name();
+    expectSameRounds(server, table, clients);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, WholeGame,
+    testing::Values(GameCase{"FID", "FID", {}},
+                    GameCase{"Custom",
+                             "UN",
+                             {"--table", "Corta", "--rules", "CUSTOM", "--custom",
+                              R"({"maxPoints":50,"accOwnPoints":false,"winOnTie":true})"}}),
+    [](const testing::TestParamInfo<GameCase>& i) { return i.param.name; });
+
+// A loopback forwarder in front of the game port: cut() ends every
+// connection it carries at once, without a closing handshake.
+class CuttableLink {
+  public:
+    explicit CuttableLink(int target) : target_(target) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 8);
+        socklen_t len = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+    ~CuttableLink() {
+        stop_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        cut();
+        acceptor_.join();
+        for (auto& t : pumps_) t.join();
+    }
+    int port() const { return port_; }
+    // Bytes the server sent through the link so far.
+    long fromServer() const { return fromServer_.load(); }
+    int connections() const { return connections_.load(); }
+    void cut() {
+        std::lock_guard lock(mutex_);
+        for (int fd : open_) shutdown(fd, SHUT_RDWR);
+    }
+
+  private:
+    void acceptLoop() {
+        while (!stop_) {
+            const int client = accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            const int server = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<uint16_t>(target_));
+            if (connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                close(client);
+                close(server);
+                continue;
+            }
+            ++connections_;
+            {
+                std::lock_guard lock(mutex_);
+                open_.push_back(client);
+                open_.push_back(server);
+            }
+            pumps_.emplace_back([this, client, server] { pump(client, server, nullptr); });
+            pumps_.emplace_back([this, client, server] { pump(server, client, &fromServer_); });
+        }
+    }
+    void pump(int from, int to, std::atomic<long>* count) {
+        char buf[16384];
+        while (true) {
+            const ssize_t n = read(from, buf, sizeof buf);
+            if (n <= 0) break;
+            if (count) *count += n;
+            if (write(to, buf, static_cast<size_t>(n)) != n) break;
+        }
+        shutdown(to, SHUT_RDWR);
+        shutdown(from, SHUT_RDWR);
+    }
+    int target_, listener_ = -1, port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> fromServer_{0};
+    std::atomic<int> connections_{0};
+    std::mutex mutex_;
+    std::vector<int> open_;
+    std::thread acceptor_;
+    std::vector<std::thread> pumps_;
+};
+
+TEST(OnlineReconnection, AClientCutOffMidRoundReconnectsAndTheGameCompletes) {
+    auto started = startServer("UN");
+    Dominod& server = *started;
+    CuttableLink link(server.wsPort());
+    std::vector<std::unique_ptr<Client>> clients;
+    clients.push_back(std::make_unique<Client>(
+        server, "ana", std::vector<std::string>{"--games", "1"}, link.port()));
+    for (const char* n : {"bob", "cid", "dee"})
+        clients.push_back(
+            std::make_unique<Client>(server, n, std::vector<std::string>{"--games", "1"}));
+    // Mid-round: the deal and a few moves have reached ana (a round state is
+    // about 5 KB a message).
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (link.fromServer() < 80000 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(link.fromServer(), 80000);
+    ASSERT_TRUE(clientRounds(clients[0]->out()).empty()) << "the cut comes too late";
+    link.cut();
+    EXPECT_FALSE(clients[0]->waitFor("reconnected, attempts counted: 0", 30).empty())
+        << clients[0]->out() << clients[0]->err();
+    EXPECT_GE(link.connections(), 2);
+    for (auto& cl : clients)
+        ASSERT_EQ(cl->wait(240), 0) << cl->name() << ":\n" << cl->out() << cl->err();
+    const std::string table = tableOf(*clients[0]);
+    expectSameRounds(server, table, clients);
+}
+
+TEST(OnlineLeaving, LeavingARunningFullTableCostsTheFineOnceOnBothSides) {
+    auto started = startServer("UN");
+    Dominod& server = *started;
+    std::vector<std::unique_ptr<Client>> clients;
+    clients.push_back(
+        std::make_unique<Client>(server, "ana", std::vector<std::string>{"--leave-at", "6"}));
+    for (const char* n : {"bob", "cid", "dee"})
+        clients.push_back(
+            std::make_unique<Client>(server, n, std::vector<std::string>{"--games", "1"}));
+    Client& ana = *clients[0];
+    ASSERT_EQ(ana.wait(60), 0) << ana.out() << ana.err();
+    const std::string out = ana.out();
+    EXPECT_NE(out.find("leaving: abandon"), std::string::npos) << out;
+    EXPECT_NE(out.find("$500"), std::string::npos) << out;
+    // Coins won by the game so far (a double placed) are the player's; the
+    // fine comes off what the wallet holds when leaving.
+    std::smatch wallet;
+    ASSERT_TRUE(
+        std::regex_search(out, wallet, std::regex(R"(wallet on leaving: (-?\d+) -> (-?\d+))")))
+        << out;
+    EXPECT_EQ(std::stoll(wallet[2].str()), std::stoll(wallet[1].str()) - 500) << out;
+    const std::string ddupit = ana.ddupit();
+    clients.clear();
+    EXPECT_EQ(server.terminate(), 0);
+    auto store = openSqliteStore(server.dataDir() / "dominod.sqlite");
+    int rows = 0;
+    EXPECT_EQ(ledgerSum(*store, ddupit, "abandon fine", &rows), -500);
+    EXPECT_EQ(rows, 1);
+}
+
+TEST(OnlineLeaving, LeavingATableStillFillingIsDoneAndCostsNothing) {
+    auto started = startServer("UN");
+    Dominod& server = *started;
+    Client ana(server, "ana", {"--leave-at", "3"});
+    ASSERT_EQ(ana.wait(60), 0) << ana.out() << ana.err();
+    const std::string out = ana.out();
+    EXPECT_NE(out.find("leaving: done"), std::string::npos) << out;
+    std::smatch start, end;
+    ASSERT_TRUE(std::regex_search(out, start, std::regex(R"(\), coins (-?\d+))")));
+    ASSERT_TRUE(
+        std::regex_search(out, end, std::regex(R"(games: \d+, rounds: \d+, coins: (-?\d+))")));
+    EXPECT_EQ(end[1].str(), start[1].str());
+    EXPECT_EQ(server.terminate(), 0);
+    auto store = openSqliteStore(server.dataDir() / "dominod.sqlite");
+    int rows = 0;
+    EXPECT_EQ(ledgerSum(*store, ana.ddupit(), "abandon fine", &rows), 0);
+    EXPECT_EQ(rows, 0);
+}
+
+TEST(OnlineClient, AServerThatCannotBeReachedIsAClearFailure) {
+    const fs::path dir = freshDir();
+    // Nothing listens on these ports once the server is gone.
+    int http = 0, ws = 0;
+    {
+        fs::create_directories(dir / "gone");
+        Dominod gone(dir / "gone");
+        http = gone.httpPort();
+        ws = gone.wsPort();
+        gone.terminate();
+    }
+    const std::string cmd =
+        std::string(DOMINO_PATH) + " online --name ana --data-dir " + (dir / "ana").string() +
+        " --server-host 127.0.0.1 --server-proto http:// --server-port " + std::to_string(http) +
+        " --server-wsproto ws:// --server-wsport " + std::to_string(ws) + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) text += buf;
+    const int status = pclose(p);
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(text.find("cannot be reached"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace dominod::test
