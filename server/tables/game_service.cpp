@@ -185,6 +185,9 @@ class ConnectionSession final : public SeatSession {
     void send(std::string text) override {
         if (auto c = conn_.lock()) c->send(std::move(text));
     }
+    void sendShared(SharedFrame frame) override {
+        if (auto c = conn_.lock()) c->sendShared(std::move(frame));
+    }
     void close() override {
         if (auto c = conn_.lock()) c->close(1000, "removed from the table");
     }
@@ -278,8 +281,8 @@ struct GameService::Impl {
             bool seatsChanged = closed;
             {
                 std::lock_guard lock(mutex);
-                seatsChanged = seatsChanged || sum.phase != s->summary.phase ||
-                               sum.kinds != s->summary.kinds;
+                seatsChanged =
+                    seatsChanged || sum.phase != s->summary.phase || sum.kinds != s->summary.kinds;
                 s->summary = std::move(sum);
                 // A table that went away leaves the list; what is queued
                 // on its strand still finds it through its slot.

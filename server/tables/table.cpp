@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 
 #include "ai/dominoist.h"
@@ -100,6 +101,18 @@ class Table::Event {
     Table& t_;
 };
 
+namespace {
+
+// A frame of one part goes as the string it is, without joining it.
+void handOver(SeatSession& to, SharedFrame frame) {
+    if (frame.body)
+        to.sendShared(std::move(frame));
+    else
+        to.send(std::move(frame.head));
+}
+
+}  // namespace
+
 void Table::settle() {
     transcriptWriter_.flush();
     std::string lines = eventLog_.str();
@@ -152,31 +165,43 @@ void Table::committed(bool ok) {
 
 void Table::send(std::vector<Outgoing>& out) {
     for (Outgoing& o : out) {
-        if (o.text.empty())
+        if (o.frame.empty())
             o.to->close();
         else
-            o.to->send(std::move(o.text));
+            handOver(*o.to, std::move(o.frame));
     }
 }
 
 void Table::deliver(const std::shared_ptr<SeatSession>& to, std::string text) {
+    deliver(to, SharedFrame{std::move(text), nullptr, {}});
+}
+
+void Table::deliver(const std::shared_ptr<SeatSession>& to, SharedFrame frame) {
     if (!to) return;
     if (eventDepth_ > 0)
-        outbox_.push_back({to, std::move(text)});
+        outbox_.push_back({to, std::move(frame)});
     else if (!awaiting_.empty())
-        awaiting_.back().push_back({to, std::move(text)});
+        awaiting_.back().push_back({to, std::move(frame)});
     else
-        to->send(std::move(text));
+        handOver(*to, std::move(frame));
 }
 
 void Table::closeAfterSent(const std::shared_ptr<SeatSession>& to) {
     if (!to) return;
     if (eventDepth_ > 0)
-        outbox_.push_back({to, ""});
+        outbox_.push_back({to, SharedFrame{}});
     else if (!awaiting_.empty())
-        awaiting_.back().push_back({to, ""});
+        awaiting_.back().push_back({to, SharedFrame{}});
     else
         to->close();
+}
+
+TableRandom::TableRandom(uint32_t seed) {
+    if (seed) seeded_ = std::make_unique<std::mt19937>(seed);
+}
+
+TableRandom::result_type TableRandom::operator()() {
+    return seeded_ ? static_cast<result_type>((*seeded_)()) : arc4random();
 }
 
 Table::Table(TableSetup setup, TableSettings settings, TableClock& clock, TableAccounts& accounts,
@@ -186,9 +211,15 @@ Table::Table(TableSetup setup, TableSettings settings, TableClock& clock, TableA
       clock_(clock),
       accounts_(accounts),
       defer_(std::move(defer)),
-      rng_(setup_.seed ? setup_.seed : std::random_device{}()),
+      rng_(setup_.seed),
       round_(dominoTileNames()) {
+    // The game record carries only what a table reads: its own rule set
+    // (the computer player looks it up by key), and not the other named
+    // sets nor the client's texts of the check codes, so thousands of tables
+    // do not each hold a copy of them.
+    game_.Rules = domino::RuleSets{};
     game_.Rules.set(setup_.rulesKey, setup_.rule);
+    std::vector<std::string>().swap(game_.validation_errors);
     game_.rewardSystem = setup_.rewards;
     game_.strategyLevel = settings_.computerLevel;
     game_.players.assign(4, "");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/rules.h"
+#include "server/net/frame.h"
 
 namespace dominod {
 
@@ -25,6 +26,8 @@ class SeatSession {
     virtual std::string freshTicket() = 0;
     // One JSON text frame, in order.
     virtual void send(std::string text) = 0;
+    // The same for a frame whose body the table's other seats share.
+    virtual void sendShared(SharedFrame frame) { send(frame.joined()); }
     // Ends the connection after what was already sent.
     virtual void close() = 0;
 };
