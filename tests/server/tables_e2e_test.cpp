@@ -45,7 +45,12 @@ class WsPlayer final : public Outlet {
     }
 
     void connect(int port) {
-        ws_ = std::make_unique<websocket::stream<tcp::socket>>(io_);
+        // Each connection has its own stream and buffer: the read still
+        // pending on a cut connection may complete later with part of a
+        // frame in its buffer, and must neither feed the new connection's
+        // reads nor mark it closed.
+        conn_ = std::make_shared<Connection>(io_);
+        ws_ = &conn_->ws;
         ws_->next_layer().connect(
             tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
         ws_->handshake("127.0.0.1", "/");
@@ -105,7 +110,10 @@ class WsPlayer final : public Outlet {
 
   private:
     void read() {
-        ws_->async_read(buf_, [this](boost::system::error_code ec, std::size_t) {
+        auto conn = conn_;
+        ws_->async_read(conn->buf, [this, conn](boost::system::error_code ec, std::size_t) {
+            if (conn != conn_) return;  // a connection cut earlier
+            beast::flat_buffer& buf_ = conn->buf;
             if (ec) {
                 open = false;
                 closeCode = ws_->reason().code;
@@ -135,8 +143,13 @@ class WsPlayer final : public Outlet {
     }
 
     asio::io_context& io_;
-    std::unique_ptr<websocket::stream<tcp::socket>> ws_;
-    beast::flat_buffer buf_;
+    struct Connection {
+        explicit Connection(asio::io_context& io) : ws(io) {}
+        websocket::stream<tcp::socket> ws;
+        beast::flat_buffer buf;
+    };
+    std::shared_ptr<Connection> conn_;
+    websocket::stream<tcp::socket>* ws_ = nullptr;
     json lastWin_;
 };
 
