@@ -233,8 +233,13 @@ void expectSameRounds(Dominod& server, const std::string& table,
     for (auto& c : clients) {
         const std::vector<RoundView> seen = clientRounds(c->out());
         ASSERT_EQ(seen.size(), recorded.size()) << c->name() << ":\n" << c->out();
-        for (std::size_t i = 0; i < seen.size(); ++i)
-            EXPECT_EQ(seen[i], recorded[i]) << c->name() << ", round " << i + 1;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            // A blocked round that ends in a tie pays nobody: the team the
+            // client and the transcript put beside its 0 points means nothing.
+            RoundView want = recorded[i];
+            if (want.blocked && want.points == 0 && seen[i].points == 0) want.team = seen[i].team;
+            EXPECT_EQ(seen[i], want) << c->name() << ", round " << i + 1;
+        }
     }
     EXPECT_TRUE(store->ledgerMismatches().empty());
 }
@@ -427,7 +432,8 @@ class CuttableLink {
             const ssize_t n = read(from, buf, sizeof buf);
             if (n <= 0) break;
             if (count) *count += n;
-            if (write(to, buf, static_cast<size_t>(n)) != n) break;
+            // A side already cut must not kill the test with SIGPIPE.
+            if (send(to, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
         }
         shutdown(to, SHUT_RDWR);
         shutdown(from, SHUT_RDWR);
