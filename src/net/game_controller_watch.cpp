@@ -155,19 +155,7 @@ engine::Routine GameController::playWatcher(int32_t heldCount, std::string heldL
     const bool named = G->winners && static_cast<int32_t>(G->winners->size()) > watchedRoundStart;
     const bool over = CheckEndOfRound();
     if (named || over) {
-        for (const auto& [name, player] : *G->P)
-            for (int32_t t : player.tiles)
-                if (t >= 0 && t < static_cast<int32_t>(dominoes.size()))
-                    swapTiles(name, dominoes[t], true);
-        std::string winner =
-            G->winners && !G->winners->empty() ? G->winners->back() : std::string();
-        if (winner == "closed") {
-            G->GameBlocked = true;
-            TileController* last = findTile(G->LastTile);
-            winner = last ? last->GetOwner() : std::string();
-        }
-        G->Winner = GetPlayerNum(winner);
-        G->LastWinner = winner;
+        G->LastWinner = showHandsAndNameWinner();
         startRoutine(showEndOfRound());
         co_return;
     }

@@ -365,6 +365,7 @@ class GameController : public engine::Behaviour, public TableView {
     // show, in the order they were placed (indexes), and showing them.
     std::vector<int> tilesNotShown() const;
     void showPlacedTiles(const std::vector<int>& tiles);
+    std::string showHandsAndNameWinner();  // a round's end as the server sent it
     // Puts the local player's team first in the game's team list.
     void localTeamFirst();
     // After a round's table is cleared: new pieces, then the next solo round.

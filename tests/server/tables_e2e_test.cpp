@@ -153,29 +153,32 @@ class WsPlayer final : public Outlet {
     json lastWin_;
 };
 
+// A server for four quick players: one public "UN" table, computer seats and
+// pauses without delay, a message rate a fast client fits.
+std::vector<std::string> serverArgs(const std::vector<std::string>& extra) {
+    std::vector<std::string> a{"--guests-play",
+                               "--public-tables",
+                               "1",
+                               "--public-rules",
+                               "UN",
+                               "--computer-pacing",
+                               "0",
+                               "--leave-pause",
+                               "0",
+                               "--threads",
+                               "2",
+                               "--message-rate",
+                               "2000"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+}
+
 struct Game {
     Dominod server;
     asio::io_context io;
     std::vector<std::unique_ptr<WsPlayer>> players;
 
-    explicit Game(std::vector<std::string> extra)
-        : server(freshDir(), [&] {
-              std::vector<std::string> a{"--guests-play",
-                                         "--public-tables",
-                                         "1",
-                                         "--public-rules",
-                                         "UN",
-                                         "--computer-pacing",
-                                         "0",
-                                         "--leave-pause",
-                                         "0",
-                                         "--threads",
-                                         "2",
-                                         "--message-rate",
-                                         "2000"};
-              a.insert(a.end(), extra.begin(), extra.end());
-              return a;
-          }()) {
+    explicit Game(std::vector<std::string> extra) : server(freshDir(), serverArgs(extra)) {
         for (const char* name : {"ana", "bob", "cid", "dee"}) {
             players.push_back(std::make_unique<WsPlayer>(io, server.base(), name));
             players.back()->connect(server.wsPort());
@@ -266,21 +269,7 @@ TEST(TablesOverWebSocket, AClientCutOffMidRoundComesBackAndTheGameCompletes) {
 
 TEST(TablesOverWebSocket, AfterAKillAndARestartThePlayersComeBackAndFinishTheGame) {
     const auto dir = freshDir();
-    const std::vector<std::string> args{"--guests-play",
-                                        "--public-tables",
-                                        "1",
-                                        "--public-rules",
-                                        "UN",
-                                        "--computer-pacing",
-                                        "0",
-                                        "--leave-pause",
-                                        "0",
-                                        "--threads",
-                                        "2",
-                                        "--message-rate",
-                                        "2000",
-                                        "--turn-time",
-                                        "3000"};
+    const std::vector<std::string> args = serverArgs({"--turn-time", "3000"});
     auto server = std::make_unique<Dominod>(dir, args);
     asio::io_context io;
     std::vector<std::unique_ptr<WsPlayer>> players;
