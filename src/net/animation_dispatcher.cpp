@@ -46,6 +46,27 @@ std::vector<int> GameController::tilesNotShown() const {
     return out;
 }
 
+bool GameController::returnStrayPieces() {
+    if (!G->tiles) return false;
+    const std::string local = localPlayerName();
+    bool any = false;
+    for (std::size_t i = 0; i < G->tiles->size() && i < wholeG->dominoes.size(); ++i) {
+        TileController* piece = findTile(wholeG->dominoes[i]);
+        if (!piece || !piece->GetPlaced() || (*G->tiles)[i].placed) continue;
+        // Only a tile dealt to the local seat this round can be its own
+        // move (the table may still show the last round's pieces).
+        const auto& dealt = localP.tiles;
+        if (std::find(dealt.begin(), dealt.end(), static_cast<int32_t>(i)) == dealt.end()) continue;
+        // Placed here, not at the server (a refused or lost move): back to
+        // the hand it came from; only the local hand shows real pieces.
+        if (GetPlayerNum(piece->GetOwner()) != 0) continue;
+        addTile2Player(piece, 0, 28, false);
+        any = true;
+    }
+    if (any) packTiles(local);
+    return any;
+}
+
 void GameController::showPlacedTiles(const std::vector<int>& tiles) {
     for (int i : tiles) {
         const Tile& rec = (*G->tiles)[i];
@@ -151,9 +172,16 @@ engine::Routine GameController::AnimationDispatcher() {
         case 6: {
             // Back after a dropped connection: the round goes on from the
             // server's state, with the tiles placed meanwhile shown at once.
+            // Pieces of this round's deal only: before the deal the table
+            // still shows the last round's.
+            const bool replaced = roundDealt && returnStrayPieces();
             const std::vector<int> missing = tilesNotShown();
+            // The last move is left to the replay below (the local seat's own
+            // piece is still on its way), unless the server made another move
+            // for the local seat (its turn clock): that one is shown at once.
             const bool onlyTheLast = missing.size() == 1 && G->TileCount > 0 &&
-                                     wholeG->dominoes[missing[0]] == G->LastTile;
+                                     wholeG->dominoes[missing[0]] == G->LastTile &&
+                                     !(replaced && G->PrevPlayer == local);
             if (!missing.empty() && !(subState == 7 && onlyTheLast) &&
                 (subState > 5 || G->TileCount > 0)) {
                 localTeamFirst();
@@ -162,9 +190,18 @@ engine::Routine GameController::AnimationDispatcher() {
                 startRoutine(highlightNextPlayer());
                 co_return;
             }
+            if (subState <= 5 && roundDealt) {
+                // The state again after a reconnection, as the table shows
+                // it: the round goes on.
+                localTeamFirst();
+                subState = das->state;
+                startRoutine(highlightNextPlayer());
+                co_return;
+            }
             if (subState <= 5) {
                 // The round's first update: deal and open the round. The
                 // scoring reads the first team as seat 0's, as at a solo table.
+                roundDealt = true;
                 localTeamFirst();
                 co_await wait(WAIT1);
                 turnBannerTextOff();
@@ -207,6 +244,8 @@ engine::Routine GameController::AnimationDispatcher() {
         }
         case 8: {
             playersChrono("stop");
+            roundDealt = false;
+            settleOnlineRoundCoins();
             showHandsAndNameWinner();
             if (CheckEndOfRound()) startRoutine(showEndOfRound());
             break;

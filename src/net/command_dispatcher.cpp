@@ -264,8 +264,19 @@ void GameNet::onHand(const Json& raw, const Container& msg) {
     noupdate = msg.noupdate;
 }
 
+// Between rounds (after "pReady"), the end of a round already shown that
+// arrives again (the answer to a reconnection) is not taken over: the table
+// waits for the next deal.
+bool GameNet::staleRoundEnd(const Container& msg) const {
+    return GScript->awaitingDeal && msg.gdata && msg.gdata->next_player == "none";
+}
+
 void GameNet::onUpdate(const Json& raw, const Container& msg) {
     ClientConfig& d = *das;
+    if (staleRoundEnd(msg)) {
+        log(kInfo, "the end of a round already shown arrived again: not taken over");
+        return;
+    }
     d.state = 6;
     if (GScript->subState == 6) GScript->subState = 7;
     const Json* gdata = member(raw, "gdata");
@@ -280,6 +291,7 @@ void GameNet::onUpdate(const Json& raw, const Container& msg) {
         ++GScript->subState;
         return;
     }
+    if (G->NextPlayer != "none") GScript->awaitingDeal = false;
     // What the previous player placed tells the computer player what that seat holds.
     if (G->TileCount >= 1 && G->PrevPlayer && *G->PrevPlayer != me()) {
         const auto& doms = wholeG->dominoes;
@@ -310,6 +322,10 @@ void GameNet::onUpdate(const Json& raw, const Container& msg) {
 }
 
 void GameNet::onWin(const Json& raw, const Container& msg) {
+    if (staleRoundEnd(msg)) {
+        log(kInfo, "the end of a round already shown arrived again: not taken over");
+        return;
+    }
     das->state = 8;
     const Json* hands = member(raw, "P");
     if (!isMap(hands) || hands->size() > 4) Retry(50);

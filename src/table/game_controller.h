@@ -141,6 +141,20 @@ class GameController : public engine::Behaviour, public TableView {
     int32_t watchers = 0;            // spectators of the online table (the dispatcher's)
     std::vector<std::string> seats;  // the online table's seats (the dispatcher's)
     Reward onlineReward;             // the wallet and level the last "pWin" reported
+    // Online: the double rewards put in the wallet as the local seat placed
+    // them this round (the round's reward from the server holds them too),
+    // and what the last round's end added on top.
+    int32_t roundDoubleCoins = 0;
+    int32_t lastRoundCoins = 0;
+    int32_t lastGameCoins = 0;
+    bool roundCoinsSettled = false;
+    // Online: this round's deal has been shown (a state that arrives again,
+    // after a reconnection, does not deal a second time), and the table
+    // waits for the next round's deal (an earlier round's end that arrives
+    // again is not taken over).
+    bool roundDealt = false;
+    double heldSince = -1;  // since when a received state waits for `Continue`
+    bool awaitingDeal = false;
     NullableString encodedShot;      // the final score's screenshot, Base64 JPEG
     engine::Ref<engine::GameObject> vegasPanel;  // the game-over panel shown last, or null
     int32_t rememberedLevel = 0;                 // the player's level when the scene opened
@@ -364,6 +378,9 @@ class GameController : public engine::Behaviour, public TableView {
     // The tiles the round state holds as placed that the table does not
     // show, in the order they were placed (indexes), and showing them.
     std::vector<int> tilesNotShown() const;
+    // Local pieces the table shows placed that the server's state has not
+    // placed go back to the local hand.
+    bool returnStrayPieces();
     void showPlacedTiles(const std::vector<int>& tiles);
     std::string showHandsAndNameWinner();  // a round's end as the server sent it
     // Puts the local player's team first in the game's team list.
@@ -505,7 +522,7 @@ class GameController : public engine::Behaviour, public TableView {
     // once with `trytwice`, else after WAIT3 and WAIT1; takeOwnRewards is
     // what it does with the board once it has arrived.
     engine::Routine retrieveOwnRewards(bool trytwice);
-    void takeOwnRewards(bool trytwice);
+    void takeOwnRewards(bool trytwice, const pBoardData& board);
     std::shared_ptr<WebGuard> webGuard;  // drops the web callbacks with the driver
 
   private:
@@ -576,7 +593,9 @@ class GameController : public engine::Behaviour, public TableView {
   private:
     void sendPass();
     void sendCommand(const std::string& cmd);
-    void applyOnlineRoundReward();
+    // Online, at every round's end: the wallet takes the coins the server
+    // booked for the round, less the doubles it already showed.
+    void settleOnlineRoundCoins();
     int32_t applyOnlineGameReward();
     engine::Routine playOutEntryBets();
 

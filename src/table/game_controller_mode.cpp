@@ -1,10 +1,10 @@
 // Switching the table scene between its modes, and leaving a table. The
 // connection itself (going on- and off-line, reconnecting, "pReady") is in
 // src/net/game_controller_online.cpp.
-#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/lang_controller.h"
+#include "table/game_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -20,10 +20,14 @@ void clearTaggedText(engine::Engine& e, std::string_view tag) {
 
 std::string_view tableModeName(TableMode mode) {
     switch (mode) {
-        case TableMode::Lobby: return "lobby";
-        case TableMode::Solo: return "solo";
-        case TableMode::Online: return "online";
-        case TableMode::Watch: return "watch";
+        case TableMode::Lobby:
+            return "lobby";
+        case TableMode::Solo:
+            return "solo";
+        case TableMode::Online:
+            return "online";
+        case TableMode::Watch:
+            return "watch";
     }
     return "lobby";
 }
@@ -185,6 +189,10 @@ engine::Routine GameController::setupNextRound() {
         } else {
             // Every online round begins with "pReady"; the server deals.
             das->state = 1;
+            roundCoinsSettled = false;
+            roundDoubleCoins = 0;
+            roundDealt = false;
+            awaitingDeal = true;
             localP.reset();
             G->reset(wholeG->dominoes);
             startRoutine(pReady());
