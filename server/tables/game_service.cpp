@@ -569,6 +569,16 @@ void GameService::fillPrivate(domino::pBoardData& board, const std::string& ddup
             addToBoard(board, id, *slot->table, slot->summary);
 }
 
+bool GameService::fillInvited(domino::pBoardData& board, const std::string& utidt) {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->tables.find(utidt);
+    if (it == impl_->tables.end() || !it->second->table->setup().isPrivate) return false;
+    // Once it plays, a private table shows to its members only.
+    if (it->second->summary.phase != TablePhase::Filling) return false;
+    addToBoard(board, it->first, *it->second->table, it->second->summary);
+    return true;
+}
+
 void GameService::onOpen(const std::shared_ptr<WsConnection>& ws) {
     auto c = std::make_shared<Impl::Conn>();
     c->session = std::make_shared<ConnectionSession>(ws, impl_->mint, impl_->options.ticketTtl,

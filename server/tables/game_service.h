@@ -54,6 +54,7 @@ class GameService final : public Dispatcher, public LiveBoard {
     void fill(domino::pBoardData& board) override;
     bool seatedPrivately(const std::string& ddupit) const override;
     void fillPrivate(domino::pBoardData& board, const std::string& ddupit) override;
+    bool fillInvited(domino::pBoardData& board, const std::string& utidt) override;
 
     struct Impl;
 

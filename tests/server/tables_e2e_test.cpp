@@ -426,6 +426,20 @@ TEST(TablesOverWebSocket, APrivateTableIsOnTheBoardOfItsMembersOnly) {
         EXPECT_EQ(theirs.dump().find(host.utidt), std::string::npos) << asker;
         EXPECT_EQ(theirs["players"][host.ddupit]["state"], "1");  // busy, not where
     }
+    // Whoever holds an invitation link sees the table it leads to, and only
+    // that one; an id that names no table adds nothing.
+    const json invited =
+        httpPost(server.base() + "/pBoard?tid=" + host.utidt, json{{"ddupit", other.ddupit}}.dump())
+            .json();
+    ASSERT_TRUE(invited["tables"].contains(host.utidt)) << invited.dump();
+    EXPECT_EQ(invited["tables"][host.utidt]["state"], "open");
+    EXPECT_EQ(invited["tables"][host.utidt]["name"], "Secret");
+    const std::string unknown = "t-00000000-0000-0000-0000-000000000000";
+    const json nothing =
+        httpPost(server.base() + "/pBoard?tid=" + unknown, json{{"ddupit", other.ddupit}}.dump())
+            .json();
+    EXPECT_FALSE(nothing["tables"].contains(unknown));
+    EXPECT_EQ(nothing.dump().find(host.utidt), std::string::npos);
     host.cut();
 }
 
