@@ -760,6 +760,11 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
         } else if (!wanted.empty()) {
             slot = find(wanted);
             j.seat = m.seat;
+            // A private table seats only who follows one of its seat links.
+            if (slot && slot->table->setup().isPrivate && (m.seat < 1 || m.seat > 3)) {
+                notice(c, "m07");
+                return;
+            }
         } else {
             slot = publicWithRoom();
         }

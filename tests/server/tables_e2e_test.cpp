@@ -440,6 +440,27 @@ TEST(TablesOverWebSocket, APrivateTableIsOnTheBoardOfItsMembersOnly) {
             .json();
     EXPECT_FALSE(nothing["tables"].contains(unknown));
     EXPECT_EQ(nothing.dump().find(host.utidt), std::string::npos);
+
+    // Its id without a seat link seats nobody ("m07"); a seat link does.
+    other.connect(server.wsPort());
+    domino::Container sit = other.message("pReady");
+    sit.utidt = host.utidt;
+    sit.seat = 0;
+    other.send(sit);
+    for (int i = 0; i < 2000 && other.alerts.empty(); ++i) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(other.alerts.empty());
+    EXPECT_EQ(other.alerts.back(), "m07");
+    sit.seat = 2;
+    other.send(sit);
+    for (int i = 0; i < 2000 && other.utidt.empty(); ++i) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(other.utidt, host.utidt);
+    other.cut();
     host.cut();
 }
 
