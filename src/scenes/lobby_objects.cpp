@@ -13,7 +13,7 @@ using engine::Color;
 using engine::GameObject;
 using engine::Vec2;
 
-constexpr Vec2 kCardSize{320, 450};
+constexpr Vec2 kCardSize{270, 460};
 
 // Placed from the middle of its parent, as the scene's panels are.
 void centred(engine::RectTransform& rt, Vec2 at, Vec2 size) {
@@ -59,19 +59,20 @@ void cardButton(GameObject& parent, const std::string& name, const std::string& 
 
 // One seat: the avatar (picture, halo) and the name beside it.
 void seatLabel(GameObject& parent, int number, Vec2 at) {
-    GameObject* seat = box(parent, "playerPLabel" + std::to_string(number), at, {146, 44});
-    GameObject* avatar = box(*seat, "Avatar playerP", {-52, 0}, {40, 40});
-    picture(*avatar, "Halo playerP", {0, 0}, {44, 44}, Color{1, 0.85f, 0.3f, 0.9f})
+    GameObject* seat = box(parent, "playerPLabel" + std::to_string(number), at, {130, 44});
+    GameObject* avatar = box(*seat, "Avatar playerP", {-45, 0}, {38, 38});
+    picture(*avatar, "Halo playerP", {0, 0}, {42, 42}, Color{1, 0.85f, 0.3f, 0.9f})
         ->setEnabled(false);
-    picture(*avatar, "Picture playerP", {0, 0}, {36, 36});
-    label(*seat, "Avatar Text playerP", {22, 0}, {100, 22}, 14, engine::TextAnchor::MiddleLeft);
+    picture(*avatar, "Picture playerP", {0, 0}, {34, 34});
+    label(*seat, "Avatar Text playerP", {21, 0}, {86, 22}, 14, engine::TextAnchor::MiddleLeft);
 }
 
 void buildTableCard(GameObject& root) {
-    centred(*root.addComponent<engine::RectTransform>(), {0, -12}, kCardSize);
+    // The card's place in the list is the list's to give (side by side).
+    centred(*root.addComponent<engine::RectTransform>(), {0, 0}, kCardSize);
     GameObject* card = box(root, "CanvasTableElement", {0, 0}, kCardSize);
     auto* background = card->addComponent<engine::Image>();
-    background->color = Color{0.06f, 0.11f, 0.10f, 0.96f};
+    background->color = Color{0.07f, 0.13f, 0.11f, 1};
     const Color legend{0.78f, 0.84f, 0.80f, 1};
 
     GameObject* id = box(*card, "ID", {0, 0}, {10, 10});
@@ -79,40 +80,40 @@ void buildTableCard(GameObject& root) {
     id->setActive(false);
 
     // The picture of the table with its name under it.
-    picture(*card, "ImageTableElement", {0, 184}, {300, 70});
-    label(*card, "TextTableName", {0, 134}, {300, 26}, 18)->bold = true;
-    label(*card, "TextTableStatus", {0, 110}, {300, 20}, 14, engine::TextAnchor::MiddleCenter,
+    picture(*card, "ImageTableElement", {0, 186}, {250, 70});
+    label(*card, "TextTableName", {0, 136}, {256, 26}, 17)->bold = true;
+    label(*card, "TextTableStatus", {0, 113}, {256, 20}, 14, engine::TextAnchor::MiddleCenter,
           Color{1, 0.86f, 0.55f, 1});
 
     // Permissions, rule set, bet.
-    picture(*card, "ImagePrivatePublic", {-138, 84}, {20, 20});
-    label(*card, "TextPrivatePublicLegend", {-96, 84}, {62, 20}, 13, engine::TextAnchor::MiddleLeft,
+    picture(*card, "ImagePrivatePublic", {-119, 88}, {18, 18});
+    label(*card, "TextPrivatePublicLegend", {-81, 88}, {56, 20}, 13, engine::TextAnchor::MiddleLeft,
           legend);
-    picture(*card, "ImageRules", {-18, 84}, {30, 20});
-    label(*card, "TextRulesLegend", {34, 84}, {68, 20}, 13, engine::TextAnchor::MiddleLeft, legend);
-    label(*card, "TextEntryBetLegend", {116, 84}, {76, 20}, 14, engine::TextAnchor::MiddleRight,
+    picture(*card, "ImageRules", {-20, 88}, {28, 18});
+    label(*card, "TextRulesLegend", {26, 88}, {60, 20}, 13, engine::TextAnchor::MiddleLeft, legend);
+    label(*card, "TextEntryBetLegend", {99, 88}, {56, 20}, 14, engine::TextAnchor::MiddleRight,
           Color{1, 0.92f, 0.3f, 1});
 
     // The teams, each over its column of two seats.
-    label(*card, "TextTeam1", {-78, 52}, {146, 24}, 18)->bold = true;
-    label(*card, "TextTeam2", {78, 52}, {146, 24}, 18)->bold = true;
-    label(*card, "TextPointsTeam1", {-78, 26}, {146, 26}, 22);
-    label(*card, "TextPointsTeam2", {78, 26}, {146, 26}, 22);
-    seatLabel(*card, 1, {-78, -14});
-    seatLabel(*card, 2, {78, -14});
-    seatLabel(*card, 3, {-78, -62});
-    seatLabel(*card, 4, {78, -62});
+    label(*card, "TextTeam1", {-67, 60}, {130, 24}, 18)->bold = true;
+    label(*card, "TextTeam2", {67, 60}, {130, 24}, 18)->bold = true;
+    label(*card, "TextPointsTeam1", {-67, 35}, {130, 26}, 22);
+    label(*card, "TextPointsTeam2", {67, 35}, {130, 26}, 22);
+    seatLabel(*card, 1, {-67, -4});
+    seatLabel(*card, 2, {67, -4});
+    seatLabel(*card, 3, {-67, -52});
+    seatLabel(*card, 4, {67, -52});
 
     // Rounds, games, watchers, contenders.
     const char* counts[] = {"Rounds", "Games", "Watchers", "Contenders"};
     for (int i = 0; i < 4; ++i) {
-        const float x = -117 + 78 * i;
+        const float x = -99 + 66 * i;
         const std::string name = counts[i];
-        label(*card, "Text" + name + "Legend", {x, -104}, {76, 16}, 11,
+        label(*card, "Text" + name + "Legend", {x, -98}, {64, 16}, 11,
               engine::TextAnchor::MiddleCenter, legend);
-        label(*card, "Text" + name + "Count", {x, -124}, {76, 22}, 17);
+        label(*card, "Text" + name + "Count", {x, -118}, {64, 22}, 17);
     }
-    label(*card, "TextElapsed", {0, -152}, {200, 20}, 14, engine::TextAnchor::MiddleCenter, legend);
+    label(*card, "TextElapsed", {0, -148}, {200, 20}, 14, engine::TextAnchor::MiddleCenter, legend);
 
     cardButton(*card, "ButtonPlay", "TextButtonPlayLegend", Color{0.12f, 0.55f, 0.25f, 1});
     cardButton(*card, "ButtonWatch", "TextButtonWatchLegend", Color{0.16f, 0.36f, 0.62f, 1});

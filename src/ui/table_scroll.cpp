@@ -130,7 +130,8 @@ engine::GameObject* tableScrollObject(engine::Engine& e) {
 
 engine::SnapScrollView* scrollView(engine::Engine& e) {
     auto* o = tableScrollObject(e);
-    return o ? o->getComponent<engine::SnapScrollView>() : nullptr;
+    auto* content = o ? o->find("Content") : nullptr;
+    return content ? content->getComponent<engine::SnapScrollView>() : nullptr;
 }
 
 engine::Text* cardText(engine::GameObject* card, std::string_view name) {
@@ -586,27 +587,25 @@ int UIController::tablePage() const {
     return view ? view->currentPage() : 0;
 }
 
-void UIController::showTablePage(int first) {
+void UIController::showTablePage(int centre) {
     engine::SnapScrollView* view = scrollView(engine());
     if (!view) return;
+    // The view's page is the card in the middle; the window lays the others
+    // out beside it, and only its neighbours are shown.
     auto cards = view->panels();
     const int count = static_cast<int>(cards.size());
-    first = std::clamp(first, 0, std::max(0, count - kCardsPerPage));
-    view->goToPage(first);
-    // goToPage clamps to the cards there are; the first card shown is ours.
-    constexpr float kCardStep = 330;
-    for (int i = 0; i < count; ++i) {
-        const bool shown = i >= first && i < first + kCardsPerPage;
-        cards[i]->setActive(shown);
-        if (auto* rt = cards[i]->getComponent<engine::RectTransform>())
-            rt->anchoredPosition.x = (i - first - (kCardsPerPage - 1) / 2.0f) * kCardStep;
-    }
+    const int side = kCardsPerPage / 2;
+    const int lowest = count > 2 * side ? side : 0;
+    const int highest = count > 2 * side ? count - 1 - side : 0;
+    centre = std::clamp(centre, lowest, highest);
+    view->goToPage(centre);
+    for (int i = 0; i < count; ++i) cards[i]->setActive(std::abs(i - centre) <= side);
     auto arrow = [&](const char* name, bool shown) {
         if (auto* o = tableScrollObject(engine()))
             if (auto* a = o->find(name)) a->setActive(shown);
     };
-    arrow("Previous", first > 0);
-    arrow("Next", first + kCardsPerPage < count);
+    arrow("Previous", centre - side > 0);
+    arrow("Next", centre + side < count - 1);
 }
 
 void UIController::pageTableScroll() {

@@ -237,9 +237,9 @@ class UIController : public engine::Behaviour {
     void requestBoardData();
     // A guest may sit at the server's tables (the server said so at sign-in).
     bool guestMayPlay() const;
-    // The page of cards shown: the first card shown, clamped so that the
-    // last page is full when there are enough cards.
-    void showTablePage(int first);
+    // The cards shown: `centre` (clamped so that three show when there are
+    // three) with its neighbours on either side.
+    void showTablePage(int centre);
     int tablePage() const;
     static constexpr int kCardsPerPage = 3;
     std::map<std::string, bool> alreadyClickedOnLine, alreadyClickedOnLineWatch;

@@ -190,7 +190,7 @@ class TableScrollTest : public TableUiTest {
         e->runFrames(2);
     }
     std::vector<engine::GameObject*> cards() {
-        auto* o = e->find("/Canvas/TableScroll");
+        auto* o = e->find("/Canvas/TableScroll/Content");
         auto* view = o ? o->getComponent<engine::SnapScrollView>() : nullptr;
         return view ? view->panels() : std::vector<engine::GameObject*>{};
     }
@@ -332,7 +332,7 @@ TEST_F(TableScrollTest, PlayTakesTheLastSeatWithoutAsking) {
     openWith(fiveTables());
     // Its card is the fourth: on the next page.
     EXPECT_FALSE(cardButton(cardOf("t5"), "ButtonPlay")->click());
-    ui->showTablePage(1);
+    ui->showTablePage(2);
     ASSERT_TRUE(cardButton(cardOf("t5"), "ButtonPlay")->click());
     EXPECT_FALSE(dialogOpen());
     EXPECT_EQ(das().team.value_or(""), "Blue");
