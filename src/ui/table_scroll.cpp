@@ -429,13 +429,33 @@ void UIController::putPlayerInTable(engine::GameObject* Table, const tableData& 
     engine::GameObject* avatar = seat ? seat->findDeep("Avatar playerP") : nullptr;
     if (!avatar) return;
     avatar->setActive(true);
-    if (auto* picture = cardImage(avatar, "Picture playerP");
-        picture && !genericPlayersImages.empty()) {
-        // A generic avatar, the same one for the same player on every card.
-        const std::string who =
-            text(player.ddupit).empty() ? text(player.name) : text(player.ddupit);
-        const std::size_t pick = std::hash<std::string>{}(who) % genericPlayersImages.size();
-        picture->setSprite(genericPlayersImages[pick]);
+    if (auto* picture = cardImage(avatar, "Picture playerP")) {
+        // A generic avatar, the same one for the same player on every card,
+        // until the player's own picture has come from the server.
+        if (!genericPlayersImages.empty()) {
+            const std::string who =
+                text(player.ddupit).empty() ? text(player.name) : text(player.ddupit);
+            const std::size_t pick = std::hash<std::string>{}(who) % genericPlayersImages.size();
+            picture->setSprite(genericPlayersImages[pick]);
+        }
+        const std::string path = text(player.picture);
+        if (path.rfind("img/", 0) == 0) {
+            if (engine().resources().picture(path)) {
+                picture->setSprite(path);
+            } else if (GameWeb* web = GameWeb::Instance();
+                       web && das && requestedPictures_.insert(path).second) {
+                // Shown when it comes, unless the seat shows someone else by then.
+                engine::Ref<engine::Image> shown = picture;
+                const std::string generic = picture->sprite.path;
+                web->LoadPlayerPicture(
+                    *das, path, engine().resources(),
+                    [shown, path, generic](bool net, bool http, const NullableString&,
+                                           engine::PicturePtr loaded) {
+                        if (!net && !http && loaded && shown && shown->sprite.path == generic)
+                            shown->setSprite(path);
+                    });
+            }
+        }
     }
     if (auto* t = cardText(seat, "Avatar Text playerP")) {
         show(t, Phrase::name(text(player.name)));

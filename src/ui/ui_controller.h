@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,8 @@ class UIController : public engine::Behaviour {
     // Drag, wheel and arrow keys over the open list turn its pages.
     void pageTableScroll();
     std::optional<float> dragFrom_;
+    // Players' pictures asked for once each.
+    std::set<std::string> requestedPictures_;
     bool askingToLeave_ = false;
     std::vector<engine::GameObject*> unavailable_;
     // Seat images already turned into pictures.
