@@ -237,7 +237,11 @@ class LobbyWindow : public ::testing::Test {
 
 TEST_F(LobbyWindow, TheListShowsTheServersTablesAndWatchFollowsARunningGame) {
     if (!signInAsGuest()) GTEST_SKIP() << "no window can be opened: " << window->error;
-    ASSERT_TRUE(reopenWhen([](const pBoardData& b) { return b.tables.size() >= 2; }));
+    ASSERT_TRUE(reopenWhen([](const pBoardData& b) {
+        for (const auto& [key, t] : b.tables)
+            if (t.state == std::string("closed")) return b.tables.size() >= 2;
+        return false;
+    }));
     const pBoardData board = table()->pBoard;
     EXPECT_EQ(cards().size(), board.tables.size());
     std::string running;
