@@ -92,6 +92,7 @@ void registerTableTemplates(engine::Resources& resources) {
     resources.registerTemplate("Prefabs/Tile", buildTile);
     registerEffectTemplate(resources, "Prefabs/CFX3_ResurrectionLight_Circle", 1.0);
     registerMyTableTemplates(resources);
+    registerLobbyTemplates(resources);
 }
 
 void registerTableBehaviours() {

@@ -87,9 +87,13 @@ class TicketSource {
                            std::function<void(const pBoardData&)> done) = 0;
     // The board with the table of an invitation link on it too (when the
     // server holds it); `done` runs in every case, with an empty board on a
-    // failure.
+    // failure. A source that cannot ask for a link's table loads the board
+    // as it is.
     virtual void loadBoardFor(const ClientConfig& das, const std::string& tid,
-                              std::function<void(const pBoardData&)> done) = 0;
+                              std::function<void(const pBoardData&)> done) {
+        (void)tid;
+        loadBoard(das, std::move(done));
+    }
 };
 
 class GameController : public engine::Behaviour, public TableView {

@@ -9,7 +9,6 @@
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/lang_controller.h"
-#include "profile/server_address.h"
 #include "table/game_controller.h"
 #include "ui/invitation_link.h"
 #include "ui/ui_controller.h"
@@ -169,12 +168,17 @@ void UIController::populateMyTablePrefab() {
         setText(o, "FixedLabel", T("rules"));
     }
 
-    // Create: usable in the lobby only. A guest's table is the server's to
-    // refuse (it answers "m17" where guests may only watch).
+    // Create: usable in the lobby only; a guest where guests may not play is
+    // told so.
     if (auto* create = myTableObject("Canvas/RightPanel/Create"))
         if (auto* b = create->getComponent<engine::Button>()) {
             b->onClick.removeAllListeners();
-            b->onClick.addListener([this] { createNewTable(); });
+            b->onClick.addListener([this] {
+                if (DasController::Instance && DasController::Instance->Guest && !guestMayPlay())
+                    toggleGuestWarning();
+                else
+                    createNewTable();
+            });
             b->interactable = !GScript || GScript->inLobby();
         }
     if (auto* t = textAt(myTableObject("Canvas/RightPanel/Create"), "TextCreate")) {
@@ -328,28 +332,6 @@ void UIController::validateRule(const std::string& field, Rule& selectedRule) {
     saveProfile();
     if (game()) game()->Rules.set("CUSTOM", selectedRule);
     switchRankBarButton("Rules", false);
-}
-
-void UIController::liftUnavailable(engine::GameObject* control) {
-    auto it = std::find(unavailable_.begin(), unavailable_.end(), control);
-    if (!control || it == unavailable_.end()) return;
-    unavailable_.erase(it);
-    for (auto* s : control->getComponents<engine::Selectable>()) s->interactable = true;
-    if (engine::Text* label = firstText(control)) {
-        label->color = toColor(ui::WHITE);
-        if (auto* rt = label->gameObject().getComponent<engine::RectTransform>())
-            rt->anchoredPosition.y -= 7;
-    }
-    if (engine::GameObject* reason = control->find("Reason")) engine().destroy(reason);
-}
-
-void UIController::offerPrivateTables() {
-    // With a game server to go to, a table of one's own and an invitation
-    // link can be used.
-    if (!serverHostConfigured()) return;
-    liftUnavailable(rkMyTableButton);
-    liftUnavailable(rkInvitationButton);
-    liftUnavailable(engine().find("/Canvas/TabsPanel/MyTablePanel/PanelTab"));
 }
 
 bool UIController::validate(const std::string& xtag, const std::string& data) {

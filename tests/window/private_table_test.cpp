@@ -176,7 +176,8 @@ class PrivateTableWindowTest : public WindowTableTest {
         das.port = std::to_string(server->httpPort());
         das.wsproto = "ws://";
         das.wsport = std::to_string(server->wsPort());
-        das.auth_type = "AN";  // a guest, as the sign-in scene leaves it
+        das.auth_type = "AN";                   // a guest, as the sign-in scene leaves it
+        profile->holder->GuestsMayPlay = true;  // what the sign-in learns of this server
     }
     void TearDown() override {
         WindowTableTest::TearDown();
