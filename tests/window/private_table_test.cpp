@@ -5,18 +5,14 @@
 // checks, the two other seats given to the computer from the dialog, and the
 // game played to its end under those rules, as the server recorded it.
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
-#include "../support/dominod_process.h"
+#include "../support/online_client_process.h"
 #include "profile/client_config.h"
 #include "profile/server_address.h"
 #include "sdl_events.h"
@@ -54,63 +50,6 @@ json postJson(const std::string& url, const json& body) {
     curl_easy_cleanup(curl);
     return json::parse(reply, nullptr, false);
 }
-
-// `domino online` with its output in files of its own folder.
-class HeadlessClient {
-  public:
-    HeadlessClient(const dominod::test::Dominod& server, const std::string& name,
-                   std::vector<std::string> extra)
-        : dir_(server.dataDir().parent_path() /
-               (server.dataDir().filename().string() + "-" + name)) {
-        fs::create_directories(dir_);
-        std::vector<std::string> args = {
-            DOMINO_PATH,        "online",      "--name",          name,
-            "--data-dir",       dir_.string(), "--server-host",   "127.0.0.1",
-            "--server-proto",   "http://",     "--server-port",   std::to_string(server.httpPort()),
-            "--server-wsproto", "ws://",       "--server-wsport", std::to_string(server.wsPort()),
-            "--wait1",          "0.02",        "--timeout",       "240"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string out = (dir_ / "out.txt").string(), err = (dir_ / "err.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        if (posix_spawn(&pid_, DOMINO_PATH, &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~HeadlessClient() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // The exit status once it ended by itself; -1 while it runs.
-    int exited() {
-        int status = 0;
-        if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return pid_ > 0 ? -1 : status_;
-    }
-    std::string output() const {
-        std::ifstream out(dir_ / "out.txt"), err(dir_ / "err.txt");
-        std::stringstream s;
-        s << out.rdbuf() << err.rdbuf();
-        return s.str();
-    }
-
-  private:
-    fs::path dir_;
-    pid_t pid_ = -1;
-    int status_ = -1;
-};
 
 class GameEnd : public TableObserver {
   public:
@@ -271,10 +210,11 @@ TEST_F(PrivateTableWindowTest, ACustomTableFilledByALinkAndTheComputerPlaysToIts
     ASSERT_TRUE(clickObject(std::string(kInvite) + "Player3Link"));
     const std::string link = w->backend->clipboard();
     EXPECT_EQ(link, server->base() + "/pInvitation?tid=" + utidt + "&seat=2&team=" + team1);
-    HeadlessClient bob(*server, "Bob", {"--link", link, "--games", "1", "--trace"});
+    dominod::test::OnlineClient bob(*server, "Bob",
+                                    {"--link", link, "--games", "1", "--wait1", "0.02", "--trace"});
     ASSERT_TRUE(
         runUntilReal([&] { return driver->seats.size() == 4 && driver->seats[2] == "Bob"; }, 30))
-        << bob.output();
+        << (bob.out() + bob.err());
     const json after = postJson(server->base() + "/pBoard", {{"ddupit", das.ddupit.value_or("")}});
     for (const auto& [id, p] : after["players"].items())
         if (p.value("name", "") == "Bob") EXPECT_EQ(p.value("team", ""), team1) << after.dump();
@@ -298,11 +238,12 @@ TEST_F(PrivateTableWindowTest, ACustomTableFilledByALinkAndTheComputerPlaysToIts
             return end.over;
         },
         240);
-    ASSERT_TRUE(played) << "state " << das.state << "\n" << bob.output() << server->log();
+    ASSERT_TRUE(played) << "state " << das.state << "\n"
+                        << (bob.out() + bob.err()) << server->log();
     EXPECT_FALSE(ui()->IsDoInviteDialogActive) << "four seated: the dialog is closed";
     EXPECT_GT(std::max(end.totals[0], end.totals[1]), 150);
-    ASSERT_TRUE(runUntilReal([&] { return bob.exited() >= 0; }, 60)) << bob.output();
-    EXPECT_EQ(bob.exited(), 0) << bob.output();
+    ASSERT_TRUE(runUntilReal([&] { return bob.exited() >= 0; }, 60)) << (bob.out() + bob.err());
+    EXPECT_EQ(bob.exited(), 0) << (bob.out() + bob.err());
 
     // What the server recorded: the table's rules and the game under them.
     ASSERT_EQ(server->terminate(), 0);
