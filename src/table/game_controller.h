@@ -176,6 +176,9 @@ class GameController : public engine::Behaviour, public TableView {
     // Turn: who may move now and what the local player or the server asked.
     bool Continue = false;  // turns may proceed
     bool OnLineAutoPlayOnce = true;
+    // The solo turn's automatic play, waiting for its moment: one routine a
+    // turn, not one a frame.
+    engine::RoutineHandle autoPlayRoutine;
     bool waiting = false;      // a game button press is being carried out
     std::string SelectedTile;  // identifier of the piece last chosen by the local player
     std::string nextCmd;       // the server's next command (the dispatcher's)
@@ -432,6 +435,9 @@ class GameController : public engine::Behaviour, public TableView {
     // At rest while no turn waits to be played, the board stands still and
     // the local clock has no tick to start (solo; online it never rests).
     double restsUntil() const override;
+    // Off-line, a seat's turn is open and waits for its automatic play (a
+    // computer seat's move, or the local seat's pass or its clock).
+    bool soloTurnAwaitsAutoPlay() const;
 
     engine::Routine startNewGame();
     engine::Routine auto_play(float wait);
