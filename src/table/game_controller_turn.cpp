@@ -84,8 +84,8 @@ engine::Routine GameController::updatePassAnimation(bool local) {
     if (wholeG->WithChrono) StopChrono();
     toggleBottomBarData(true, local);
     if (!local) turnOffPrevPrevPlayer();
-    startRoutine(
-        showPassAt(GetPlayerNum(local || !online() || watchingBehaviour ? G->NextPlayer : G->PrevPlayer.value_or(""))));
+    startRoutine(showPassAt(GetPlayerNum(
+        local || !online() || watchingBehaviour ? G->NextPlayer : G->PrevPlayer.value_or(""))));
     highlightPlayerPass(local);
     if (passSound) passSound->play();
     co_await wait(WAIT1);
@@ -155,16 +155,23 @@ void GameController::StopChrono() {
 }
 
 engine::Routine GameController::UpdateChrono() {
-    co_await wait(WAIT1);
-    if (G->ElapsedTimer >= 0) {
-        G->ElapsedTimer -= 1;
-        setTaggedText("Chrono", formatTimer(G->ElapsedTimer));
-        if (G->ElapsedTimer == -1) {
-            wholeG->localAutoPlay = true;
-            StopChrono();
-            Continue = true;
-            startRoutine(auto_play(WAIT0));
+    // Each tick starts on the frame after the last one ended. Headless, where
+    // that frame is one step on, the next tick is waited for at once.
+    const double step = engine().catchUpStep();
+    for (double w = WAIT1;; w = step + WAIT1) {
+        co_await wait(w);
+        if (G->ElapsedTimer >= 0) {
+            G->ElapsedTimer -= 1;
+            setTaggedText("Chrono", formatTimer(G->ElapsedTimer));
+            if (G->ElapsedTimer == -1) {
+                wholeG->localAutoPlay = true;
+                StopChrono();
+                Continue = true;
+                startRoutine(auto_play(WAIT0));
+            }
         }
+        if (step <= 0 || G->ElapsedTimer < 0 || !wholeG->Chrono || G->NextPlayer != GetPlayer(0))
+            break;
     }
     wholeG->ChronoWait = false;
 }

@@ -132,8 +132,10 @@ std::string readAll(const std::filesystem::path& p) {
     return ss.str();
 }
 
-// Plays a run and returns its transcript.
-std::string transcriptOf(const std::vector<std::string>& extra, SimSummary* out = nullptr) {
+// Plays a run and returns its transcript; `everyFrame` steps every frame
+// of the simulated clock instead of skipping the idle ones.
+std::string transcriptOf(const std::vector<std::string>& extra, SimSummary* out = nullptr,
+                         bool everyFrame = false) {
     const std::filesystem::path dir = freshDir("run");
     const auto t = dir / "t.jsonl";
     std::vector<std::string> args = {"--transcript", t.string()};
@@ -141,6 +143,7 @@ std::string transcriptOf(const std::vector<std::string>& extra, SimSummary* out 
     SimOptions options;
     std::string error;
     EXPECT_TRUE(parseSimOptions(args, options, error)) << error;
+    if (everyFrame) options.skipIdleFrames = false;
     SimSummary summary;
     std::ostringstream progress;
     EXPECT_TRUE(runSoloSimulation(options, progress, summary, error)) << error;
@@ -220,6 +223,27 @@ TEST(WholeGames, TheClockThatSkipsIdleTimePlaysTheGamesItPlayedBefore) {
         std::vector<std::string> args = {"--games", "2", "--seed", "1", "--one-table"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(eventsChecksum(transcriptOf(args)), c.checksum);
+    }
+}
+
+// Skipping the frames in which only the pieces move, the turn clock ticks or
+// a computer seat waits for its move must change neither the games nor
+// their simulated length: every wait and every motion ends on the frame it
+// ends on when every frame runs.
+TEST(WholeGames, SkippingIdleFramesKeepsTheGamesAndTheirSimulatedTime) {
+    const std::vector<std::string> cases[] = {
+        {"--games", "1", "--seed", "1", "--rules", "FID"},
+        {"--games", "2", "--seed", "4", "--rules", "UN", "--one-table"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[5]);
+        SimSummary skipping, stepping;
+        const std::string a = transcriptOf(args, &skipping);
+        const std::string b = transcriptOf(args, &stepping, /*everyFrame=*/true);
+        EXPECT_FALSE(a.empty());
+        EXPECT_EQ(a, b);
+        EXPECT_GT(skipping.simulatedSeconds, 60.0);
+        EXPECT_NEAR(skipping.simulatedSeconds, stepping.simulatedSeconds, 1e-6);
     }
 }
 

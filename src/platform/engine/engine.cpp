@@ -174,13 +174,14 @@ void Engine::callStarted(void (Behaviour::*hook)(), bool askRest) {
     // the call would change nothing (asked just before, so what the
     // behaviours before it did in this pass counts). By the same word
     // calling it changes nothing either: the late update and the interface
-    // pass, which few behaviours have, cost less called than asked.
+    // pass, which few behaviours have, cost less called than asked. One
+    // resting through a motion it takes up itself is called all the same.
     const bool skipResting = askRest && clock_->skipsIdleTime();
     std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
         if (!b->started_ || b->destroyed()) continue;
-        if (skipResting && b->restsUntil() > time_) continue;
+        if (skipResting && b->restsUntil() > time_ && !b->calledWhileResting()) continue;
         if (b->isActiveAndEnabled()) (b->*hook)();
     }
 }

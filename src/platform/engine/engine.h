@@ -90,6 +90,14 @@ class Engine {
     // Length of the current frame in seconds.
     double deltaTime() const { return deltaTime_; }
     std::uint64_t frameCount() const { return frame_; }
+    // On a clock that skips idle time with a fixed step (headless: nothing
+    // draws or reads the frames in between), the step by which a motion may
+    // be taken up later: a behaviour that rests through its own motion and
+    // asks to be called anyway (Behaviour::calledWhileResting) takes the
+    // steps of the frames not run when it is next called, as they would
+    // have been taken. 0 everywhere else (the window): every motion runs
+    // frame by frame.
+    double catchUpStep() const { return clock_->idleStep(); }
     // <= 0: no target (the simulated clock then steps 1/60 s).
     void setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
     int targetFrameRate() const { return targetFrameRate_; }
