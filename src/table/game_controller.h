@@ -254,6 +254,9 @@ class GameController : public engine::Behaviour, public TableView {
     Hand* handOfSeat(int seat);
     // The scene object holding a seat's hand; nullptr when missing.
     engine::GameObject* handObject(int seat) const;
+    // The hand objects found last, by seat: found again only once one is
+    // gone, switched off or renamed (the update asks for them every turn).
+    mutable engine::Ref<engine::GameObject> handObjects_[4];
     // The solo seat pictures under each player name in `textures`.
     void setSoloSeatPictures();
     // Seat 0's player name.
