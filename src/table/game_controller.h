@@ -451,6 +451,11 @@ class GameController : public engine::Behaviour, public TableView {
     void turnOffPrevPrevPlayer();
     void StartChrono();
     engine::Routine UpdateChrono();
+    // The local clock ran out: the computer player moves for the local seat.
+    void localClockRanOut();
+    // Counts the local clock's starts and stops: a tick waited for belongs
+    // to the run it was started in.
+    uint64_t chronoRun = 0;
     void SetNextCmd(const std::string& Value) { nextCmd = Value; }
     void toggleAutoPlayOnce() { OnLineAutoPlayOnce = !OnLineAutoPlayOnce; }
     engine::Routine SendNextCmd(std::string cmd);

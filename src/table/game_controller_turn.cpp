@@ -135,6 +135,7 @@ engine::Routine GameController::tileTurnOffPrevPlayer() {
 }
 
 void GameController::StartChrono() {
+    ++chronoRun;
     wholeG->Chrono = true;
     wholeG->ChronoWait = false;
     G->ElapsedTimer = chronoStartTicks(wholeG->Timer, das ? das->current_level : 0);
@@ -147,6 +148,7 @@ void GameController::StartChrono() {
 }
 
 void GameController::StopChrono() {
+    ++chronoRun;
     wholeG->ChronoWait = true;
     G->ElapsedTimer = -1;
     setTaggedText("Chrono", "");
@@ -155,25 +157,37 @@ void GameController::StopChrono() {
 }
 
 engine::Routine GameController::UpdateChrono() {
-    // Each tick starts on the frame after the last one ended. Headless, where
-    // that frame is one step on, the next tick is waited for at once.
     const double step = engine().catchUpStep();
-    for (double w = WAIT1;; w = step + WAIT1) {
-        co_await wait(w);
+    if (step <= 0) {
+        co_await wait(WAIT1);
         if (G->ElapsedTimer >= 0) {
             G->ElapsedTimer -= 1;
             setTaggedText("Chrono", formatTimer(G->ElapsedTimer));
-            if (G->ElapsedTimer == -1) {
-                wholeG->localAutoPlay = true;
-                StopChrono();
-                Continue = true;
-                startRoutine(auto_play(WAIT0));
-            }
+            if (G->ElapsedTimer == -1) localClockRanOut();
         }
-        if (step <= 0 || G->ElapsedTimer < 0 || !wholeG->Chrono || G->NextPlayer != GetPlayer(0))
-            break;
+        wholeG->ChronoWait = false;
+        co_return;
+    }
+    // Headless nothing shows the clock between its ticks, and each tick
+    // starts one step after the last one ended: the clock waits for its
+    // last tick at once, unless it is stopped (or started anew) meanwhile.
+    const uint64_t run = chronoRun;
+    const int ticks = G->ElapsedTimer >= 0 ? G->ElapsedTimer + 1 : 1;
+    co_await wait(WAIT1 + (ticks - 1) * (step + WAIT1));
+    if (chronoRun != run) co_return;
+    if (G->ElapsedTimer >= 0) {
+        G->ElapsedTimer = -1;
+        setTaggedText("Chrono", formatTimer(G->ElapsedTimer));
+        localClockRanOut();
     }
     wholeG->ChronoWait = false;
+}
+
+void GameController::localClockRanOut() {
+    wholeG->localAutoPlay = true;
+    StopChrono();
+    Continue = true;
+    startRoutine(auto_play(WAIT0));
 }
 
 engine::Routine GameController::PauseAll(int w) {
