@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/referee.h"
+#include "platform/data_dir.h"
 #include "sim/sim_options.h"
 #include "sim/solo_sim.h"
 
@@ -245,6 +246,16 @@ TEST(WholeGames, SkippingIdleFramesKeepsTheGamesAndTheirSimulatedTime) {
         EXPECT_GT(skipping.simulatedSeconds, 60.0);
         EXPECT_NEAR(skipping.simulatedSeconds, stepping.simulatedSeconds, 1e-6);
     }
+}
+
+// A run in a throwaway folder drops its profile writes, and only while it
+// lasts: what the process writes afterwards is written.
+TEST(WholeGames, ARunInAThrowawayFolderLeavesLaterWritesAlone) {
+    transcriptOf({"--games", "1", "--seed", "2", "--rules", "UN", "--one-table"});
+    const std::filesystem::path dir = freshDir("after");
+    writeFileAtomically(dir / "kept.txt", {'o', 'k'});
+    EXPECT_TRUE(std::filesystem::exists(dir / "kept.txt"));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(WholeGames, SharesComeWithTheirNinetyFivePercentInterval) {
