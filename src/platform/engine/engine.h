@@ -257,6 +257,10 @@ class Engine {
     std::vector<Behaviour*> behaviours_;  // creation order
     std::vector<AudioSource*> audioSources_;
     bool garbage_ = false;
+    // What was destroyed since the last collection: whole objects, and
+    // components destroyed on their own.
+    std::vector<GameObject*> dyingObjects_;
+    std::vector<Component*> dyingComponents_;
     int building_ = 0;
     // mainCamera() is asked many times a frame: its answer is kept until
     // the scene changes.
