@@ -566,6 +566,10 @@ class GameController : public engine::Behaviour, public TableView {
     // left it.
     engine::Routine playWatcher(int32_t heldCount, std::string heldLast);
     engine::Routine setWatchModeUI(bool start);
+    // A watched round's score is the server's: its points and winners
+    // replace what counting the pieces gave (`out`, the round's record and
+    // the game's score entries).
+    void takeRecordedRound(RoundOutcome& out);
     void setNoWatchModeUI(bool watchmode);
     std::vector<std::string> watchedLine;  // the watched round's tiles as replayed
     int32_t watchedPasses = 0;             // the passes shown in the watched round
