@@ -135,6 +135,7 @@ engine::Routine GameController::playWatcher(int32_t heldCount, std::string heldL
             watchedRoundStart = wholeG->RoundsCount;
             wholeG->GamesCount = static_cast<int32_t>(wholeG->global_winners.size());
             co_await ResetScore();
+            fillRecordedScore();
             co_await wait(WAIT1);
             populateGlobalScore();
             co_await wait(WAIT1);
@@ -177,11 +178,30 @@ engine::Routine GameController::playWatcher(int32_t heldCount, std::string heldL
     watchingAnimation = true;
 }
 
+std::vector<Loosers> GameController::recordedScore() const {
+    if (!G->winners || !G->points) return {};
+    return recordedRounds(*G->points, *G->winners,
+                          G->elapsed_time ? *G->elapsed_time : std::vector<std::string>{},
+                          localTeamName());
+}
+
+void GameController::fillRecordedScore() {
+    if (!G->winners || !G->points) return;
+    const std::vector<std::string>& winners = *G->winners;
+    const std::vector<Loosers> rounds = recordedScore();
+    G->LostRounds = std::make_shared<std::vector<Loosers>>();
+    for (std::size_t k = 0; k < rounds.size(); ++k) {
+        G->LostRounds->push_back(rounds[k]);
+        const NullableString winner =
+            winners[k] == "closed" ? NullableString() : NullableString(winners[k]);
+        addRowToScore("Score", roundScoreRow(*G->LostRounds, wholeG->teams, winner));
+    }
+    if (UIPanel) UIPanel->updateScoreButton();
+}
+
 void GameController::takeRecordedRound(RoundOutcome& out) {
     if (!G->winners || G->winners->empty() || !G->points || !G->LostRounds) return;
-    const std::vector<Loosers> rounds = recordedRounds(
-        *G->points, *G->winners, G->elapsed_time ? *G->elapsed_time : std::vector<std::string>{},
-        localTeamName());
+    const std::vector<Loosers> rounds = recordedScore();
     *G->LostRounds = rounds;
     const Loosers& last = rounds.back();
     const std::string& winner = G->winners->back();
