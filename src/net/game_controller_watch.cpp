@@ -72,7 +72,8 @@ engine::Routine GameController::setupWatchRound(bool firstTime) {
         co_await setWatchModeUI(firstTime);
     }
     co_await wait(WAIT1);
-    turnPartialPointsTextOffNow();
+    // The last round's count leaves nothing behind.
+    clearPointTexts();
     writeBannerText(
         Phrase::key(EndOfGame ? "sbrdmenubar_wait_4_hand" : "sbrdmenubar_wait_4_hand_round"));
     co_await wait(WAIT2);
