@@ -580,6 +580,14 @@ class GameController : public engine::Behaviour, public TableView {
     // left it.
     engine::Routine playWatcher(int32_t heldCount, std::string heldLast);
     engine::Routine setWatchModeUI(bool start);
+    // A watched round's score is the server's: its points and winners
+    // replace what counting the pieces gave (`out`, the round's record and
+    // the game's score entries).
+    void takeRecordedRound(RoundOutcome& out);
+    // The watched game's rounds before this one, as the server recorded
+    // them: the score tab's rows and the rank bar's totals.
+    void fillRecordedScore();
+    std::vector<Loosers> recordedScore() const;  // the watched game's rounds, the server's
     void setNoWatchModeUI(bool watchmode);
     std::vector<std::string> watchedLine;  // the watched round's tiles as replayed
     int32_t watchedPasses = 0;             // the passes shown in the watched round

@@ -296,7 +296,9 @@ bool GameController::swapTiles(const std::string& player, const std::string& til
     TileController* wanted = findTile(tile);
     if (!wanted) return false;
     const std::string owner = wanted->owner;
-    if (owner == localPlayerName() && !tocayo) return true;
+    // The local hand holds its real tiles; a watcher holds none, and seat 0
+    // is just one of the watched seats.
+    if (owner == localPlayerName() && !tocayo && !watchingBehaviour) return true;
     engine::GameObject* ownerHand = handObject(GetPlayerNum(owner));
     if (!ownerHand) return false;
     if (wanted->placed) return true;
