@@ -141,24 +141,23 @@ class WsSession final : public SessionBase,
             return read();
         }
         const auto data = buffer_.cdata();
-        auto parsed = domino::parseObject(
-            std::string_view(static_cast<const char*>(data.data()), data.size()));
-        buffer_.consume(buffer_.size());
-        // A connection mostly waits, and a waiting read holds only the
-        // stream's own small frame buffer: the message buffer is given back
-        // after each message rather than kept by every connection (its one
-        // allocation is nothing beside the parse of the message).
-        buffer_.shrink_to_fit();
-        if (!parsed.value) {
-            beginClose(websocket::close_code::bad_payload, "each message is one JSON object");
-            return read();
-        }
+        bool isObject = true;
         try {
-            server_.game.onMessage(this->shared_from_this(), std::move(*parsed.value));
+            isObject = server_.game.onText(
+                this->shared_from_this(),
+                std::string_view(static_cast<const char*>(data.data()), data.size()));
         } catch (const std::exception& e) {
             logLine(LogLevel::Error, context_, std::string("message failed: ") + e.what());
             beginClose(websocket::close_code::internal_error, "internal error");
         }
+        buffer_.consume(buffer_.size());
+        // A connection mostly waits, and a waiting read holds only the
+        // stream's own small frame buffer: the message buffer is given back
+        // after each message rather than kept by every connection (its one
+        // allocation is nothing beside the reading of the message).
+        buffer_.shrink_to_fit();
+        if (!isObject)
+            beginClose(websocket::close_code::bad_payload, "each message is one JSON object");
         read();
     }
 

@@ -22,6 +22,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,14 @@ struct ParsedObject {
 // Texts over `maxBytes` are refused as TooLarge (web replies allow more
 // than a frame).
 ParsedObject parseObject(std::string_view text, std::size_t maxBytes = kMaxFrameBytes);
+// The same checks as parseObject, with the same refusals, without building a
+// tree: only the members of the outermost object named in `names` are kept,
+// each in the same place of `values` when its value is a text (a name given
+// twice counts by its last value, as in the tree). Every value is reset
+// first, and stays reset when the text is refused.
+ParseRefusal scanObject(std::string_view text, std::span<const std::string_view> names,
+                        std::span<std::optional<std::string>> values,
+                        std::size_t maxBytes = kMaxFrameBytes);
 
 // Compact text; invalid UTF-8 is replaced, never thrown on.
 std::string dumpCompact(const Json& j);
