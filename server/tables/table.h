@@ -11,8 +11,8 @@
 // sent, never left to the clients.
 #include <array>
 #include <chrono>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -318,6 +318,9 @@ class Table {
     void sendHand(int seat, bool noupdate);
     void sendUpdate(int seat);
     SharedFrame updateText(int seat, const std::shared_ptr<const std::string>& state);
+    // The envelope of this table's "gUpdate" cut around what differs per
+    // frame (made on the first update).
+    std::unique_ptr<std::array<std::string, 7>> updatePieces_;
     void broadcastUpdate();
     void sendWin(int seat);
     void alert(int exceptSeat, const std::string& text, bool watchersToo);

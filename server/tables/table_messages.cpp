@@ -265,29 +265,81 @@ void Table::sendHand(int seat, bool noupdate) {
     sendTo(seat, withData(c, domino::toWire(*c.hand)));
 }
 
+namespace {
+
+// A name as a JSON text, written as the records write it.
+void appendQuoted(std::string& out, const std::string& s) {
+    bool plain = true;
+    for (unsigned char ch : s)
+        if (ch < 0x20 || ch >= 0x7f || ch == '"' || ch == '\\') plain = false;
+    if (plain) {
+        out += '"';
+        out += s;
+        out += '"';
+    } else {
+        out += domino::dumpCompact(domino::Json(s));
+    }
+}
+
+}  // namespace
+
 // A seat's "gUpdate" around the round state's text: the state is the same
 // for every seat, so it is written once per change, not once per seat, and
-// the seats' frames share it rather than each holding a copy.
+// the seats' frames share it rather than each holding a copy. The rest of
+// the envelope is the same for every update of the table but for the
+// addressee's name, team, ticket and tiles and the number of watchers: it
+// is written once, cut around those, and the pieces are joined per frame.
 SharedFrame Table::updateText(int seat, const std::shared_ptr<const std::string>& state) {
     const Seat& me = seats_[seat];
-    domino::Container c =
-        tableMessage("gUpdate", setup_, me.who.player, me.session.get(), watcherCount());
-    c.team = teamOfSeat(seat);
-    c.tiles_left = static_cast<int32_t>(me.held.size());
-    c.gdata.reset();
-    std::string out = c.write();
-    // Members are written in their fixed order, and a quote inside a text is
-    // escaped, so this is the member itself.
-    static const std::string kEmpty = ",\"gdata\":null,";
-    const auto at = out.rfind(kEmpty);
-    if (at == std::string::npos) {
+    if (!updatePieces_) {
+        domino::Container c = tableMessage("gUpdate", setup_, "", nullptr, 0);
+        c.gdata.reset();
+        const std::string text = c.write();
+        // Members are written in their fixed order, and a quote inside a
+        // text is escaped, so each of these is the member itself.
+        static constexpr std::string_view kHoles[] = {"\"player\":\"\"", "\"team\":\"\"",
+                                                      "\"csrf\":\"\"",   "\"tiles_left\":0",
+                                                      "\"watchers\":0",  "\"gdata\":null"};
+        auto pieces = std::make_unique<std::array<std::string, 7>>();
+        std::size_t from = 0;
+        bool whole = true;
+        for (std::size_t i = 0; i < std::size(kHoles) && whole; ++i) {
+            const std::string_view hole = kHoles[i];
+            const std::size_t at = text.find(hole, from);
+            const std::size_t value = hole.find(':') + 1;
+            whole = at != std::string::npos;
+            if (whole) (*pieces)[i] = text.substr(from, at + value - from);
+            from = at + hole.size();
+        }
+        if (whole) {
+            (*pieces)[6] = text.substr(from);
+            updatePieces_ = std::move(pieces);
+        }
+    }
+    if (!updatePieces_) {
+        domino::Container c =
+            tableMessage("gUpdate", setup_, me.who.player, me.session.get(), watcherCount());
+        c.team = teamOfSeat(seat);
+        c.tiles_left = static_cast<int32_t>(me.held.size());
         c.gdata = gdata();
         return SharedFrame{c.write(), nullptr, {}};
     }
-    const std::size_t from = at + kEmpty.size() - 5;
-    std::string tail = out.substr(from + 4);
-    out.resize(from);
-    return SharedFrame{std::move(out), state, std::move(tail)};
+    const auto& p = *updatePieces_;
+    std::string head;
+    head.reserve(p[0].size() + p[1].size() + p[2].size() + p[3].size() + p[4].size() + p[5].size() +
+                 160);
+    head += p[0];
+    appendQuoted(head, me.who.player);
+    head += p[1];
+    appendQuoted(head, teamOfSeat(seat));
+    head += p[2];
+    appendQuoted(head, me.session ? me.session->freshTicket() : std::string());
+    head += p[3];
+    head += std::to_string(me.held.size());
+    head += p[4];
+    head += std::to_string(watcherCount());
+    head += p[5];
+    return SharedFrame{std::move(head), state, p[6]};
 }
 
 void Table::sendUpdate(int seat) {
