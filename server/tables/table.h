@@ -331,7 +331,6 @@ class Table {
     void sendTo(int seat, std::string text);
     void sendTo(int seat, SharedFrame frame);
     domino::Gdata gdata() const;
-    nlohmann::json gdataJson() const;
     domino::PlayerRecords allHands() const;
     // The transcript's events.
     void transcriptGame();
