@@ -64,7 +64,9 @@ class WsSession final : public SessionBase,
     std::uint64_t id() const override { return id_; }
     const std::string& remote() const override { return remote_; }
 
-    void send(std::string text) override { sendShared(SharedFrame{std::move(text), nullptr, {}}); }
+    void send(std::string text) override {
+        sendShared(SharedFrame{std::move(text), nullptr, nullptr});
+    }
 
     void sendShared(SharedFrame frame) override {
         asio::post(ws_.get_executor(), [self = this->shared_from_this(),
@@ -176,7 +178,7 @@ class WsSession final : public SessionBase,
         const SharedFrame& f = queue_.front();
         const std::array<asio::const_buffer, 3> parts{
             asio::buffer(f.head), f.body ? asio::buffer(*f.body) : asio::const_buffer(),
-            asio::buffer(f.tail)};
+            f.tail ? asio::buffer(*f.tail) : asio::const_buffer()};
         ws_.async_write(
             parts, [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
                 self->writing_ = false;

@@ -319,8 +319,12 @@ class Table {
     void sendUpdate(int seat);
     SharedFrame updateText(int seat, const std::shared_ptr<const std::string>& state);
     // The envelope of this table's "gUpdate" cut around what differs per
-    // frame (made on the first update).
-    std::unique_ptr<std::array<std::string, 7>> updatePieces_;
+    // frame (made on the first update); every frame shares its tail.
+    struct UpdatePieces {
+        std::array<std::string, 6> head;
+        std::shared_ptr<const std::string> tail;
+    };
+    std::unique_ptr<UpdatePieces> updatePieces_;
     void broadcastUpdate();
     void sendWin(int seat);
     void alert(int exceptSeat, const std::string& text, bool watchersToo);

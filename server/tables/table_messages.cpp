@@ -317,7 +317,7 @@ SharedFrame Table::updateText(int seat, const std::shared_ptr<const std::string>
         static constexpr std::string_view kHoles[] = {"\"player\":\"\"", "\"team\":\"\"",
                                                       "\"csrf\":\"\"",   "\"tiles_left\":0",
                                                       "\"watchers\":0",  "\"gdata\":null"};
-        auto pieces = std::make_unique<std::array<std::string, 7>>();
+        auto pieces = std::make_unique<UpdatePieces>();
         std::size_t from = 0;
         bool whole = true;
         for (std::size_t i = 0; i < std::size(kHoles) && whole; ++i) {
@@ -325,11 +325,11 @@ SharedFrame Table::updateText(int seat, const std::shared_ptr<const std::string>
             const std::size_t at = text.find(hole, from);
             const std::size_t value = hole.find(':') + 1;
             whole = at != std::string::npos;
-            if (whole) (*pieces)[i] = text.substr(from, at + value - from);
+            if (whole) pieces->head[i] = text.substr(from, at + value - from);
             from = at + hole.size();
         }
         if (whole) {
-            (*pieces)[6] = text.substr(from);
+            pieces->tail = std::make_shared<const std::string>(text.substr(from));
             updatePieces_ = std::move(pieces);
         }
     }
@@ -339,9 +339,9 @@ SharedFrame Table::updateText(int seat, const std::shared_ptr<const std::string>
         c.team = teamOfSeat(seat);
         c.tiles_left = static_cast<int32_t>(me.held.size());
         c.gdata = gdata();
-        return SharedFrame{c.write(), nullptr, {}};
+        return SharedFrame{c.write(), nullptr, nullptr};
     }
-    const auto& p = *updatePieces_;
+    const auto& p = updatePieces_->head;
     std::string head;
     head.reserve(p[0].size() + p[1].size() + p[2].size() + p[3].size() + p[4].size() + p[5].size() +
                  160);
@@ -356,7 +356,7 @@ SharedFrame Table::updateText(int seat, const std::shared_ptr<const std::string>
     head += p[4];
     head += std::to_string(watcherCount());
     head += p[5];
-    return SharedFrame{std::move(head), state, p[6]};
+    return SharedFrame{std::move(head), state, updatePieces_->tail};
 }
 
 void Table::sendUpdate(int seat) {
