@@ -648,9 +648,13 @@ bool GameService::onText(const std::shared_ptr<WsConnection>& ws, std::string_vi
     // acknowledgement of a connection whose player is known changes nothing
     // whatever it carries, so it is read for its command and ticket alone
     // and no tree is built of it.
+    // A text that names neither command anywhere is no acknowledgement:
+    // it is read whole at once rather than scanned first.
+    const bool mayBeAck = text.find("\"pAck\"") != std::string_view::npos ||
+                          text.find("\"pPong\"") != std::string_view::npos;
     static constexpr std::string_view kNames[] = {"cmd", "ddupit", "csrf"};
     std::array<std::optional<std::string>, 3> v;
-    if (domino::scanObject(text, kNames, v) != domino::ParseRefusal::None) return false;
+    if (mayBeAck && domino::scanObject(text, kNames, v) != domino::ParseRefusal::None) return false;
     const bool ack = v[0] && (*v[0] == "pAck" || *v[0] == "pPong");
     if (ack) {
         auto c = impl_->paced(ws);
