@@ -26,7 +26,10 @@ domino::Gdata Table::gdata() const {
 }
 
 std::string Table::stateText() const {
-    return domino::dumpCompact(domino::toWire(gdata()));
+    std::string out;
+    out.reserve(6144);
+    domino::appendWire(out, gdata());
+    return out;
 }
 
 // --- Reading a client's proposal ---
@@ -165,8 +168,12 @@ std::optional<ProposedMove> Table::readMove(int seat, const domino::Json& receiv
 
 namespace {
 
+// The text Container::write gives, written without a tree.
 std::string text(const domino::Container& c) {
-    return c.write();
+    std::string out;
+    out.reserve(4096);
+    domino::appendWire(out, c);
+    return out;
 }
 
 // A message of this table to one addressee: a fresh ticket, the table and

@@ -104,6 +104,56 @@ TEST(WireRecords, AFilledContainerSurvivesWritingAndReading) {
     EXPECT_EQ(back.stats.at("Ana"), c.stats.at("Ana"));
 }
 
+// Written straight to text, a record is the very text its tree dumps: reset,
+// filled, with every kind of text a name may hold, and a round under way.
+TEST(WireRecords, WritingWithoutATreeWritesTheTreesText) {
+    auto same = [](const auto& record) {
+        std::string direct;
+        appendWire(direct, record);
+        return direct == dumpCompact(toWire(record));
+    };
+    Container reset;
+    reset.reset();
+    EXPECT_TRUE(same(reset));
+    Container constructed;
+    EXPECT_TRUE(same(constructed));
+    Container c;
+    c.reset();
+    c.cmd = "pJoined";
+    c.localstate = -6;
+    c.customRules = Rule{200, false, true, false, true, false};
+    c.names = std::vector<NullableString>{"Ana", std::nullopt, "Beto"};
+    c.teams["Gold"] = {"Ana", "Carla"};
+    c.teams["Blue"] = {"Beto", "Dani"};
+    c.stats["Ana"].games_won = 3;
+    c.stats["Ana"].average_play_time = 12.5f;
+    c.stats["Beto"].average_play_time = 1.0f / 3.0f;
+    c.reward->global_rank = 1234.25f;
+    c.hand = std::vector<int32_t>{0, 27, 13, -1};
+    c.P["Beto"] = Player{"Beto", 2, {4, 5}};
+    c.gdata->points["Gold"] = {10, 0};
+    c.gdata->iniTime = -9223372036854775807LL - 1;
+    c.gdata->endTime = 9223372036854775807LL;
+    c.gdata->passed_at->operator[]("Dani") = {3, 5};
+    c.gdata->global_score->push_back(
+        GlobalScoreEntry("FID", 200, 3, "Gold", "Gold", "Blue", 200, 35, "12:04"));
+    c.gdata->global_points->push_back(c.gdata->points);
+    c.gdata->global_elapsed->push_back({"01:02", "03:04"});
+    c.gdata->tiles->at(3).placed = true;
+    c.gdata->tiles->at(3).who = "Ana";
+    c.rewards->push_back(RewardSystem{});
+    for (const std::string& text :
+         {std::string("ol\xc3\xa1"), std::string("q\"b\\s/"), std::string("\b\f\n\r\t\x01\x1f\x7f"),
+          std::string("bad \xff\xc3 bytes"), std::string("\xed\xa0\x80"), std::string(),
+          std::string("a\0b", 3)}) {
+        c.message = text;
+        c.fullnames[text] = text;
+        c.gdata->tiles->at(5).who = text;
+        EXPECT_TRUE(same(c)) << text;
+    }
+    EXPECT_TRUE(same(*c.gdata));
+}
+
 // A member missing, of the wrong JSON type, or with one bad element keeps its
 // constructed value; unknown members and member order do not matter.
 TEST(WireRecords, ReadingIsTolerant) {

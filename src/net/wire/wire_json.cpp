@@ -290,6 +290,25 @@ ParseRefusal scanObject(std::string_view text, std::span<const std::string_view>
     return r;
 }
 
+void appendText(std::string& out, std::string_view s) {
+    for (unsigned char ch : s)
+        if (ch < 0x20 || ch >= 0x7f || ch == '"' || ch == '\\') {
+            // Escapes and the replacement of bad bytes as the tree writes them.
+            out += dumpCompact(Json(std::string(s)));
+            return;
+        }
+    out += '"';
+    out += s;
+    out += '"';
+}
+
+void appendWire(std::string& out, int64_t v) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    out.append(buf, end);
+}
+
 std::string dumpCompact(const Json& j) {
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
