@@ -71,7 +71,8 @@ TEST(WireRecords, ConstructedValuesAreWhatAMissingMemberReadsAs) {
     EXPECT_EQ(j["fullnames"], Json::object());
 }
 
-TEST(WireRecords, AFilledContainerSurvivesWritingAndReading) {
+// A reset Container with a member of every kind filled in.
+Container filledContainer() {
     Container c;
     c.reset();
     c.cmd = "pJoined";
@@ -92,6 +93,11 @@ TEST(WireRecords, AFilledContainerSurvivesWritingAndReading) {
     c.gdata->tiles->at(3).who = "Ana";
     c.rewards->push_back(RewardSystem{});
     c.message = "ol\xc3\xa1";
+    return c;
+}
+
+TEST(WireRecords, AFilledContainerSurvivesWritingAndReading) {
+    const Container c = filledContainer();
     const std::string text = c.write();
     auto parsed = parseObject(text);
     ASSERT_TRUE(parsed.value);
@@ -117,31 +123,16 @@ TEST(WireRecords, WritingWithoutATreeWritesTheTreesText) {
     EXPECT_TRUE(same(reset));
     Container constructed;
     EXPECT_TRUE(same(constructed));
-    Container c;
-    c.reset();
-    c.cmd = "pJoined";
+    Container c = filledContainer();
     c.localstate = -6;
-    c.customRules = Rule{200, false, true, false, true, false};
-    c.names = std::vector<NullableString>{"Ana", std::nullopt, "Beto"};
-    c.teams["Gold"] = {"Ana", "Carla"};
-    c.teams["Blue"] = {"Beto", "Dani"};
-    c.stats["Ana"].games_won = 3;
-    c.stats["Ana"].average_play_time = 12.5f;
     c.stats["Beto"].average_play_time = 1.0f / 3.0f;
     c.reward->global_rank = 1234.25f;
-    c.hand = std::vector<int32_t>{0, 27, 13, -1};
-    c.P["Beto"] = Player{"Beto", 2, {4, 5}};
-    c.gdata->points["Gold"] = {10, 0};
+    c.hand->push_back(-1);
     c.gdata->iniTime = -9223372036854775807LL - 1;
     c.gdata->endTime = 9223372036854775807LL;
     c.gdata->passed_at->operator[]("Dani") = {3, 5};
-    c.gdata->global_score->push_back(
-        GlobalScoreEntry("FID", 200, 3, "Gold", "Gold", "Blue", 200, 35, "12:04"));
     c.gdata->global_points->push_back(c.gdata->points);
     c.gdata->global_elapsed->push_back({"01:02", "03:04"});
-    c.gdata->tiles->at(3).placed = true;
-    c.gdata->tiles->at(3).who = "Ana";
-    c.rewards->push_back(RewardSystem{});
     for (const std::string& text :
          {std::string("ol\xc3\xa1"), std::string("q\"b\\s/"), std::string("\b\f\n\r\t\x01\x1f\x7f"),
           std::string("bad \xff\xc3 bytes"), std::string("\xed\xa0\x80"), std::string(),
