@@ -176,6 +176,9 @@ class GameController : public engine::Behaviour, public TableView {
     // Turn: who may move now and what the local player or the server asked.
     bool Continue = false;  // turns may proceed
     bool OnLineAutoPlayOnce = true;
+    // The solo turn's automatic play, waiting for its moment: one routine a
+    // turn, not one a frame.
+    engine::RoutineHandle autoPlayRoutine;
     bool waiting = false;      // a game button press is being carried out
     std::string SelectedTile;  // identifier of the piece last chosen by the local player
     std::string nextCmd;       // the server's next command (the dispatcher's)
@@ -251,6 +254,9 @@ class GameController : public engine::Behaviour, public TableView {
     Hand* handOfSeat(int seat);
     // The scene object holding a seat's hand; nullptr when missing.
     engine::GameObject* handObject(int seat) const;
+    // The hand objects found last, by seat: found again only once one is
+    // gone, switched off or renamed (the update asks for them every turn).
+    mutable engine::Ref<engine::GameObject> handObjects_[4];
     // The solo seat pictures under each player name in `textures`.
     void setSoloSeatPictures();
     // Seat 0's player name.
@@ -432,6 +438,9 @@ class GameController : public engine::Behaviour, public TableView {
     // At rest while no turn waits to be played, the board stands still and
     // the local clock has no tick to start (solo; online it never rests).
     double restsUntil() const override;
+    // Off-line, a seat's turn is open and waits for its automatic play (a
+    // computer seat's move, or the local seat's pass or its clock).
+    bool soloTurnAwaitsAutoPlay() const;
 
     engine::Routine startNewGame();
     engine::Routine auto_play(float wait);
@@ -442,6 +451,11 @@ class GameController : public engine::Behaviour, public TableView {
     void turnOffPrevPrevPlayer();
     void StartChrono();
     engine::Routine UpdateChrono();
+    // The local clock ran out: the computer player moves for the local seat.
+    void localClockRanOut();
+    // Counts the local clock's starts and stops: a tick waited for belongs
+    // to the run it was started in.
+    uint64_t chronoRun = 0;
     void SetNextCmd(const std::string& Value) { nextCmd = Value; }
     void toggleAutoPlayOnce() { OnLineAutoPlayOnce = !OnLineAutoPlayOnce; }
     engine::Routine SendNextCmd(std::string cmd);

@@ -619,6 +619,8 @@ void UIController::showTablePage(int centre) {
     const int highest = count > 2 * side ? count - 1 - side : 0;
     centre = std::clamp(centre, lowest, highest);
     view->goToPage(centre);
+    // Fewer cards than a page holds stand in the middle, not from the centre on.
+    view->centreShift = count > 0 && count <= 2 * side ? (count - 1) / 2.0f - centre : 0;
     for (int i = 0; i < count; ++i) cards[i]->setActive(std::abs(i - centre) <= side);
     auto arrow = [&](const char* name, bool shown) {
         if (auto* o = tableScrollObject(engine()))

@@ -324,7 +324,8 @@ void ScenePainter::animatePanels(Engine& engine) {
                 s.base = prt->anchoredPosition;
             }
             prt->anchoredPosition =
-                s.base + Vec2{(static_cast<float>(i) - v->currentPage()) * width * 1.1f, 0};
+                s.base +
+                Vec2{(static_cast<float>(i) - v->currentPage() - v->centreShift) * width * 1.1f, 0};
             s.lastSet = prt->anchoredPosition;
         }
     }
