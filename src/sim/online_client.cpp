@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -328,6 +329,32 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
     return true;
 }
 
+std::unique_ptr<TicketSource> startWatching(GameController& table, const std::string& tableName,
+                                            std::string& error) {
+    auto tickets = std::make_unique<HeadlessTickets>();
+    ClientConfig& das = *table.das;
+    das.privategame = false;
+    // The board is asked again a few times a second until it lists the table.
+    auto waitFor = [](const std::function<bool()>& done, double seconds) {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return true;
+    };
+    std::ostringstream err;
+    if (!watchTarget(*tickets, das, tableName, waitFor, err)) {
+        error = err.str();
+        while (!error.empty() && error.back() == '\n') error.pop_back();
+        return nullptr;
+    }
+    table.tickets = tickets.get();
+    table.toggleMode(TableMode::Watch);
+    return tickets;
+}
+
 int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err) {
     using Clock = std::chrono::steady_clock;
     engine::EngineOptions eo;
@@ -444,8 +471,9 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
             err << "domino online: the games did not end in " << budget << " s\n";
             return 1;
         }
+        // Once leaving, a table that goes away ("m11") is no refusal.
         for (const std::string& n : observer.notices)
-            if (refusal(n)) {
+            if (!leaving && refusal(n)) {
                 err << "domino online: the server refused the seat: " << n << "\n";
                 return 1;
             }

@@ -185,6 +185,9 @@ class GameController : public engine::Behaviour, public TableView {
     // Turn: who may move now and what the local player or the server asked.
     bool Continue = false;  // turns may proceed
     bool OnLineAutoPlayOnce = true;
+    // The solo turn's automatic play, waiting for its moment: one routine a
+    // turn, not one a frame.
+    engine::RoutineHandle autoPlayRoutine;
     bool waiting = false;      // a game button press is being carried out
     std::string SelectedTile;  // identifier of the piece last chosen by the local player
     std::string nextCmd;       // the server's next command (the dispatcher's)
@@ -260,6 +263,9 @@ class GameController : public engine::Behaviour, public TableView {
     Hand* handOfSeat(int seat);
     // The scene object holding a seat's hand; nullptr when missing.
     engine::GameObject* handObject(int seat) const;
+    // The hand objects found last, by seat: found again only once one is
+    // gone, switched off or renamed (the update asks for them every turn).
+    mutable engine::Ref<engine::GameObject> handObjects_[4];
     // The solo seat pictures under each player name in `textures`.
     void setSoloSeatPictures();
     // Seat 0's player name.
@@ -441,6 +447,9 @@ class GameController : public engine::Behaviour, public TableView {
     // At rest while no turn waits to be played, the board stands still and
     // the local clock has no tick to start (solo; online it never rests).
     double restsUntil() const override;
+    // Off-line, a seat's turn is open and waits for its automatic play (a
+    // computer seat's move, or the local seat's pass or its clock).
+    bool soloTurnAwaitsAutoPlay() const;
 
     engine::Routine startNewGame();
     engine::Routine auto_play(float wait);
@@ -451,6 +460,11 @@ class GameController : public engine::Behaviour, public TableView {
     void turnOffPrevPrevPlayer();
     void StartChrono();
     engine::Routine UpdateChrono();
+    // The local clock ran out: the computer player moves for the local seat.
+    void localClockRanOut();
+    // Counts the local clock's starts and stops: a tick waited for belongs
+    // to the run it was started in.
+    uint64_t chronoRun = 0;
     void SetNextCmd(const std::string& Value) { nextCmd = Value; }
     void toggleAutoPlayOnce() { OnLineAutoPlayOnce = !OnLineAutoPlayOnce; }
     engine::Routine SendNextCmd(std::string cmd);
@@ -579,6 +593,14 @@ class GameController : public engine::Behaviour, public TableView {
     // left it.
     engine::Routine playWatcher(int32_t heldCount, std::string heldLast);
     engine::Routine setWatchModeUI(bool start);
+    // A watched round's score is the server's: its points and winners
+    // replace what counting the pieces gave (`out`, the round's record and
+    // the game's score entries).
+    void takeRecordedRound(RoundOutcome& out);
+    // The watched game's rounds before this one, as the server recorded
+    // them: the score tab's rows and the rank bar's totals.
+    void fillRecordedScore();
+    std::vector<Loosers> recordedScore() const;  // the watched game's rounds, the server's
     void setNoWatchModeUI(bool watchmode);
     std::vector<std::string> watchedLine;  // the watched round's tiles as replayed
     int32_t watchedPasses = 0;             // the passes shown in the watched round

@@ -224,6 +224,15 @@ std::string tableOf(Client& c) {
     return m.empty() ? "" : m[1].str();
 }
 
+// The round a client must have seen. A blocked round that ends in a tie
+// pays nobody: the team the client and the transcript put beside its 0
+// points means nothing.
+RoundView expected(const RoundView& recorded, const RoundView& seen) {
+    RoundView want = recorded;
+    if (want.blocked && want.points == 0 && seen.points == 0) want.team = seen.team;
+    return want;
+}
+
 void expectSameRounds(Dominod& server, const std::string& table,
                       std::vector<std::unique_ptr<Client>>& clients) {
     EXPECT_EQ(server.terminate(), 0);
@@ -234,11 +243,7 @@ void expectSameRounds(Dominod& server, const std::string& table,
         const std::vector<RoundView> seen = clientRounds(c->out());
         ASSERT_EQ(seen.size(), recorded.size()) << c->name() << ":\n" << c->out();
         for (std::size_t i = 0; i < seen.size(); ++i) {
-            // A blocked round that ends in a tie pays nobody: the team the
-            // client and the transcript put beside its 0 points means nothing.
-            RoundView want = recorded[i];
-            if (want.blocked && want.points == 0 && seen[i].points == 0) want.team = seen[i].team;
-            EXPECT_EQ(seen[i], want) << c->name() << ", round " << i + 1;
+            EXPECT_EQ(seen[i], expected(recorded[i], seen[i])) << c->name() << ", round " << i + 1;
         }
     }
     EXPECT_TRUE(store->ledgerMismatches().empty());
@@ -332,10 +337,7 @@ std::vector<int> serverPasses(Store& store, const std::string& table) {
 // follows the whole game four clients play there: every round it replayed
 // tile by tile is the round the server recorded, and no hand but at a
 // round's end ever reached it.
-// Disabled until the first watched round is replayed too (its snapshots
-// arrive while the watched table is being set up) and the watched round's
-// points come from the server's record.
-TEST(OnlineWatching, DISABLED_AWatcherReplaysEveryRoundOfAWholeGameAsTheServerRecordedIt) {
+TEST(OnlineWatching, AWatcherReplaysEveryRoundOfAWholeGameAsTheServerRecordedIt) {
     auto started = startServer("UN");
     Dominod& server = *started;
     Client watcher(server, "eve", {"--watch", "--table", "Table-1", "--games", "1"});
@@ -361,8 +363,9 @@ TEST(OnlineWatching, DISABLED_AWatcherReplaysEveryRoundOfAWholeGameAsTheServerRe
     const std::vector<Replay> replays = watcherReplays(watcher.out());
     ASSERT_EQ(watched.size(), recorded.size()) << watcher.out();
     ASSERT_EQ(replays.size(), recorded.size()) << watcher.out();
+    ASSERT_EQ(passes.size(), recorded.size());
     for (std::size_t i = 0; i < recorded.size(); ++i) {
-        EXPECT_EQ(watched[i], recorded[i]) << "round " << i + 1;
+        EXPECT_EQ(watched[i], expected(recorded[i], watched[i])) << "round " << i + 1;
         EXPECT_EQ(replays[i].replayed, recorded[i].line) << "round " << i + 1;
         EXPECT_EQ(replays[i].passes, passes[i]) << "round " << i + 1;
     }
