@@ -1,7 +1,8 @@
 // "domino play" (the default command): starts the client in its window, or
 // without one (--headless). --screenshot writes what the window shows after
 // --after seconds of game time and exits; --demo plays solo games with the
-// computer at the local seat.
+// computer at the local seat; --watch follows a public table of the
+// configured server.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "scenes/dialog_keys.h"
 #include "scenes/table_objects.h"
 #include "scenes/web_auth_services.h"
+#include "sim/online_client.h"
 #include "table/game_controller.h"
 #include "ui/ui_controller.h"
 #ifdef DOMINO_HAVE_WINDOW
@@ -36,6 +38,8 @@ constexpr double kLongestPressWait = 60.0;
 struct PlayOptions {
     bool headless = false;
     bool demo = false;
+    bool watch = false;      // watch a public table of the configured server
+    std::string watchTable;  // its name ("": the first with four players)
     std::optional<std::string> screenshot;
     double after = 3.0;
     int width = 1280, height = 720;
@@ -56,6 +60,9 @@ void usage() {
         "Starts the game client.\n\n"
         "  --headless            run without a window (no display, no sound)\n"
         "  --demo                solo mode: the computer plays the local seat, game after game\n"
+        "  --watch               watch the first public table with four players of the\n"
+        "                        configured server (--server-host ...); real time\n"
+        "  --table NAME          with --watch, the public table of this name\n"
         "  --screenshot FILE.png write what the window shows, then exit\n"
         "  --after SECONDS       game time before the screenshot (default 3)\n"
         "  --after-shown PATH    count --after from when the object at PATH shows\n"
@@ -112,6 +119,12 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
             o.headless = true;
         } else if (a == "--demo") {
             o.demo = true;
+        } else if (a == "--watch") {
+            o.watch = true;
+        } else if (a == "--table") {
+            auto v = value("a table name");
+            if (!v) return 2;
+            o.watchTable = *v;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--screenshot") {
@@ -161,6 +174,18 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
         std::fprintf(stderr, "domino: --after-shown and --press go with --screenshot\n");
         return 2;
     }
+    if (!o.watchTable.empty() && !o.watch) {
+        std::fprintf(stderr, "domino: --table goes with --watch\n");
+        return 2;
+    }
+    if (o.watch && o.demo) {
+        std::fprintf(stderr, "domino: --watch and --demo do not go together\n");
+        return 2;
+    }
+    if (o.watch && !domino::serverHostConfigured()) {
+        std::fprintf(stderr, "domino: --watch needs a server (--server-host and its ports)\n");
+        return 2;
+    }
     if (o.headless && o.screenshot) {
         std::fprintf(stderr, "domino: --screenshot needs the window (drop --headless)\n");
         return 2;
@@ -171,7 +196,8 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
 int run(const PlayOptions& o) {
     using namespace domino;
     engine::EngineOptions eo;
-    bool simulated = o.headless || o.screenshot.has_value();
+    // A watched table moves at the server's pace: watching runs in real time.
+    bool simulated = (o.headless || o.screenshot.has_value()) && !o.watch;
 #ifdef DOMINO_HAVE_WINDOW
     sdl::SdlBackend* window = nullptr;
     if (!o.headless) {
@@ -216,7 +242,7 @@ int run(const PlayOptions& o) {
     // server the sign-in asks none and the guest plays solo.
     AuthController::setBuildId(DOMINO_BUILD_ID);
     if (serverHostConfigured()) AuthController::setServices(makeWebAuthServices());
-    std::string scene = !o.scene.empty() ? o.scene : o.demo ? "Table" : "Entrance";
+    std::string scene = !o.scene.empty() ? o.scene : o.demo || o.watch ? "Table" : "Entrance";
     if (scene != "Entrance") DasController::ensureInstance();
     if (!engine.loadScene(scene)) {
         std::fprintf(stderr, "domino: the scene '%s' is missing from %s\n", scene.c_str(),
@@ -230,7 +256,18 @@ int run(const PlayOptions& o) {
     std::optional<double> shotAt;
     if (o.screenshot && o.afterShown.empty() && o.press.empty()) shotAt = o.after;
     bool pressed = false;
+    std::unique_ptr<TicketSource> watchTickets;
     while (!engine.quitRequested()) {
+        if (o.watch && !watchTickets && tableReady(engine)) {
+            engine::GameObject* driver = engine.findWithTag("GameController");
+            auto* table = driver ? driver->getComponent<GameController>() : nullptr;
+            std::string error = "the scene has no table";
+            if (table) watchTickets = startWatching(*table, o.watchTable, error);
+            if (!watchTickets) {
+                std::fprintf(stderr, "domino: %s\n", error.c_str());
+                return 1;
+            }
+        }
         if (o.quitAfter && engine.time() >= *o.quitAfter) break;
 #ifdef DOMINO_HAVE_WINDOW
         if (window && o.screenshot) {
@@ -313,7 +350,7 @@ int runPlay(const std::vector<std::string>& args) {
     PlayOptions o;
     if (auto code = parse(args, o)) return *code;
     std::optional<DemoProfile> demoProfile;
-    if (o.demo) demoProfile.emplace(args);
+    if (o.demo || o.watch) demoProfile.emplace(args);
     return run(o);
 }
 

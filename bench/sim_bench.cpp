@@ -1,11 +1,15 @@
 // Whole solo games headless, as "domino sim" plays them: the table scene, the
 // round driver's routines on the simulated clock, the computer player at
 // every seat. Each rule set runs with every frame stepped (as before the
-// clock skipped idle time) and with idle time skipped, one game at a time
-// in one process, so the two figures are games per second of one core; the
-// Jobs runs play their games in processes of their own, one per core.
+// clock skipped idle time) and with idle time skipped; an iteration plays a
+// batch of games one after another at one table in one process (the
+// table's set-up counted once a batch), so the two figures are games per
+// second of one core. The Jobs runs play their games in processes of their
+// own, one per core, or as many as DOMINO_BENCH_JOBS says (on a shared
+// machine).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,9 +19,11 @@
 
 namespace {
 
+constexpr int kBatch = 10;
+
 void soloGames(benchmark::State& state, const char* rules, bool skipIdle) {
     domino::SimOptions options;
-    options.games = 1;
+    options.games = kBatch;
     options.rules = rules;
     options.oneTable = true;
     options.skipIdleFrames = skipIdle;
@@ -44,6 +50,8 @@ void soloGamesOnEveryCore(benchmark::State& state, const char* rules) {
     domino::SimOptions options;
     options.rules = rules;
     options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (const char* jobs = std::getenv("DOMINO_BENCH_JOBS"); jobs && std::atoi(jobs) > 0)
+        options.jobs = std::atoi(jobs);
     options.games = 8 * options.jobs;
     uint64_t seed = 1;
     int games = 0;

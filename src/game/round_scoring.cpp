@@ -153,6 +153,23 @@ int pointsOfOthers(const std::vector<Loosers>& lostRounds, const std::string& te
     return sum;
 }
 
+std::vector<Loosers> recordedRounds(const TeamPoints& points,
+                                    const std::vector<std::string>& winners,
+                                    const std::vector<std::string>& elapsed,
+                                    const std::string& tieTeam) {
+    std::vector<Loosers> rounds;
+    for (std::size_t k = 0; k < winners.size(); ++k) {
+        Loosers entry(tieTeam, 0, k < elapsed.size() ? elapsed[k] : std::string());
+        for (const auto& [team, list] : points)
+            if (k < list.size() && list[k] > 0) {
+                entry.team = team;
+                entry.points = list[k];
+            }
+        rounds.push_back(std::move(entry));
+    }
+    return rounds;
+}
+
 std::string joinScoreFields(const std::vector<std::string>& fields) {
     std::string row;
     for (std::size_t i = 0; i < fields.size(); ++i) {

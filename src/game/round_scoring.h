@@ -94,6 +94,15 @@ RoundOutcome resolveRound(const RoundTally& tally, const ScoringTable& table,
 int pointsOf(const std::vector<Loosers>& lostRounds, const std::string& team);
 int pointsOfOthers(const std::vector<Loosers>& lostRounds, const std::string& team);
 
+// A game's score entries as a table's round record keeps them: round k won
+// by `winners[k]` ("closed": blocked) and credited to the team whose
+// `points` list holds more than 0 at k; a round crediting nobody (a tied
+// blocked round) names `tieTeam` with 0 points. `elapsed[k]` is its time.
+std::vector<Loosers> recordedRounds(const TeamPoints& points,
+                                    const std::vector<std::string>& winners,
+                                    const std::vector<std::string>& elapsed,
+                                    const std::string& tieTeam);
+
 // A team needs more than the target: reaching it exactly is not enough.
 inline bool gameIsOver(int p0, int p1, int maxPoints) {
     return p0 > maxPoints || p1 > maxPoints;

@@ -346,9 +346,18 @@ void GameController::onlineIntake() {
 
 void GameController::watchIntake() {
     if (!watchingAnimation || wholeG->recvQueue.empty() || !gameNet) return;
-    auto text = wholeG->recvQueue.tryPop();
-    if (!text) return;
-    gameNet->Command_dispatcher(*text);
+    // Each snapshot holds the whole table, so the snapshots that came while
+    // the last one was replayed are taken together and one replay shows all
+    // their tiles; else a watcher falls further behind with every move. The
+    // snapshot that ends a round (or a game) is the last one taken.
+    const auto rounds = [this] {
+        return std::pair(G->winners ? G->winners->size() : 0, wholeG->global_winners.size());
+    };
+    const auto before = rounds();
+    while (auto text = wholeG->recvQueue.tryPop()) {
+        gameNet->Command_dispatcher(*text);
+        if (das->state != 40 || rounds() != before || wholeG->recvQueue.empty()) break;
+    }
     startRoutine(AnimationDispatcher());
 }
 

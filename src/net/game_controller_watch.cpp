@@ -27,6 +27,14 @@ constexpr const char* kTableMat = "/ClassicRoundTable1/TableMat";
 constexpr const char* kTableLogo = "/ClassicRoundTable1/TableMat/TableLogo";
 constexpr const char* kLabelNames[4] = {"localPLabel", "ePLabel", "nPLabel", "wPLabel"};
 
+// Every seat of the watched table is taken: the server's order names a
+// player at each of the four (a free seat is an empty name).
+bool fourSeated(const std::vector<std::string>& players) {
+    return players.size() == 4 && std::none_of(players.begin(), players.end(), [](const auto& p) {
+               return p.empty() || p == "none";
+           });
+}
+
 bool holdsAnyTile(const RoundControl& r) {
     if (!r.P) return false;
     for (const auto& [name, player] : *r.P) {
@@ -41,7 +49,7 @@ bool holdsAnyTile(const RoundControl& r) {
 engine::Routine GameController::wait4G(bool firstTime) {
     while (!wait4GCancelled) {
         watchingAnimation = true;
-        if (isOnline() && wholeG->players.size() == 4) {
+        if (isOnline() && fourSeated(wholeG->players)) {
             watchingAnimation = false;
             startRoutine(setupWatchRound(firstTime));
             co_return;
@@ -64,7 +72,8 @@ engine::Routine GameController::setupWatchRound(bool firstTime) {
         co_await setWatchModeUI(firstTime);
     }
     co_await wait(WAIT1);
-    turnPartialPointsTextOffNow();
+    // The last round's count leaves nothing behind.
+    clearPointTexts();
     writeBannerText(
         Phrase::key(EndOfGame ? "sbrdmenubar_wait_4_hand" : "sbrdmenubar_wait_4_hand_round"));
     co_await wait(WAIT2);
@@ -79,6 +88,7 @@ engine::Routine GameController::setupWatchRound(bool firstTime) {
     for (int seat = 0; seat < 4; ++seat) togglePlayerLabel(seat, "fin");
     co_await wait(WAIT1);
     for (int seat = 0; seat < 4; ++seat) newHand(seat, true);
+
     co_await wait(WAIT1);
     // Snapshots that came during the set-up are dropped: the next one
     // holds all they held.
@@ -126,6 +136,7 @@ engine::Routine GameController::playWatcher(int32_t heldCount, std::string heldL
             watchedRoundStart = wholeG->RoundsCount;
             wholeG->GamesCount = static_cast<int32_t>(wholeG->global_winners.size());
             co_await ResetScore();
+            fillRecordedScore();
             co_await wait(WAIT1);
             populateGlobalScore();
             co_await wait(WAIT1);
@@ -150,11 +161,12 @@ engine::Routine GameController::playWatcher(int32_t heldCount, std::string heldL
     }
     co_await wait(WAIT1);
     if (!watchingBehaviour) co_return;
-    // The server names the round's winner once it is over; the pieces tell
-    // it as well.
+    // The round is over when the server names its winner; its record, not
+    // the pieces, says who won and what it scored.
     const bool named = G->winners && static_cast<int32_t>(G->winners->size()) > watchedRoundStart;
-    const bool over = CheckEndOfRound();
-    if (named || over) {
+    if (named) {
+        CheckEndOfRound();
+        Continue = false;
         G->LastWinner = showHandsAndNameWinner();
         startRoutine(showEndOfRound());
         co_return;
@@ -165,6 +177,43 @@ engine::Routine GameController::playWatcher(int32_t heldCount, std::string heldL
         engine::log(engine::LogLevel::Warning, "a watched snapshot held hands before the end");
     }
     watchingAnimation = true;
+}
+
+std::vector<Loosers> GameController::recordedScore() const {
+    if (!G->winners || !G->points) return {};
+    return recordedRounds(*G->points, *G->winners,
+                          G->elapsed_time ? *G->elapsed_time : std::vector<std::string>{},
+                          localTeamName());
+}
+
+void GameController::fillRecordedScore() {
+    if (!G->winners || !G->points) return;
+    const std::vector<std::string>& winners = *G->winners;
+    const std::vector<Loosers> rounds = recordedScore();
+    G->LostRounds = std::make_shared<std::vector<Loosers>>();
+    for (std::size_t k = 0; k < rounds.size(); ++k) {
+        G->LostRounds->push_back(rounds[k]);
+        const NullableString winner =
+            winners[k] == "closed" ? NullableString() : NullableString(winners[k]);
+        addRowToScore("Score", roundScoreRow(*G->LostRounds, wholeG->teams, winner));
+    }
+    if (UIPanel) UIPanel->updateScoreButton();
+}
+
+void GameController::takeRecordedRound(RoundOutcome& out) {
+    if (!G->winners || G->winners->empty() || !G->points || !G->LostRounds) return;
+    const std::vector<Loosers> rounds = recordedScore();
+    *G->LostRounds = rounds;
+    const Loosers& last = rounds.back();
+    const std::string& winner = G->winners->back();
+    out.winningTeam = last.team;
+    out.creditedPoints = out.points = G->Points = last.points;
+    out.hasWinner = winner != "closed" || last.points > 0;
+    out.winnerIsUs = G->WinnerIsUs = out.hasWinner && last.team == localTeamName();
+    if (winner != "closed") {
+        out.winner = G->Winner = GetPlayerNum(winner);
+        out.lastWinner = G->LastWinner = winner;
+    }
 }
 
 engine::Routine GameController::setWatchModeUI(bool start) {

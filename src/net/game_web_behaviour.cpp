@@ -18,6 +18,10 @@ void GameWebBehaviour::update() {
     if (web_) web_->pollEvents();
 }
 
+double GameWebBehaviour::restsUntil() const {
+    return web_ && web_->pending() > 0 ? 0 : kRestsForever;
+}
+
 void GameWebBehaviour::onDestroy() {
     web_.reset();
 }

@@ -14,6 +14,9 @@ class GameWebBehaviour : public engine::Behaviour {
   public:
     void awake() override;
     void update() override;
+    // Polls only while a request waits for its reply: a table without one
+    // (a solo game) needs no frame for it.
+    double restsUntil() const override;
     void onDestroy() override;
     std::string_view typeName() const override { return "GameWeb"; }
 

@@ -58,14 +58,20 @@ std::filesystem::path dataDir() {
 
 namespace {
 std::atomic<bool> durableWrites{true};
+std::atomic<bool> writesKept{true};
 }  // namespace
 
 void setDurableWrites(bool on) {
     durableWrites.store(on);
 }
 
+void setWritesKept(bool on) {
+    writesKept.store(on);
+}
+
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
                          unsigned mode) {
+    if (!writesKept.load()) return;
     const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::filesystem::create_directories(folder);
 

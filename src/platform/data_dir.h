@@ -29,6 +29,11 @@ void writeFileAtomically(const std::filesystem::path& path, const std::vector<st
 // or absent for the program's readers, only a power cut may lose it.
 void setDurableWrites(bool on);
 
+// Whether writeFileAtomically writes at all (on by default). A program whose
+// data folder is removed unread when it ends (the simulator's throwaway
+// folders) may drop its writes: nothing in it reads them back.
+void setWritesKept(bool on);
+
 // Reads a whole file; nullopt when it does not exist. Throws
 // std::filesystem::filesystem_error when it exists but cannot be read or is
 // larger than maxBytes.

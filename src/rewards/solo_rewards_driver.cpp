@@ -33,7 +33,11 @@ engine::Routine GameController::RewardRoundWinner() {
 }
 
 engine::Routine GameController::RewardGameWinner(bool zapato) {
-    if (watchingBehaviour) co_return;
+    // A watcher wins nothing; the game's end is still told.
+    if (watchingBehaviour) {
+        emitGameOver(zapato);
+        co_return;
+    }
     co_await wait(WAIT3);
     int32_t amount = 0;
     if (online()) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -124,12 +125,24 @@ class HeadlessTickets : public TicketSource {
     }
 
     void loadBoard(const ClientConfig& das, std::function<void(const pBoardData&)> done) override {
+        if (auto board = fetchBoard(das, "")) done(*board);
+    }
+    void loadBoardFor(const ClientConfig& das, const std::string& tid,
+                      std::function<void(const pBoardData&)> done) override {
+        done(fetchBoard(das, tid).value_or(pBoardData{}));
+    }
+
+  private:
+    // The board, with the table of an invitation link when `tid` names one.
+    static std::optional<pBoardData> fetchBoard(const ClientConfig& das, const std::string& tid) {
         playerProfileData p;
         p.ddupit = das.ddupit;
         p.player = das.player;
-        const HttpReply r = post(das.webAddress() + "pBoard", dumpCompact(toWire(p)));
+        const std::string query = tid.empty() ? "" : "?tid=" + tid;
+        const HttpReply r = post(das.webAddress() + "pBoard" + query, dumpCompact(toWire(p)));
         pBoardData board;
-        if (r.status == 200 && fromWire(Json::parse(r.body, nullptr, false), board)) done(board);
+        if (r.status == 200 && fromWire(Json::parse(r.body, nullptr, false), board)) return board;
+        return std::nullopt;
     }
 };
 
@@ -240,6 +253,8 @@ const char* onlineUsage() {
            "  --invite N         give N seats of the private table to the computer\n"
            "  --join UTIDT       sit at this private table ...\n"
            "  --seat K           ... at seat K (1 to 3; 2 is the creator's partner)\n"
+           "  --link URL         sit where an invitation link says, through the invitation\n"
+           "                     dialog's checks (the table open, the entry bet affordable)\n"
            "  --wait1 SECONDS    the table's base delay (default 0.5)\n"
            "  --timeout SECONDS  give up after this much time (default 900)\n"
            "  --leave-at STATE   leave once the online state reaches STATE (6: two tiles down)\n"
@@ -288,11 +303,13 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
             if (!number(a == "--wait1" ? 0.001 : 1, a == "--wait1" ? 5 : 86400, n)) return false;
             (a == "--wait1" ? o.wait1 : o.timeout) = n;
         } else if (a == "--name" || a == "--table" || a == "--rules" || a == "--join" ||
-                   a == "--custom") {
+                   a == "--custom" || a == "--link") {
             const std::string* v = value();
             if (!v) return false;
             if (a == "--custom")
                 customJson = *v;
+            else if (a == "--link")
+                o.link = *v;
             else
                 (a == "--name"    ? o.name
                  : a == "--table" ? o.table
@@ -316,11 +333,41 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
         error = "--watch takes no seat: --join, --invite and --leave-at do not go with it";
         return false;
     }
+    if (!o.link.empty() && (!o.join.empty() || !o.table.empty() || o.watch)) {
+        error = "--link names the seat: --join, --table and --watch do not go with it";
+        return false;
+    }
     if (!o.join.empty() && !o.table.empty()) {
         error = "--table opens a table and --join sits at one: give one of them";
         return false;
     }
     return true;
+}
+
+std::unique_ptr<TicketSource> startWatching(GameController& table, const std::string& tableName,
+                                            std::string& error) {
+    auto tickets = std::make_unique<HeadlessTickets>();
+    ClientConfig& das = *table.das;
+    das.privategame = false;
+    // The board is asked again a few times a second until it lists the table.
+    auto waitFor = [](const std::function<bool()>& done, double seconds) {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return true;
+    };
+    std::ostringstream err;
+    if (!watchTarget(*tickets, das, tableName, waitFor, err)) {
+        error = err.str();
+        while (!error.empty() && error.back() == '\n') error.pop_back();
+        return nullptr;
+    }
+    table.tickets = tickets.get();
+    table.toggleMode(TableMode::Watch);
+    return tickets;
 }
 
 int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err) {
@@ -396,7 +443,27 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
         das.privategame = false;
         if (!watchTarget(tickets, das, o.table, runUntil, err)) return 1;
     }
-    table->toggleMode(o.watch ? TableMode::Watch : TableMode::Online);
+    if (!o.link.empty()) {
+        // The paste dialog's own way: the link from the clipboard, checked
+        // against the board, and the table joined.
+        if (!table->UIPanel) {
+            err << "domino online: the table scene has no interface to take the link\n";
+            return 1;
+        }
+        engine.backend().setClipboard(o.link);
+        table->UIPanel->pasteLink();
+        if (table->UIPanel->IsNotificationDialogActive) {
+            auto shown = [&](const char* name) {
+                return engine.textAt(std::string("/Canvas/NotificationDialog/") + name)
+                    .value_or("");
+            };
+            err << "domino online: the link was refused: " << shown("Title") << " "
+                << shown("Message") << "\n";
+            return 1;
+        }
+    } else {
+        table->toggleMode(o.watch ? TableMode::Watch : TableMode::Online);
+    }
     if (!tickets.failure.empty() || !das.csrf) {
         err << "domino online: "
             << (tickets.failure.empty() ? "no session ticket" : tickets.failure) << "\n";
@@ -419,8 +486,9 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
             err << "domino online: the games did not end in " << budget << " s\n";
             return 1;
         }
+        // Once leaving, a table that goes away ("m11") is no refusal.
         for (const std::string& n : observer.notices)
-            if (refusal(n)) {
+            if (!leaving && refusal(n)) {
                 err << "domino online: the server refused the seat: " << n << "\n";
                 return 1;
             }

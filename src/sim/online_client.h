@@ -3,6 +3,7 @@
 // table driver, its routines, the connection and both dispatchers run as in
 // the game; the computer player moves for the local seat as in the demo.
 // One line per round and a summary go to `out`.
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -20,6 +21,7 @@ struct OnlineOptions {
     std::optional<Rule> custom;  // with rules "CUSTOM"
     std::string join;            // the private table to sit at (its utidt)
     int seat = 0;                // the seat taken there (1 to 3)
+    std::string link;            // an invitation link to follow (the paste dialog's checks)
     int invite = 0;              // seats of the opened private table given to the computer
     double wait1 = 0.5;          // the table's base delay in seconds
     double timeout = 900;        // seconds of wall time before giving up
@@ -41,5 +43,16 @@ const char* onlineUsage();
 // Plays; 0 when the games were played (or the table left as asked), 1 with
 // a message on `err` when the server cannot be reached or refuses.
 int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err);
+
+class GameController;
+class TicketSource;
+
+// A window that watches (domino --watch): registers as a guest with the
+// configured server, picks the public table named `tableName` (else the
+// first with four players) and switches `table` to watch mode. Blocks for
+// at most a few seconds. The returned ticket source serves the table and
+// must outlive it; nullptr with `error` when no table can be watched.
+std::unique_ptr<TicketSource> startWatching(GameController& table, const std::string& tableName,
+                                            std::string& error);
 
 }  // namespace domino

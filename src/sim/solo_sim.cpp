@@ -370,7 +370,8 @@ std::string shiftWallet(const std::string& text, int64_t offset) {
     std::string tmpl = (fs::temp_directory_path() / "domino-sim-game-XXXXXX").string();
     const bool ownDir = mkdtemp(tmpl.data()) != nullptr;
     if (ownDir) setDataDirOverride(tmpl);
-    setDurableWrites(false);
+    // The game's folder goes unread: its profile writes are dropped.
+    setWritesKept(false);
 
     SimSummary counts;
     counts.teams = t.observer.summary->teams;
@@ -561,13 +562,13 @@ bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSum
         return false;
     }
     setDataDirOverride(dataDir);
-    // A throwaway folder need not wait for the disk on every profile write.
-    setDurableWrites(!ownDataDir);
+    // A throwaway folder needs no profile writes at all.
+    setWritesKept(!ownDataDir);
     struct Cleanup {
         fs::path dir;
         bool remove;
         ~Cleanup() {
-            setDurableWrites(true);
+            setWritesKept(true);
             setDataDirOverride({});
             std::error_code e;
             if (remove) fs::remove_all(dir, e);

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "ai/dominoist.h"
-#include "table/table_layout.h"
-#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
+#include "table/table_layout.h"
+#include "table/tile_controller.h"
 
 namespace domino {
 
@@ -121,7 +121,14 @@ Hand* GameController::handOfSeat(int seat) {
 engine::GameObject* GameController::handObject(int seat) const {
     const std::string name = GetPlayerGameObjectName(seat);
     if (name.empty()) return nullptr;
-    return engine().find(name);
+    if (seat >= 0 && seat < 4) {
+        engine::GameObject* kept = handObjects_[seat].get();
+        if (kept && !kept->destroyed() && kept->activeInHierarchy() && kept->name() == name)
+            return kept;
+    }
+    engine::GameObject* found = engine().find(name);
+    if (seat >= 0 && seat < 4) handObjects_[seat] = found;
+    return found;
 }
 
 std::string GameController::localPlayerName() const {
@@ -136,6 +143,9 @@ bool GameController::isOnline() const {
 
 TileController* GameController::findTile(const std::string& id) const {
     if (id.empty() || id == "-1") return nullptr;
+    // The first active piece of that tag is nearly always the one.
+    if (engine::GameObject* first = engine().findWithTag(id))
+        if (auto* t = first->getComponent<TileController>()) return t;
     for (engine::GameObject* o : engine().findAllWithTag(id))
         if (auto* t = o->getComponent<TileController>()) return t;
     return nullptr;

@@ -85,6 +85,15 @@ class TicketSource {
     // when it arrived, never on a failure.
     virtual void loadBoard(const ClientConfig& das,
                            std::function<void(const pBoardData&)> done) = 0;
+    // The board with the table of an invitation link on it too (when the
+    // server holds it); `done` runs in every case, with an empty board on a
+    // failure. A source that cannot ask for a link's table loads the board
+    // as it is.
+    virtual void loadBoardFor(const ClientConfig& das, const std::string& tid,
+                              std::function<void(const pBoardData&)> done) {
+        (void)tid;
+        loadBoard(das, std::move(done));
+    }
 };
 
 class GameController : public engine::Behaviour, public TableView {
@@ -190,6 +199,9 @@ class GameController : public engine::Behaviour, public TableView {
     // Turn: who may move now and what the local player or the server asked.
     bool Continue = false;  // turns may proceed
     bool OnLineAutoPlayOnce = true;
+    // The solo turn's automatic play, waiting for its moment: one routine a
+    // turn, not one a frame.
+    engine::RoutineHandle autoPlayRoutine;
     bool waiting = false;      // a game button press is being carried out
     std::string SelectedTile;  // identifier of the piece last chosen by the local player
     std::string nextCmd;       // the server's next command (the dispatcher's)
@@ -265,6 +277,9 @@ class GameController : public engine::Behaviour, public TableView {
     Hand* handOfSeat(int seat);
     // The scene object holding a seat's hand; nullptr when missing.
     engine::GameObject* handObject(int seat) const;
+    // The hand objects found last, by seat: found again only once one is
+    // gone, switched off or renamed (the update asks for them every turn).
+    mutable engine::Ref<engine::GameObject> handObjects_[4];
     // The solo seat pictures under each player name in `textures`.
     void setSoloSeatPictures();
     // Seat 0's player name.
@@ -449,6 +464,9 @@ class GameController : public engine::Behaviour, public TableView {
     // At rest while no turn waits to be played, the board stands still and
     // the local clock has no tick to start (solo; online it never rests).
     double restsUntil() const override;
+    // Off-line, a seat's turn is open and waits for its automatic play (a
+    // computer seat's move, or the local seat's pass or its clock).
+    bool soloTurnAwaitsAutoPlay() const;
 
     engine::Routine startNewGame();
     engine::Routine auto_play(float wait);
@@ -459,6 +477,11 @@ class GameController : public engine::Behaviour, public TableView {
     void turnOffPrevPrevPlayer();
     void StartChrono();
     engine::Routine UpdateChrono();
+    // The local clock ran out: the computer player moves for the local seat.
+    void localClockRanOut();
+    // Counts the local clock's starts and stops: a tick waited for belongs
+    // to the run it was started in.
+    uint64_t chronoRun = 0;
     void SetNextCmd(const std::string& Value) { nextCmd = Value; }
     void toggleAutoPlayOnce() { OnLineAutoPlayOnce = !OnLineAutoPlayOnce; }
     engine::Routine SendNextCmd(std::string cmd);
@@ -518,6 +541,10 @@ class GameController : public engine::Behaviour, public TableView {
     // has arrived; nothing when there is no GameWeb or the load fails, and
     // no callback once the driver is gone.
     void LoadPBoardData(std::function<void()> callback);
+    // Loads the board with the table `tid` of an invitation link into
+    // pBoard and calls `callback` (also after a failure, with pBoard empty),
+    // unless the driver is gone by then.
+    void loadBoardWith(const std::string& tid, std::function<void()> callback);
     // Routine: re-reads the player's own wallet and rank from the board, at
     // once with `trytwice`, else after WAIT3 and WAIT1; takeOwnRewards is
     // what it does with the board once it has arrived.
@@ -583,6 +610,14 @@ class GameController : public engine::Behaviour, public TableView {
     // left it.
     engine::Routine playWatcher(int32_t heldCount, std::string heldLast);
     engine::Routine setWatchModeUI(bool start);
+    // A watched round's score is the server's: its points and winners
+    // replace what counting the pieces gave (`out`, the round's record and
+    // the game's score entries).
+    void takeRecordedRound(RoundOutcome& out);
+    // The watched game's rounds before this one, as the server recorded
+    // them: the score tab's rows and the rank bar's totals.
+    void fillRecordedScore();
+    std::vector<Loosers> recordedScore() const;  // the watched game's rounds, the server's
     void setNoWatchModeUI(bool watchmode);
     std::vector<std::string> watchedLine;  // the watched round's tiles as replayed
     int32_t watchedPasses = 0;             // the passes shown in the watched round

@@ -3,10 +3,10 @@
 // grows past the table's edge.
 #include <algorithm>
 
+#include "platform/engine/engine.h"
 #include "table/game_controller.h"
 #include "table/line_geometry.h"
 #include "table/tile_controller.h"
-#include "platform/engine/engine.h"
 
 namespace domino {
 
@@ -50,6 +50,10 @@ bool GameController::RecentreBoard() {
 
 void GameController::MoveBoard(float frameTime) {
     if (!boardMoving) return;
+    // Pieces resting through their motion take their steps up to this frame
+    // before the board carries them along.
+    for (engine::GameObject* c : gameObject().children())
+        if (auto* t = c->getComponent<TileController>(); t && !c->destroyed()) t->catchUp();
     const float f = boardStepFraction(speed, frameTime);
     const engine::Vec3 from = getGamePosition();
     engine::Vec3 to = engine::lerp(from, destination, f);

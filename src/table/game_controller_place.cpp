@@ -4,10 +4,10 @@
 // replayed moves, the arrows and the exchange of substitute pieces.
 #include <charconv>
 
+#include "platform/engine/engine.h"
 #include "table/game_controller.h"
 #include "table/line_geometry.h"
 #include "table/tile_controller.h"
-#include "platform/engine/engine.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -229,6 +229,7 @@ bool TileController::place_tile(const std::string& side, const std::string& play
 
     if (bends) leftEnd ? gc->IncrementLTurns() : gc->IncrementRTurns();
     GlowEndTime = engine().time() + gc->WAIT2;
+    catchUp();
     gameObject().setParent(&gc->gameObject(), true);
     SetDestination(at, engine::Quat::euler(0, K, 0));
     if (tileSound) tileSound->play();
@@ -295,7 +296,9 @@ bool GameController::swapTiles(const std::string& player, const std::string& til
     TileController* wanted = findTile(tile);
     if (!wanted) return false;
     const std::string owner = wanted->owner;
-    if (owner == localPlayerName() && !tocayo) return true;
+    // The local hand holds its real tiles; a watcher holds none, and seat 0
+    // is just one of the watched seats.
+    if (owner == localPlayerName() && !tocayo && !watchingBehaviour) return true;
     engine::GameObject* ownerHand = handObject(GetPlayerNum(owner));
     if (!ownerHand) return false;
     if (wanted->placed) return true;
@@ -321,6 +324,8 @@ bool GameController::swapTiles(const std::string& player, const std::string& til
         wanted->owner = chosen->owner;
         chosen->owner = owner;
         chosen->swapped = false;
+        wanted->catchUp();
+        chosen->catchUp();
         const engine::Vec3 wantedAt = wanted->transform().position();
         const engine::Quat wantedTurn = wanted->transform().rotation();
         const engine::Vec3 chosenAt = chosen->transform().position();

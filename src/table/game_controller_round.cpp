@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "ai/dominoist.h"
-#include "table/game_controller.h"
 #include "game/round_scoring.h"
-#include "table/table_observer.h"
-#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "presentation/round_end_templates.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/lang_controller.h"
+#include "table/game_controller.h"
+#include "table/table_observer.h"
+#include "table/tile_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -117,10 +117,8 @@ void GameController::update() {
         watchIntake();
     } else {
         const bool isOnline = online();
-        if (!isOnline && Continue && G->NextPlayer != "none" && G->PrevPlayer &&
-            *G->PrevPlayer != G->NextPlayer && piecesOnTable()) {
-            startRoutine(auto_play(WAIT1));
-        }
+        if (!isOnline && soloTurnAwaitsAutoPlay() && !autoPlayRoutine.running())
+            autoPlayRoutine = startRoutine(auto_play(WAIT1));
         const std::string local = GetPlayer(0);
         if (!OnLineAutoPlayOnce && isOnline && Continue && G->NextPlayer == local &&
             wholeG->Chrono) {
@@ -144,12 +142,16 @@ void GameController::update() {
     MoveBoard(static_cast<float>(engine().deltaTime()));
 }
 
+bool GameController::soloTurnAwaitsAutoPlay() const {
+    return Continue && G->NextPlayer != "none" && G->PrevPlayer &&
+           *G->PrevPlayer != G->NextPlayer && piecesOnTable();
+}
+
 double GameController::restsUntil() const {
     if (inLobby()) return kRestsForever;
     if (watchingBehaviour || online() || boardMoving) return 0;
-    if (Continue && G->NextPlayer != "none" && G->PrevPlayer && *G->PrevPlayer != G->NextPlayer &&
-        piecesOnTable())
-        return 0;
+    // A turn to play starts its automatic play, then rests until it is due.
+    if (soloTurnAwaitsAutoPlay() && !autoPlayRoutine.running()) return 0;
     if (wholeG->Chrono && !wholeG->ChronoWait && G->NextPlayer == GetPlayer(0)) return 0;
     return kRestsForever;
 }

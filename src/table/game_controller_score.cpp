@@ -92,8 +92,9 @@ engine::Routine GameController::settleRoundRoutine() {
     RoundTable rules = roundTable();
     const ScoringTable table{currentRule(), wholeG->players, wholeG->teams, localTeamName()};
     const std::vector<Loosers> lostBefore = *G->LostRounds;
-    const RoundOutcome out = settleRound(rules, tally, localTeamName(), duration,
-                                         [this](std::string_view k) { return translate(k); });
+    RoundOutcome out = settleRound(rules, tally, localTeamName(), duration,
+                                   [this](std::string_view k) { return translate(k); });
+    if (watchingBehaviour) takeRecordedRound(out);
     // The message is composed again in the language of the moment: the
     // names of the round's teams read as that language writes them.
     writeBannerText(Phrase::made([tally, table, lostBefore](const LangController& lang) {

@@ -84,8 +84,8 @@ engine::Routine GameController::updatePassAnimation(bool local) {
     if (wholeG->WithChrono) StopChrono();
     toggleBottomBarData(true, local);
     if (!local) turnOffPrevPrevPlayer();
-    startRoutine(
-        showPassAt(GetPlayerNum(local || !online() || watchingBehaviour ? G->NextPlayer : G->PrevPlayer.value_or(""))));
+    startRoutine(showPassAt(GetPlayerNum(
+        local || !online() || watchingBehaviour ? G->NextPlayer : G->PrevPlayer.value_or(""))));
     highlightPlayerPass(local);
     if (passSound) passSound->play();
     co_await wait(WAIT1);
@@ -135,6 +135,7 @@ engine::Routine GameController::tileTurnOffPrevPlayer() {
 }
 
 void GameController::StartChrono() {
+    ++chronoRun;
     wholeG->Chrono = true;
     wholeG->ChronoWait = false;
     G->ElapsedTimer = chronoStartTicks(wholeG->Timer, das ? das->current_level : 0);
@@ -147,6 +148,7 @@ void GameController::StartChrono() {
 }
 
 void GameController::StopChrono() {
+    ++chronoRun;
     wholeG->ChronoWait = true;
     G->ElapsedTimer = -1;
     setTaggedText("Chrono", "");
@@ -155,18 +157,37 @@ void GameController::StopChrono() {
 }
 
 engine::Routine GameController::UpdateChrono() {
-    co_await wait(WAIT1);
-    if (G->ElapsedTimer >= 0) {
-        G->ElapsedTimer -= 1;
-        setTaggedText("Chrono", formatTimer(G->ElapsedTimer));
-        if (G->ElapsedTimer == -1) {
-            wholeG->localAutoPlay = true;
-            StopChrono();
-            Continue = true;
-            startRoutine(auto_play(WAIT0));
+    const double step = engine().catchUpStep();
+    if (step <= 0) {
+        co_await wait(WAIT1);
+        if (G->ElapsedTimer >= 0) {
+            G->ElapsedTimer -= 1;
+            setTaggedText("Chrono", formatTimer(G->ElapsedTimer));
+            if (G->ElapsedTimer == -1) localClockRanOut();
         }
+        wholeG->ChronoWait = false;
+        co_return;
+    }
+    // Headless nothing shows the clock between its ticks, and each tick
+    // starts one step after the last one ended: the clock waits for its
+    // last tick at once, unless it is stopped (or started anew) meanwhile.
+    const uint64_t run = chronoRun;
+    const int ticks = G->ElapsedTimer >= 0 ? G->ElapsedTimer + 1 : 1;
+    co_await wait(WAIT1 + (ticks - 1) * (step + WAIT1));
+    if (chronoRun != run) co_return;
+    if (G->ElapsedTimer >= 0) {
+        G->ElapsedTimer = -1;
+        setTaggedText("Chrono", formatTimer(G->ElapsedTimer));
+        localClockRanOut();
     }
     wholeG->ChronoWait = false;
+}
+
+void GameController::localClockRanOut() {
+    wholeG->localAutoPlay = true;
+    StopChrono();
+    Continue = true;
+    startRoutine(auto_play(WAIT0));
 }
 
 engine::Routine GameController::PauseAll(int w) {

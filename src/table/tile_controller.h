@@ -84,7 +84,10 @@ class TileController : public engine::Behaviour {
     void SetGiven(bool v) { given = v; }
     bool GetGiven() const { return given; }
     void SetPassive(bool v) { passive = v; }
-    void SetSpeed(float v) { speed = v; }
+    void SetSpeed(float v) {
+        catchUp();
+        speed = v;
+    }
     void SetPlaced(bool v) { placed = v; }
     bool GetPlaced() const { return placed; }
     void SetOwner(const std::string& v) { owner = v; }
@@ -101,6 +104,7 @@ class TileController : public engine::Behaviour {
     int GetGameOrder() const { return GameOrder; }
     void ResetGlowing(bool v) { glowing = v; }
     void SetDestination(engine::Vec3 pValue, engine::Quat rValue) {
+        catchUp();
         destination = pValue;
         rotation = rValue;
         inHandRow = false;
@@ -141,6 +145,20 @@ class TileController : public engine::Behaviour {
     // At rest once it stands at its place, nobody handles it, and until its
     // placement glow ends.
     double restsUntil() const override;
+    // Headless (Engine::catchUpStep), a piece rests through its motion once
+    // it has taken the first step: the frames in which only pieces move are
+    // not run, and the piece takes their steps when it is next called, or
+    // when something is about to change where it goes (catchUp). Each step
+    // is the one the frame would have taken, so it arrives, and counts as
+    // placed, on the same frame as when every frame runs.
+    bool calledWhileResting() const override { return catchingUp_; }
+    // Takes the steps of the frames before the current one that were not
+    // run while the piece rested through its motion; nothing otherwise.
+    // Whoever moves the destination, the speed or the piece's parent calls
+    // it first.
+    void catchUp();
+    // Switched off, the piece stops where the frames so far took it.
+    void onDisable() override;
     void onGUI() override;
     void onPointerEnter() override;
     void onPointerExit() override;
@@ -193,6 +211,16 @@ class TileController : public engine::Behaviour {
         int index = -1;
     };
     Rest beforeDrag_;
+    // The piece rests through its motion; `motionTime_` is the engine time
+    // of the last frame whose step it has taken.
+    bool catchingUp_ = false;
+    double motionTime_ = 0;
+    // Where the piece shows at rest now.
+    View restingView() const;
+    // The piece stands elsewhere, turned or sized otherwise than there.
+    bool awayFrom(const View& view) const;
+    // One frame's step of the motion toward `view`, `dt` seconds long.
+    void stepMotion(const View& view, float dt);
 };
 
 }  // namespace domino

@@ -174,14 +174,85 @@ double TileController::restsUntil() const {
     if (lifted != fitsNow || dimmed != (mark && !fitsNow)) return 0;
     if (!given && !dragging) {
         if (shakeEndTime > 0) return 0;
-        const View view = inHandRow ? handView(destination) : View{destination, 1};
-        if (engine::distance(transform().position(), view.position) > 0.0f ||
-            angleBetween(transform().rotation(), rotation) > 0.0f ||
-            transform().localScale().x != view.scale)
-            return 0;
+        if (!catchingUp_ && awayFrom(restingView())) return 0;
     }
     if (!currentToolTipText.empty()) return 0;
     return GlowEndTime != 0 ? GlowEndTime : kRestsForever;
+}
+
+TileController::View TileController::restingView() const {
+    return inHandRow ? handView(destination) : View{destination, 1};
+}
+
+bool TileController::awayFrom(const View& view) const {
+    return engine::distance(transform().position(), view.position) > 0.0f ||
+           angleBetween(transform().rotation(), rotation) > 0.0f ||
+           transform().localScale().x != view.scale;
+}
+
+void TileController::stepMotion(const View& view, float dt) {
+    const engine::Vec3 target = view.position;
+    const engine::Vec3 pos = transform().position();
+    const engine::Quat rot = transform().rotation();
+    const float size = transform().localScale().x;
+    const bool away = engine::distance(pos, target) > 0.0f;
+    const bool turned = angleBetween(rot, rotation) > 0.0f;
+    const bool resized = size != view.scale;
+    if (!away && !turned && !resized) {
+        if (auto* body = gameObject().getComponent<engine::Rigidbody>()) body->sleep();
+        return;
+    }
+    const float f = std::clamp(speed * dt, 0.0f, 1.0f);
+    if (resized) {
+        const float next =
+            std::fabs(size - view.scale) <= 0.01f ? view.scale : size + (view.scale - size) * f;
+        transform().setLocalScale({next, next, next});
+    }
+    if (away) {
+        if (trail) trail->setEnabled(!swapping);
+        if (engine::distance(pos, target) <= closeEnough) {
+            transform().setPosition(target);
+            if (placed) {
+                // An arrived piece stays still: it must not keep a turn it
+                // has not finished.
+                transform().setRotation(rotation);
+                transform().setLocalScale({1, 1, 1});
+                given = true;
+                passive = false;
+                if (trail) trail->setEnabled(false);
+            }
+        } else {
+            transform().setPosition(engine::lerp(pos, target, f));
+        }
+    }
+    if (turned) {
+        const bool watching = GScript && GScript->watchingBehaviour;
+        transform().setRotation(watching ? rotation : engine::slerp(rot, rotation, f));
+    }
+}
+
+void TileController::catchUp() {
+    if (!catchingUp_) return;
+    const double step = engine().catchUpStep();
+    const double now = engine().time();
+    // The frames strictly between the last step taken and this one; in
+    // each the piece moved as long as it had not reached its place.
+    const double half = step / 2;
+    while (catchingUp_ && motionTime_ + step < now - half) {
+        motionTime_ += step;
+        const View view = restingView();
+        if (given || dragging || !awayFrom(view)) {
+            catchingUp_ = false;
+            break;
+        }
+        stepMotion(view, static_cast<float>(step));
+    }
+    if (step <= 0) catchingUp_ = false;
+}
+
+void TileController::onDisable() {
+    catchUp();
+    catchingUp_ = false;
 }
 
 TileController::View TileController::handView(engine::Vec3 slot) const {
@@ -232,7 +303,13 @@ void TileController::shake() {
 }
 
 void TileController::update() {
-    const float dt = static_cast<float>(engine().deltaTime());
+    // A motion rested through: the frames before this one first. The frame
+    // before this one ran when the piece was still on its way.
+    const bool wasMoving = catchingUp_;
+    catchUp();
+    if (wasMoving && !catchingUp_ && restsUntil() > engine().time()) return;
+    const double step = engine().catchUpStep();
+    const float dt = static_cast<float>(catchingUp_ ? step : engine().deltaTime());
     if (!passive) {
         if (dragging && !placed) {
             if (engine::Camera* cam = engine().mainCamera()) {
@@ -284,46 +361,16 @@ void TileController::update() {
     }
     // Motion toward the destination (a piece in its hand row toward where
     // its row shows).
+    catchingUp_ = false;
     if (!given && !dragging) {
-        const View view = inHandRow ? handView(destination) : View{destination, 1};
+        const View view = restingView();
         const engine::Vec3 target = view.position;
-        const engine::Vec3 pos = transform().position();
-        const engine::Quat rot = transform().rotation();
-        const float size = transform().localScale().x;
-        const bool away = engine::distance(pos, target) > 0.0f;
-        const bool turned = angleBetween(rot, rotation) > 0.0f;
-        const bool resized = size != view.scale;
-        if (away || turned || resized) {
-            const float f = std::clamp(speed * dt, 0.0f, 1.0f);
-            if (resized) {
-                const float next = std::fabs(size - view.scale) <= 0.01f
-                                       ? view.scale
-                                       : size + (view.scale - size) * f;
-                transform().setLocalScale({next, next, next});
-            }
-            if (away) {
-                if (trail) trail->setEnabled(!swapping);
-                if (engine::distance(pos, target) <= closeEnough) {
-                    transform().setPosition(target);
-                    if (placed) {
-                        // An arrived piece stays still: it must not keep a
-                        // turn it has not finished.
-                        transform().setRotation(rotation);
-                        transform().setLocalScale({1, 1, 1});
-                        given = true;
-                        passive = false;
-                        if (trail) trail->setEnabled(false);
-                    }
-                } else {
-                    transform().setPosition(engine::lerp(pos, target, f));
-                }
-            }
-            if (turned) {
-                const bool watching = GScript && GScript->watchingBehaviour;
-                transform().setRotation(watching ? rotation : engine::slerp(rot, rotation, f));
-            }
-        } else if (auto* body = gameObject().getComponent<engine::Rigidbody>()) {
-            body->sleep();
+        stepMotion(view, dt);
+        // Still on its way: headless, the frames in which only the pieces
+        // move need not run.
+        if (step > 0 && shakeEndTime == 0 && !given && awayFrom(view)) {
+            catchingUp_ = true;
+            motionTime_ = engine().time();
         }
         // A refused piece shakes across its resting place, less and less.
         if (shakeEndTime > 0) {

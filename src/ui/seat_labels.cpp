@@ -127,8 +127,9 @@ engine::Routine UIController::togglePlayerLabel(int p, bool active, std::string 
     const bool watching = GScript && GScript->watchingBehaviour;
     ui::Point3 where = ui::labelDestination(posTag, p, watching);
     if (posTag == "ini") where.x += ui::arrivalOffset(p);
-    // The watch view's places belong to its own camera set-up.
-    if (label && !watching) where = keptOnScreen(*label, where);
+    // Also the watch view's places are set for one screen shape: a side
+    // seat's name would run past the edge of another.
+    if (label) where = keptOnScreen(*label, where);
 
     if (posTag == "ini" && GScript && GScript->PlayerLabelSound) GScript->PlayerLabelSound->play();
 

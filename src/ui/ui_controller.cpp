@@ -103,6 +103,7 @@ void UIController::start() {
     // 2. The rank bar's memory, the card slots and the colour tables.
     oldDas = std::make_unique<ClientConfig>(*das);
     scrollPanel2TableID.assign(MAX_TABLES, "");
+    loadTableListPictures();
     LoadAllTeamColorsTranslations();
     TeamColors.clear();
     color_names.clear();
@@ -213,10 +214,13 @@ void UIController::wireButtons() {
     }
     wire(rkTablesButton, [this] { toggleTableScroll(); });
     wire(rkMyTableButton, [this] { toggleMyTable(); });
+    wire(rkInvitationButton, [this] { toggleInvitation(); });
     wire(rkSoloButton, [this] { toggleSoloMode(); });
     wire(rkLobbyButton, [this] { toggleLobbyMode(); });
     wire(rkWalletButton, [this] { toggleRewards(); });
     wire("/Canvas/TableScroll/Close", [this] { toggleTableScroll(); });
+    wire("/Canvas/TableScroll/Previous", [this] { showTablePage(tablePage() - 1); });
+    wire("/Canvas/TableScroll/Next", [this] { showTablePage(tablePage() + 1); });
     wire(TabsPanel, [this] { toggleTabsPanelSelected(); });
     wire(e.findWithTag("Music Button"), [this] { toggleMusic(); });
     wire(e.findWithTag("Color Button"), [this] { toggleColor(); });
@@ -246,6 +250,7 @@ void UIController::onDestroy() {
 }
 
 void UIController::update() {
+    if (IsTableScrollActive) pageTableScroll();
     if (!GScript || GScript->inLobby() || !round()) return;
     updateRankBar("Watchers");
     updateRankBar("Avatar");

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ namespace domino {
 
 class GameController;
 class LangController;
+struct Rule;
+struct tableData;
+struct playerData;
+namespace ui {
+struct InvitationLink;
+}
 struct ClientConfig;
 struct GameControl;
 struct RoundControl;
@@ -203,8 +210,49 @@ class UIController : public engine::Behaviour {
     // The rank bar's "Solo Button" and "Lobby Button".
     void toggleSoloMode();
     void toggleLobbyMode();
-    // The rank bar's "Tables Button" (the table list comes with the lobby).
+
+    // --- the lobby's table list (src/ui/table_scroll.cpp) ---
+    // Opens, closes or flips the list; with no board data yet the list stays
+    // closed, the board is asked for and the flip is tried again after 1, 2,
+    // ... 10 seconds (then 1 again), in the lobby only.
     void toggleTableScroll();
+    void openTableScroll();
+    void closeTableScroll();
+    // Fills the list from the round driver's board: a card per listed table,
+    // cards of tables no longer listed removed.
+    engine::Routine populateTableScroll();
+    // Fills card `n` (0-based) for `table` with its seated `players` in seat order.
+    void populateTablePrefab(engine::GameObject* Table, const tableData& table,
+                             const std::vector<playerData>& players, int n);
+    // Shows `player` in seat label `I` (1 to 4) of the card in `color`.
+    void putPlayerInTable(engine::GameObject* Table, const tableData& table,
+                          const playerData& player, int I, int N, engine::Color color);
+    // Two indexes into color_names of different colours; a given name keeps
+    // its own colour (at most one is given).
+    std::pair<int, int> twoRandomColors(const NullableString& color1,
+                                        const NullableString& color2);
+    // The card buttons: Play (with the team question or the last free seat),
+    // the chosen team, Watch, and the reset of their click guards.
+    void toggleOnLine(const tableData& table, const std::vector<playerData>& players);
+    void chooseTeam(const std::string& team, const tableData& table);
+    void toggleOnLineWatch(const std::string& utidt, const std::string& name);
+    engine::Routine resetClick(std::string type, std::string utidt);
+    void toggleGuestWarning();
+    // Asks the web API for fresh board data for the round driver.
+    void requestBoardData();
+    // A guest may sit at the server's tables (the server said so at sign-in).
+    bool guestMayPlay() const;
+    // The cards shown: `centre` (clamped so that three show when there are
+    // three) with its neighbours on either side.
+    void showTablePage(int centre);
+    int tablePage() const;
+    static constexpr int kCardsPerPage = 3;
+    std::map<std::string, bool> alreadyClickedOnLine, alreadyClickedOnLineWatch;
+    float RETRY = 1;
+    std::vector<std::string> gameImages;
+    std::vector<std::string> genericPlayersImages;
+    // Finds the sample pictures and the generic avatars the resources have.
+    void loadTableListPictures();
 
     // --- what needs a server or a signed-in player, and leaving ---
     // Dims `control`, makes it unpressable and writes `reason` on one line
@@ -252,6 +300,40 @@ class UIController : public engine::Behaviour {
     void closeScore();
     void closeGlobalScore();
 
+    // --- private tables (src/ui/my_table.cpp, invite_dialog.cpp, paste_link.cpp) ---
+    // The my-table form: fills it (not while a new table waits for the
+    // server); the proposed table name; the rule-set drop-down and the
+    // custom rule editor; a field's pattern; the Create button.
+    void populateMyTablePrefab();
+    std::string getNewTableName() const;
+    void changeMyTableRules(engine::Dropdown* rulesDropDown);
+    void populateRulesPrefab(const std::string& rule, const Rule& selectedRule);
+    void validateRule(const std::string& field, Rule& selectedRule);
+    static bool validate(const std::string& xtag, const std::string& data);
+    void createNewTable();
+    // The invite dialog of a private table that is filling. Seats are the
+    // dialog's player numbers minus 1 (2 the partner, 1 and 3 the
+    // opponents, 4 the watchers' link).
+    void toggleDoInviteDialog();
+    void openDoInviteDialog();
+    void closeDoInviteDialog();
+    void populateDoInviteDialog();
+    void copyLink(int seat);
+    void launchProid(int seat);
+    void disableSeat(int aseat, const std::string& whom, const std::string& player);
+    void enableSeat(int aseat);
+    std::string invitationLinkFor(int seat) const;
+    // The server's seats (its "names", "" for a free one) as the invite
+    // dialog shows them: newcomers disabled, seats left enabled again.
+    void updateInviteSeats(const std::vector<std::string>& seats, const std::string& local);
+    // The invitation paste dialog.
+    void toggleInvitation();
+    void openInvitation();
+    void closeInvitation();
+    void populateInvitationPaste();
+    void pasteLink();
+    void clearInvitation();
+
     // --- helpers for the members above ---
     std::string T(std::string_view key) const;
     // Shows `phrase` on `text` so that a language switch makes it again.
@@ -285,7 +367,37 @@ class UIController : public engine::Behaviour {
     engine::GameObject* scoreRoot(bool global) const;
     std::string tableType() const;
 
+    // Private tables.
+    engine::GameObject* myTableObject(std::string_view relativePath) const;
+    engine::InputField* myTableField(std::string_view name) const;
+    engine::GameObject* inviteObject(std::string_view relativePath) const;
+    engine::GameObject* pasteObject(std::string_view relativePath) const;
+    engine::InputField* pasteField() const;
+    // Two different team colours (indexes into color_names) drawn from the
+    // current language's colour names.
+    std::pair<int, int> drawTeamColours();
+    const tableData* currentBoardTable() const;
+    bool currentTablePrivate() const;
+    void setInviteText(std::string_view name, const std::string& value, engine::Color colour);
+    void setSeatButton(const std::string& button, bool usable, engine::Color colour);
+    void showInviteTablePicture(engine::Color team, engine::Color other);
+    void joinFromLink(const ui::InvitationLink& link);
+    std::vector<std::string> myTableRuleKeys_;  // the drop-down's options, by index
+    // The rule set the editor shows (made on first use).
+    Rule& editedRule();
+    std::unique_ptr<Rule> editedRule_;
+    // Who the invite dialog shows at players 1 to 4 ("proid": a computer
+    // player asked for; "": free).
+    std::array<std::string, 4> inviteSeats_{};
+
     engine::Routine holdPlayWhileAsking();
+    engine::Routine tableScrollSound();
+    engine::Routine retryTableScroll(float delay);
+    // Drag, wheel and arrow keys over the open list turn its pages.
+    void pageTableScroll();
+    std::optional<float> dragFrom_;
+    // Players' pictures asked for once each.
+    std::set<std::string> requestedPictures_;
     bool askingToLeave_ = false;
     std::vector<engine::GameObject*> unavailable_;
     // Seat images already turned into pictures.

@@ -4,6 +4,7 @@
 #include "profile/client_config.h"
 #include "profile/corvalix_config_data.h"
 #include "profile/das_controller.h"
+#include "profile/server_address.h"
 #include "table/game_controller.h"
 #include "ui/ui_controller.h"
 
@@ -59,9 +60,15 @@ void UIController::showUnavailable() {
     const bool guest = DasController::Instance && DasController::Instance->Guest;
     const Phrase server = Phrase::key("needs_server");
     auto& e = engine();
-    markUnavailable(rkTablesButton, server);
-    markUnavailable(rkMyTableButton, server);
-    markUnavailable(rkInvitationButton, server);
+    // The table list, a table of one's own and an invitation link need only
+    // a server to go to.
+    const bool configured = serverHostConfigured();
+    if (!configured) {
+        markUnavailable(rkTablesButton, server);
+        markUnavailable(rkMyTableButton, server);
+        markUnavailable(rkInvitationButton, server);
+        markUnavailable(e.find("/Canvas/TabsPanel/MyTablePanel/PanelTab"), server);
+    }
     engine::GameObject* invite = e.find("/Canvas/RankBar/SettingsButton/Settings/InviteButton");
     if (invite)
         if (auto* icon = invite->find("Icon"))
@@ -72,7 +79,6 @@ void UIController::showUnavailable() {
     markUnavailable(invite, server);
     markUnavailable(e.find("/Canvas/TabsPanel/ProfilePanel/PanelTab"),
                     guest ? Phrase::key("signin_for_profile") : server);
-    markUnavailable(e.find("/Canvas/TabsPanel/MyTablePanel/PanelTab"), server);
     markUnavailable(e.find("/Canvas/TabsPanel/RankingPanel/PanelTab"),
                     guest ? Phrase::key("signin_for_ranking") : server);
     // The avatar opens the profile tab: with that empty it only shows the

@@ -249,5 +249,50 @@ TEST(VegasPanel, WatermarkAndLifetime) {
     EXPECT_EQ(vegasPanelLifetime(false, true, false), 40);
 }
 
+// A watched game's score comes from the table's round record, not from
+// counting pieces: each round credits the team its points list names.
+TEST(RecordedRounds, EachRoundCreditsTheTeamItsPointsNameAndATieNamesNobody) {
+    struct Case {
+        const char* name;
+        TeamPoints points;
+        std::vector<std::string> winners;
+        std::vector<std::string> elapsed;
+        std::vector<Loosers> want;
+    };
+    const std::vector<Case> cases = {
+        {"none yet", {}, {}, {}, {}},
+        {"one round each way",
+         {{"Gold", {0, 31}}, {"Blue", {24, 0}}},
+         {"bob", "ana"},
+         {"01:10", "02:05"},
+         {{"Blue", 24, "01:10"}, {"Gold", 31, "02:05"}}},
+        {"a tied blocked round credits nobody",
+         {{"Gold", {0}}, {"Blue", {0}}},
+         {"closed"},
+         {"03:00"},
+         {{"Gold", 0, "03:00"}}},
+        {"a blocked round won on pips",
+         {{"Gold", {0, 0}}, {"Blue", {12, 40}}},
+         {"dee", "closed"},
+         {"01:00"},
+         {{"Blue", 12, "01:00"}, {"Blue", 40, ""}}},
+        // The round's winner arrived before its points: nothing credited yet.
+        {"points behind the winners",
+         {{"Gold", {5}}, {"Blue", {0}}},
+         {"ana", "cid"},
+         {"01:00", "02:00"},
+         {{"Gold", 5, "01:00"}, {"Gold", 0, "02:00"}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Loosers> got = recordedRounds(c.points, c.winners, c.elapsed, "Gold");
+        ASSERT_EQ(got.size(), c.want.size()) << c.name;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].team, c.want[k].team) << c.name << " " << k;
+            EXPECT_EQ(got[k].points, c.want[k].points) << c.name << " " << k;
+            EXPECT_EQ(got[k].ElapsedTime, c.want[k].ElapsedTime) << c.name << " " << k;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace domino

@@ -366,10 +366,7 @@ std::vector<int> serverPasses(Store& store, const std::string& table) {
 // follows the whole game four clients play there: every round it replayed
 // tile by tile is the round the server recorded, and no hand but at a
 // round's end ever reached it.
-// Disabled until the first watched round is replayed too (its snapshots
-// arrive while the watched table is being set up) and the watched round's
-// points come from the server's record.
-TEST(OnlineWatching, DISABLED_AWatcherReplaysEveryRoundOfAWholeGameAsTheServerRecordedIt) {
+TEST(OnlineWatching, AWatcherReplaysEveryRoundOfAWholeGameAsTheServerRecordedIt) {
     auto started = startServer("UN");
     Dominod& server = *started;
     Client watcher(server, "eve", {"--watch", "--table", "Table-1", "--games", "1"});
@@ -395,6 +392,7 @@ TEST(OnlineWatching, DISABLED_AWatcherReplaysEveryRoundOfAWholeGameAsTheServerRe
     const std::vector<Replay> replays = watcherReplays(watcher.out());
     ASSERT_EQ(watched.size(), recorded.size()) << watcher.out();
     ASSERT_EQ(replays.size(), recorded.size()) << watcher.out();
+    ASSERT_EQ(passes.size(), recorded.size());
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         EXPECT_EQ(watched[i], recorded[i]) << "round " << i + 1;
         EXPECT_EQ(replays[i].replayed, recorded[i].line) << "round " << i + 1;

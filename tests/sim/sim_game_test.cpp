@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/referee.h"
+#include "platform/data_dir.h"
 #include "sim/sim_options.h"
 #include "sim/solo_sim.h"
 
@@ -132,8 +133,10 @@ std::string readAll(const std::filesystem::path& p) {
     return ss.str();
 }
 
-// Plays a run and returns its transcript.
-std::string transcriptOf(const std::vector<std::string>& extra, SimSummary* out = nullptr) {
+// Plays a run and returns its transcript; `everyFrame` steps every frame
+// of the simulated clock instead of skipping the idle ones.
+std::string transcriptOf(const std::vector<std::string>& extra, SimSummary* out = nullptr,
+                         bool everyFrame = false) {
     const std::filesystem::path dir = freshDir("run");
     const auto t = dir / "t.jsonl";
     std::vector<std::string> args = {"--transcript", t.string()};
@@ -141,6 +144,7 @@ std::string transcriptOf(const std::vector<std::string>& extra, SimSummary* out 
     SimOptions options;
     std::string error;
     EXPECT_TRUE(parseSimOptions(args, options, error)) << error;
+    if (everyFrame) options.skipIdleFrames = false;
     SimSummary summary;
     std::ostringstream progress;
     EXPECT_TRUE(runSoloSimulation(options, progress, summary, error)) << error;
@@ -221,6 +225,37 @@ TEST(WholeGames, TheClockThatSkipsIdleTimePlaysTheGamesItPlayedBefore) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(eventsChecksum(transcriptOf(args)), c.checksum);
     }
+}
+
+// Skipping the frames in which only the pieces move, the turn clock ticks or
+// a computer seat waits for its move must change neither the games nor
+// their simulated length: every wait and every motion ends on the frame it
+// ends on when every frame runs.
+TEST(WholeGames, SkippingIdleFramesKeepsTheGamesAndTheirSimulatedTime) {
+    const std::vector<std::string> cases[] = {
+        {"--games", "1", "--seed", "1", "--rules", "FID"},
+        {"--games", "2", "--seed", "4", "--rules", "UN", "--one-table"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[5]);
+        SimSummary skipping, stepping;
+        const std::string a = transcriptOf(args, &skipping);
+        const std::string b = transcriptOf(args, &stepping, /*everyFrame=*/true);
+        EXPECT_FALSE(a.empty());
+        EXPECT_EQ(a, b);
+        EXPECT_GT(skipping.simulatedSeconds, 60.0);
+        EXPECT_NEAR(skipping.simulatedSeconds, stepping.simulatedSeconds, 1e-6);
+    }
+}
+
+// A run in a throwaway folder drops its profile writes, and only while it
+// lasts: what the process writes afterwards is written.
+TEST(WholeGames, ARunInAThrowawayFolderLeavesLaterWritesAlone) {
+    transcriptOf({"--games", "1", "--seed", "2", "--rules", "UN", "--one-table"});
+    const std::filesystem::path dir = freshDir("after");
+    writeFileAtomically(dir / "kept.txt", {'o', 'k'});
+    EXPECT_TRUE(std::filesystem::exists(dir / "kept.txt"));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(WholeGames, SharesComeWithTheirNinetyFivePercentInterval) {

@@ -45,18 +45,32 @@ TEST_F(SeatLabelsTest, HaloColoursAndAnUnknownColourKeepsTheTint) {
 TEST_F(SeatLabelsTest, LabelsGoToTheirSeatPlayingOrWatching) {
     struct Case {
         bool watching;
-        engine::Vec3 where;
+        engine::Vec3 where;  // the seat's place
+        bool moved;          // the place reaches past the screen's edge: the label moves in
     };
-    for (const Case c : {Case{false, {34.5f, 0, -26.2f}}, Case{true, {45, 1, 6.2f}}}) {
+    // The watched east seat lies past the right edge of a wide screen.
+    for (const Case c : {Case{false, {34.5f, 0, -26.2f}, false}, Case{true, {45, 1, 6.2f}, true}}) {
         driver->watchingBehaviour = c.watching;
         ui->startRoutine(ui->togglePlayerLabel(1, true, "fin", 0));
         e->runFor(10);
         auto* label = ui->AvatarLabel[1];
         EXPECT_TRUE(label->activeSelf());
         engine::Vec3 at = label->transform().localPosition();
-        EXPECT_NEAR(at.x, c.where.x, 1e-3) << c.watching;
+        if (c.moved)
+            EXPECT_LT(at.x, c.where.x) << c.watching;
+        else
+            EXPECT_NEAR(at.x, c.where.x, 1e-3) << c.watching;
         EXPECT_NEAR(at.y, c.where.y, 1e-3) << c.watching;
         EXPECT_NEAR(at.z, c.where.z, 1e-3) << c.watching;
+        // Everything the label shows is on the screen.
+        const engine::Vec2 screen = e->mainCamera()->screenSize();
+        for (engine::GameObject* part : label->children()) {
+            auto* rt = part->getComponent<engine::RectTransform>();
+            if (!rt) continue;
+            const engine::Rect r = rt->screenRect(screen);
+            EXPECT_GE(r.x, 0) << c.watching << " " << part->name();
+            EXPECT_LE(r.x + r.width, screen.x) << c.watching << " " << part->name();
+        }
         // The second team's name in its colour.
         EXPECT_EQ(ui->AvatarText[1]->text, " East");
         EXPECT_TRUE(sameColour(ui->AvatarText[1]->color, ui::TEAM1_COLOR));

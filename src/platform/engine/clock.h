@@ -30,6 +30,9 @@ class Clock {
     // until which nothing happens (restingUntil <= now: something is due now).
     // The default runs one frame of nextFrame()'s length.
     virtual double advance(double now, int targetFrameRate, double restingUntil);
+    // The fixed step of a clock that skips idle time (0 for any other): the
+    // grid its frames fall on whether they are run or skipped.
+    virtual double idleStep() const { return 0; }
 };
 
 class SimulatedClock : public Clock {
@@ -42,6 +45,7 @@ class SimulatedClock : public Clock {
     bool simulated() const override { return true; }
     bool skipsIdleTime() const override { return skipIdle_; }
     double advance(double now, int targetFrameRate, double restingUntil) override;
+    double idleStep() const override { return skipIdle_ && step_ > 0 ? step_ : 0; }
     double step() const { return step_; }
     void setStep(double step) {
         step_ = step;

@@ -174,13 +174,14 @@ void Engine::callStarted(void (Behaviour::*hook)(), bool askRest) {
     // the call would change nothing (asked just before, so what the
     // behaviours before it did in this pass counts). By the same word
     // calling it changes nothing either: the late update and the interface
-    // pass, which few behaviours have, cost less called than asked.
+    // pass, which few behaviours have, cost less called than asked. One
+    // resting through a motion it takes up itself is called all the same.
     const bool skipResting = askRest && clock_->skipsIdleTime();
     std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
         if (!b->started_ || b->destroyed()) continue;
-        if (skipResting && b->restsUntil() > time_) continue;
+        if (skipResting && b->restsUntil() > time_ && !b->calledWhileResting()) continue;
         if (b->isActiveAndEnabled()) (b->*hook)();
     }
 }
@@ -300,6 +301,7 @@ void Engine::markDestroyed(GameObject* o) {
     forSubtree(o, [&](GameObject* g) {
         if (g->destroyed_) return;
         g->destroyed_ = true;
+        dyingObjects_.push_back(g);
         for (const auto& c : g->components()) {
             c->destroyed_ = true;
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) scheduler_.stopOwnedBy(b);
@@ -318,6 +320,7 @@ void Engine::destroy(Component* component) {
     if (!component || component->destroyed()) return;
     sceneChanged();
     component->destroyed_ = true;
+    dyingComponents_.push_back(component);
     if (auto* b = dynamic_cast<Behaviour*>(component)) scheduler_.stopOwnedBy(b);
     garbage_ = true;
 }
@@ -334,11 +337,19 @@ void Engine::collectGarbage() {
     sceneChanged();
     // Last words first, while everything is still in memory; an onDestroy
     // may destroy (or make) more, so go round until nothing is left to tell.
+    // Only the objects that hold something destroyed are looked at, in
+    // creation order (their ids), as a walk over every object would.
+    std::vector<GameObject*> holders;
     for (;;) {
         // Nothing is freed inside this loop, so plain pointers stay good.
+        holders = dyingObjects_;
+        for (Component* c : dyingComponents_) holders.push_back(&c->gameObject());
+        std::sort(holders.begin(), holders.end(),
+                  [](GameObject* a, GameObject* b) { return a->id() < b->id(); });
+        holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
         std::vector<Component*> dying;
-        for (std::size_t i = 0; i < objects_.size(); ++i)
-            for (const auto& c : objects_[i]->components())
+        for (GameObject* o : holders)
+            for (const auto& c : o->components())
                 if (c->destroyed_ && c->awoken_) dying.push_back(c.get());
         if (dying.empty()) break;
         for (Component* c : dying) {
@@ -357,16 +368,18 @@ void Engine::collectGarbage() {
     }
     std::erase_if(pendingAwake_, [](const Ref<Component>& r) { return !r; });
 
-    for (const auto& o : objects_) {
+    for (GameObject* o : holders) {
         if (o->destroyed_) {
             if (o->parent_ && !o->parent_->destroyed_)
-                std::erase(o->parent_->children_, o.get());
+                std::erase(o->parent_->children_, o);
             else if (!o->parent_)
-                std::erase(roots_, o.get());
+                std::erase(roots_, o);
         } else {
             std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
         }
     }
+    dyingObjects_.clear();
+    dyingComponents_.clear();
     for (auto it = tagged_.begin(); it != tagged_.end();) {
         std::erase_if(it->second, [](GameObject* o) { return o->destroyed_; });
         it = it->second.empty() ? tagged_.erase(it) : std::next(it);

@@ -90,6 +90,14 @@ class Engine {
     // Length of the current frame in seconds.
     double deltaTime() const { return deltaTime_; }
     std::uint64_t frameCount() const { return frame_; }
+    // On a clock that skips idle time with a fixed step (headless: nothing
+    // draws or reads the frames in between), the step by which a motion may
+    // be taken up later: a behaviour that rests through its own motion and
+    // asks to be called anyway (Behaviour::calledWhileResting) takes the
+    // steps of the frames not run when it is next called, as they would
+    // have been taken. 0 everywhere else (the window): every motion runs
+    // frame by frame.
+    double catchUpStep() const { return clock_->idleStep(); }
     // <= 0: no target (the simulated clock then steps 1/60 s).
     void setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
     int targetFrameRate() const { return targetFrameRate_; }
@@ -249,6 +257,10 @@ class Engine {
     std::vector<Behaviour*> behaviours_;  // creation order
     std::vector<AudioSource*> audioSources_;
     bool garbage_ = false;
+    // What was destroyed since the last collection: whole objects, and
+    // components destroyed on their own.
+    std::vector<GameObject*> dyingObjects_;
+    std::vector<Component*> dyingComponents_;
     int building_ = 0;
     // mainCamera() is asked many times a frame: its answer is kept until
     // the scene changes.

@@ -191,6 +191,10 @@ class Behaviour : public Component {
     // frame, or acts when a time passes, may not rest before that.
     static constexpr double kRestsForever = std::numeric_limits<double>::infinity();
     virtual double restsUntil() const { return 0.0; }
+    // A resting behaviour that is still to be called in update in every
+    // frame that runs, to take up a motion it rests through (see
+    // Engine::catchUpStep).
+    virtual bool calledWhileResting() const { return false; }
 
     // Routines owned by this behaviour.
     RoutineHandle startRoutine(Routine routine);
