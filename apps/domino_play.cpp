@@ -1,7 +1,7 @@
 // "domino play" (the default command): starts the client in its window, or
 // without one (--headless). --screenshot writes what the window shows after
 // --after seconds of game time and exits; --demo plays solo games with the
-// computer at the local seat.
+// computer at the local seat; --demo --online plays at a table of a server.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +20,8 @@
 #include "scenes/dialog_keys.h"
 #include "scenes/table_objects.h"
 #include "scenes/web_auth_services.h"
+#include "sim/online_client.h"
+#include "sim/online_seat.h"
 #include "table/game_controller.h"
 #include "ui/ui_controller.h"
 #ifdef DOMINO_HAVE_WINDOW
@@ -48,6 +50,11 @@ struct PlayOptions {
     std::string press;
     double pressAfter = 0;  // game time before which the press waits
     std::string scene;
+    // --demo --online: the table to sit at, from the `online` command's
+    // table options.
+    bool online = false;
+    std::vector<std::string> onlineArgs;
+    domino::OnlineOptions onlineOptions;
 };
 
 void usage() {
@@ -56,6 +63,10 @@ void usage() {
         "Starts the game client.\n\n"
         "  --headless            run without a window (no display, no sound)\n"
         "  --demo                solo mode: the computer plays the local seat, game after game\n"
+        "  --online              with --demo: play at a table of the configured server\n"
+        "                        instead; takes the table options of `domino online`\n"
+        "                        (--name, --table, --rules, --custom, --join, --seat,\n"
+        "                        --invite, --wait1)\n"
         "  --screenshot FILE.png write what the window shows, then exit\n"
         "  --after SECONDS       game time before the screenshot (default 3)\n"
         "  --after-shown PATH    count --after from when the object at PATH shows\n"
@@ -112,6 +123,8 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
             o.headless = true;
         } else if (a == "--demo") {
             o.demo = true;
+        } else if (a == "--online") {
+            o.online = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--screenshot") {
@@ -152,10 +165,28 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
             if (!v) return 2;
             o.scene = *v;
         } else {
-            std::fprintf(stderr, "domino: unknown option '%s' (see domino play --help)\n",
-                         a.c_str());
+            // The online table's options, or a mistake (told below).
+            o.onlineArgs.push_back(a);
+        }
+    }
+    if (o.online) {
+        std::string error;
+        if (!o.demo) {
+            std::fprintf(stderr, "domino: --online goes with --demo\n");
             return 2;
         }
+        if (!domino::parseOnlineOptions(o.onlineArgs, o.onlineOptions, error)) {
+            std::fprintf(stderr, "domino: %s (see domino play --help)\n", error.c_str());
+            return 2;
+        }
+        if (!domino::serverHostConfigured()) {
+            std::fprintf(stderr, "domino: --online needs a server (--server-host and the ports)\n");
+            return 2;
+        }
+    } else if (!o.onlineArgs.empty()) {
+        std::fprintf(stderr, "domino: unknown option '%s' (see domino play --help)\n",
+                     o.onlineArgs.front().c_str());
+        return 2;
     }
     if ((!o.afterShown.empty() || !o.press.empty()) && !o.screenshot) {
         std::fprintf(stderr, "domino: --after-shown and --press go with --screenshot\n");
@@ -171,7 +202,8 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
 int run(const PlayOptions& o) {
     using namespace domino;
     engine::EngineOptions eo;
-    bool simulated = o.headless || o.screenshot.has_value();
+    // An online table keeps the server's time: its clock is the real one.
+    bool simulated = (o.headless || o.screenshot.has_value()) && !o.online;
 #ifdef DOMINO_HAVE_WINDOW
     sdl::SdlBackend* window = nullptr;
     if (!o.headless) {
@@ -224,13 +256,21 @@ int run(const PlayOptions& o) {
         return 1;
     }
     addDialogKeys(engine);
-    if (o.demo) addDemoPlayer(engine);
+    OnlineSeat* seat = nullptr;
+    if (o.online)
+        seat = addOnlineSeat(engine, o.onlineOptions, true);
+    else if (o.demo)
+        addDemoPlayer(engine);
 
     // The screenshot's moment in game time, once known.
     std::optional<double> shotAt;
     if (o.screenshot && o.afterShown.empty() && o.press.empty()) shotAt = o.after;
     bool pressed = false;
     while (!engine.quitRequested()) {
+        if (seat && !seat->failure.empty()) {
+            std::fprintf(stderr, "domino: %s\n", seat->failure.c_str());
+            return 1;
+        }
         if (o.quitAfter && engine.time() >= *o.quitAfter) break;
 #ifdef DOMINO_HAVE_WINDOW
         if (window && o.screenshot) {

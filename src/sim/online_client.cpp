@@ -76,49 +76,6 @@ HttpReply post(const std::string& url, const std::string& body) {
     return r;
 }
 
-// Registers the player as a guest ("wanato") and loads the board, one
-// blocking request each: a headless table has nothing else to do meanwhile.
-class HeadlessTickets : public TicketSource {
-  public:
-    std::string failure;  // why the last registration failed
-
-    void fetchTicket(ClientConfig& das, std::function<void(const std::string&)> done) override {
-        corvalixReg reg;
-        reg.auth_type = "AN";
-        reg.external_id = das.player;
-        reg.player = das.player;
-        reg.name = das.name ? das.name : das.player;
-        reg.country = das.country.value_or("VE");
-        reg.version = das.version;
-        reg.device = das.device;
-        const HttpReply r = post(das.webAddress() + "wanato", dumpCompact(toWire(reg)));
-        Wanato w;
-        const Json j = Json::parse(r.body, nullptr, false);
-        if (r.status == 200 && fromWire(j, w) && w.wanato && !w.wanato->empty()) {
-            das.ddupit = w.ddupit;
-            das.csrf = w.wanato;
-            das.needUpdate = w.needUpdate;
-            das.ads_enabled = 0;
-            done("");
-            return;
-        }
-        failure = r.status == 0
-                      ? "the web API at " + das.webAddress() + " cannot be reached: " + r.error
-                      : "the web API refused the registration (HTTP " + std::to_string(r.status) +
-                            "): " + r.body.substr(0, 200);
-        done(r.status == 401 ? "m16" : "m06");
-    }
-
-    void loadBoard(const ClientConfig& das, std::function<void(const pBoardData&)> done) override {
-        playerProfileData p;
-        p.ddupit = das.ddupit;
-        p.player = das.player;
-        const HttpReply r = post(das.webAddress() + "pBoard", dumpCompact(toWire(p)));
-        pBoardData board;
-        if (r.status == 200 && fromWire(Json::parse(r.body, nullptr, false), board)) done(board);
-    }
-};
-
 // --- what the table shows, as lines --------------------------------------------------
 
 class OnlineObserver : public TableObserver {
@@ -169,6 +126,68 @@ bool refusal(const std::string& notice) {
 }
 
 }  // namespace
+
+void GuestTickets::fetchTicket(ClientConfig& das, std::function<void(const std::string&)> done) {
+    corvalixReg reg;
+    reg.auth_type = "AN";
+    reg.external_id = das.player;
+    reg.player = das.player;
+    reg.name = das.name ? das.name : das.player;
+    reg.country = das.country.value_or("VE");
+    reg.version = das.version;
+    reg.device = das.device;
+    const HttpReply r = post(das.webAddress() + "wanato", dumpCompact(toWire(reg)));
+    Wanato w;
+    const Json j = Json::parse(r.body, nullptr, false);
+    if (r.status == 200 && fromWire(j, w) && w.wanato && !w.wanato->empty()) {
+        das.ddupit = w.ddupit;
+        das.csrf = w.wanato;
+        das.needUpdate = w.needUpdate;
+        das.ads_enabled = 0;
+        done("");
+        return;
+    }
+    failure = r.status == 0
+                  ? "the web API at " + das.webAddress() + " cannot be reached: " + r.error
+                  : "the web API refused the registration (HTTP " + std::to_string(r.status) +
+                        "): " + r.body.substr(0, 200);
+    done(r.status == 401 ? "m16" : "m06");
+}
+
+void GuestTickets::loadBoard(const ClientConfig& das, std::function<void(const pBoardData&)> done) {
+    playerProfileData p;
+    p.ddupit = das.ddupit;
+    p.player = das.player;
+    const HttpReply r = post(das.webAddress() + "pBoard", dumpCompact(toWire(p)));
+    pBoardData board;
+    if (r.status == 200 && fromWire(Json::parse(r.body, nullptr, false), board)) done(board);
+}
+
+bool takeOnlineSeat(GameController& table, GuestTickets& tickets, const OnlineOptions& o,
+                    std::string& error) {
+    ClientConfig& das = *table.das;
+    table.tickets = &tickets;
+    das.privategame = !o.table.empty();
+    if (!o.table.empty()) {
+        das.table = o.table;
+        das.rules = o.rules;
+        if (o.custom) das.customRules = *o.custom;
+        das.team = "Gold";
+        das.otherteam = "Blue";
+    } else if (!o.join.empty()) {
+        das.utidt = o.join;
+        das.seat = o.seat;
+    }
+    // No table named yet: the first "pJoined" names it (an empty name would
+    // make the dispatcher ignore every message of a real table).
+    if (o.join.empty()) das.utidt = std::nullopt;
+    table.toggleMode(TableMode::Online);
+    if (!tickets.failure.empty() || !das.csrf) {
+        error = tickets.failure.empty() ? "no session ticket" : tickets.failure;
+        return false;
+    }
+    return true;
+}
 
 const char* onlineUsage() {
     return "usage: domino online [options]\n\n"
@@ -286,12 +305,13 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
         err << "domino online: the table scene has no table driver\n";
         return 1;
     }
+    // The pace is set before the table starts, which derives its other
+    // waits from it.
     table->WAIT1 = static_cast<float>(o.wait1);
     // The board slides at the same pace.
     table->speed = static_cast<float>(table->speed / table->pace());
     table->finalScoreShot = false;
-    HeadlessTickets tickets;
-    table->tickets = &tickets;
+    GuestTickets tickets;
     OnlineObserver observer;
     observer.table = table;
     observer.out = &out;
@@ -315,25 +335,8 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
     if (o.wait1 < 0.5)
         engine.setTargetFrameRate(std::min(120, static_cast<int>(std::ceil(30 * 0.5 / o.wait1))));
 
-    // The table to sit at.
-    das.privategame = !o.table.empty();
-    if (!o.table.empty()) {
-        das.table = o.table;
-        das.rules = o.rules;
-        if (o.custom) das.customRules = *o.custom;
-        das.team = "Gold";
-        das.otherteam = "Blue";
-    } else if (!o.join.empty()) {
-        das.utidt = o.join;
-        das.seat = o.seat;
-    }
-    // No table named yet: the first "pJoined" names it (an empty name would
-    // make the dispatcher ignore every message of a real table).
-    if (o.join.empty()) das.utidt = std::nullopt;
-    table->toggleMode(TableMode::Online);
-    if (!tickets.failure.empty() || !das.csrf) {
-        err << "domino online: "
-            << (tickets.failure.empty() ? "no session ticket" : tickets.failure) << "\n";
+    if (!takeOnlineSeat(*table, tickets, o, error)) {
+        err << "domino online: " << error << "\n";
         return 1;
     }
     if (!runUntil([&] { return table->connected(); }, o.connectTimeout)) {

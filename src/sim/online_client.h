@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/rules.h"
+#include "table/game_controller.h"
 
 namespace domino {
 
@@ -29,6 +30,23 @@ struct OnlineOptions {
     int leaveAt = -1;
     bool trace = false;  // the table's state once a second on `err`
 };
+
+// Registers the player as a guest ("wanato") and loads the board, one
+// blocking request each: a table that only plays has nothing else to do
+// meanwhile.
+class GuestTickets : public TicketSource {
+  public:
+    std::string failure;  // why the last registration failed ("" when it did not)
+
+    void fetchTicket(ClientConfig& das, std::function<void(const std::string&)> done) override;
+    void loadBoard(const ClientConfig& das, std::function<void(const pBoardData&)> done) override;
+};
+
+// Sends the table to the table `o` names (a private one to open or join, else a public one) with
+// `tickets` for the session ticket. The table must have started; the connection follows on later
+// frames. False with `error` when no ticket was had.
+bool takeOnlineSeat(GameController& table, GuestTickets& tickets, const OnlineOptions& o,
+                    std::string& error);
 
 // Parses the arguments after "online" (the server and data-folder options
 // are taken by the caller first). False with `error` on a bad one.
