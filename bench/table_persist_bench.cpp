@@ -2,14 +2,23 @@
 // middle of a round, built (Table::snapshot) and written with the move's
 // transcript line in one store transaction (Store::commitTable), on a real
 // SQLite file with synchronous=FULL. Reported: the time per move and the
-// blob's size.
+// blob's size; and events per second through one store when 1, 100 or
+// 1,000 tables write at once, each table one event at a time, either each
+// in its own transaction from the tables' threads (commitTable) or through
+// the one writer that gathers what waits (StoreWriter, group commit).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "server/store/store.h"
+#include "server/store/store_writer.h"
 #include "server/tables/table.h"
 
 namespace {
@@ -107,5 +116,97 @@ void BM_CommitOfAMove(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_CommitOfAMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A store on a fresh file with `tables` live tables, and the event each of
+// them writes: a move's transcript line and the state blob after it.
+struct ManyTables {
+    fs::path dir;
+    std::unique_ptr<Store> store;
+    std::vector<TableCommitRow> events;
+    explicit ManyTables(int tables) {
+        dir = fs::temp_directory_path() /
+              ("dominod-group-bench-" + std::to_string(getpid()) + "-" + std::to_string(tables));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        store = openSqliteStore(dir / "db.sqlite");
+        NoClock clock;
+        NoAccounts accounts;
+        const std::string blob = midRound(clock, accounts)->snapshot();
+        for (int t = 0; t < tables; ++t) {
+            TableRow row;
+            row.id = "t-" + std::to_string(t);
+            row.name = "Table-" + std::to_string(t);
+            row.rules = "FID";
+            store->saveTable(row);
+            TableCommitRow c;
+            c.table_id = row.id;
+            c.log = R"({"event":"play","game":1,"round":1,"seat":2,"tile":"3:5","end":"left"})"
+                    "\n";
+            c.state = blob;
+            events.push_back(std::move(c));
+        }
+    }
+    ~ManyTables() {
+        store.reset();
+        fs::remove_all(dir);
+    }
+};
+
+// Each table commits its own event from the tables' threads (at most eight,
+// as a server's pool), one transaction and one sync each. An iteration is
+// one event of every table.
+void BM_EventsEachInItsOwnCommit(benchmark::State& state) {
+    const int tables = static_cast<int>(state.range(0));
+    ManyTables m(tables);
+    const int threads = std::min(tables, 8);
+    for (auto _ : state) {
+        std::vector<std::thread> pool;
+        for (int th = 0; th < threads; ++th)
+            pool.emplace_back([&, th] {
+                for (int t = th; t < tables; t += threads) m.store->commitTable(m.events[t]);
+            });
+        for (auto& th : pool) th.join();
+    }
+    state.counters["events_per_s"] =
+        benchmark::Counter(double(state.iterations()) * tables, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EventsEachInItsOwnCommit)
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Each table hands its event to the one writer and its next one only once
+// the last is through (as a table sends its messages only then); the writer
+// writes what waits in one transaction. An iteration is one event of every
+// table.
+void BM_EventsThroughTheGroupCommit(benchmark::State& state) {
+    const int tables = static_cast<int>(state.range(0));
+    ManyTables m(tables);
+    StoreWriter writer(*m.store);
+    std::mutex mutex;
+    std::condition_variable cv;
+    for (auto _ : state) {
+        int left = tables;
+        for (int t = 0; t < tables; ++t)
+            writer.submit(m.events[t], [&](const Store::BatchResult&) {
+                std::lock_guard lock(mutex);
+                if (--left == 0) cv.notify_one();
+            });
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return left == 0; });
+    }
+    const StoreWriter::Figures f = writer.figures();
+    state.counters["events_per_s"] =
+        benchmark::Counter(double(state.iterations()) * tables, benchmark::Counter::kIsRate);
+    state.counters["events_per_batch"] = f.batches ? double(f.events) / double(f.batches) : 0.0;
+}
+BENCHMARK(BM_EventsThroughTheGroupCommit)
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

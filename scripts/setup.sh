@@ -17,6 +17,13 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
+  # Node and npm may come from elsewhere than Debian (a NodeSource nodejs
+  # carries its own npm and conflicts with Debian's): a working command is
+  # enough.
+  case "$p" in
+    nodejs) command -v node >/dev/null 2>&1 && continue ;;
+    npm) command -v npm >/dev/null 2>&1 && continue ;;
+  esac
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi

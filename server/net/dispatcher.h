@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/wire/wire_json.h"
+#include "server/net/frame.h"
 
 namespace dominod {
 
@@ -19,6 +20,8 @@ class WsConnection {
     // Queues one text frame; safe from any thread. A peer that lets too
     // many frames pile up is closed (1008).
     virtual void send(std::string text) = 0;
+    // The same for a frame whose body other connections share.
+    virtual void sendShared(SharedFrame frame) { send(frame.joined()); }
     // Sends the queued frames, then closes with `code` (1000 normal, 1001
     // going away, 1008 policy, ...). Safe from any thread.
     virtual void close(int code, const std::string& reason) = 0;

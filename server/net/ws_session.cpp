@@ -4,7 +4,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-#include <deque>
+#include <array>
+#include <list>
 
 #include "server/net/dispatcher.h"
 #include "server/net/impl.h"
@@ -15,8 +16,6 @@ namespace dominod {
 namespace {
 
 namespace websocket = beast::websocket;
-
-constexpr std::size_t kKeptBuffer = 2048;  // bytes a waiting connection keeps for reading
 
 template <class Next>
 class WsSession final : public SessionBase,
@@ -65,9 +64,11 @@ class WsSession final : public SessionBase,
     std::uint64_t id() const override { return id_; }
     const std::string& remote() const override { return remote_; }
 
-    void send(std::string text) override {
+    void send(std::string text) override { sendShared(SharedFrame{std::move(text), nullptr, {}}); }
+
+    void sendShared(SharedFrame frame) override {
         asio::post(ws_.get_executor(), [self = this->shared_from_this(),
-                                        text = std::move(text)]() mutable {
+                                        frame = std::move(frame)]() mutable {
             if (self->closing_ || self->done_) return;
             if (self->queue_.size() >= self->server_.options.ws_max_queue) {
                 logLine(LogLevel::Warn, self->context_,
@@ -76,7 +77,7 @@ class WsSession final : public SessionBase,
                 self->beginClose(websocket::close_code::policy_error, "too many messages waiting");
                 return;
             }
-            self->queue_.push_back(std::move(text));
+            self->queue_.push_back(std::move(frame));
             self->writeNext();
         });
     }
@@ -97,6 +98,9 @@ class WsSession final : public SessionBase,
         t.keep_alive_pings = true;
         ws_.set_option(t);
         ws_.read_message_max(server_.options.ws_max_message);
+        // Each frame goes out whole in one write: split into fragments of
+        // the write buffer's size, a round state would cost two writes.
+        ws_.auto_fragment(false);
         ws_.set_option(websocket::stream_base::decorator(
             [](websocket::response_type& res) { res.set(beast::http::field::server, "dominod"); }));
         ws_.async_accept([self = this->shared_from_this()](boost::system::error_code ec) {
@@ -140,9 +144,11 @@ class WsSession final : public SessionBase,
         auto parsed = domino::parseObject(
             std::string_view(static_cast<const char*>(data.data()), data.size()));
         buffer_.consume(buffer_.size());
-        // A connection mostly waits: a buffer grown by a large message (a
-        // round state) is given back rather than kept for every connection.
-        if (buffer_.capacity() > kKeptBuffer) buffer_.shrink_to_fit();
+        // A connection mostly waits, and a waiting read holds only the
+        // stream's own small frame buffer: the message buffer is given back
+        // after each message rather than kept by every connection (its one
+        // allocation is nothing beside the parse of the message).
+        buffer_.shrink_to_fit();
         if (!parsed.value) {
             beginClose(websocket::close_code::bad_payload, "each message is one JSON object");
             return read();
@@ -168,9 +174,12 @@ class WsSession final : public SessionBase,
         }
         writing_ = true;
         ws_.text(true);
+        const SharedFrame& f = queue_.front();
+        const std::array<asio::const_buffer, 3> parts{
+            asio::buffer(f.head), f.body ? asio::buffer(*f.body) : asio::const_buffer(),
+            asio::buffer(f.tail)};
         ws_.async_write(
-            asio::buffer(queue_.front()),
-            [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
+            parts, [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
                 self->writing_ = false;
                 if (ec) return self->finish(ec.message());
                 self->queue_.pop_front();
@@ -205,7 +214,9 @@ class WsSession final : public SessionBase,
     websocket::stream<Next> ws_;
     asio::steady_timer timer_;
     beast::flat_buffer buffer_;
-    std::deque<std::string> queue_;
+    // A list, not a deque: an idle connection's queue holds no memory (a
+    // deque keeps a block even when empty) and frames are few at a time.
+    std::list<SharedFrame> queue_;
     websocket::close_reason reason_;
     std::uint64_t id_;
     std::string context_;

@@ -1,7 +1,10 @@
 // The SQLite backend of the store: one connection in WAL mode with foreign
 // keys on and synchronous=FULL, so a commit that returned is on disk before
 // the caller acknowledges anything (coins above all). Calls are serialised
-// by one mutex; SQLite's own locking keeps other processes out.
+// by one mutex; SQLite's own locking keeps other processes out. A second,
+// read-only connection answers the reads made on the tables' and the
+// listeners' threads (a player, a ticket), which WAL lets run beside a
+// write.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -176,6 +179,7 @@ class SqliteStore final : public Store {
             exec("PRAGMA synchronous=FULL");
             exec("PRAGMA foreign_keys=ON");
             migrate();
+            openReader(file);
         } catch (...) {
             release();  // no destructor runs for a constructor that throws
             throw;
@@ -194,10 +198,12 @@ class SqliteStore final : public Store {
         changed();
     }
 
+    // Read by the tables' and the listeners' threads: on the reading
+    // connection, so it never waits for a write's sync.
     std::optional<PlayerRow> player(const std::string& ddupit) override {
-        std::lock_guard lock(mutex_);
-        Statement s =
-            prepare(std::string("SELECT ") + kPlayerColumns + " FROM players WHERE ddupit = ?1");
+        std::lock_guard lock(readMutex_);
+        Statement s = prepareRead(std::string("SELECT ") + kPlayerColumns +
+                                  " FROM players WHERE ddupit = ?1");
         s.bind(1, ddupit);
         if (!s.step()) return std::nullopt;
         return readPlayer(s);
@@ -315,8 +321,8 @@ class SqliteStore final : public Store {
     }
 
     std::optional<std::string> ticketOwner(const std::string& hash, Seconds now) override {
-        std::lock_guard lock(mutex_);
-        Statement s = prepare("SELECT ddupit FROM tickets WHERE hash = ?1 AND expires > ?2");
+        std::lock_guard lock(readMutex_);
+        Statement s = prepareRead("SELECT ddupit FROM tickets WHERE hash = ?1 AND expires > ?2");
         s.bind(1, hash).bind(2, now);
         if (!s.step()) return std::nullopt;
         return s.text(0);
@@ -502,6 +508,52 @@ class SqliteStore final : public Store {
     Committed commitTable(const TableCommitRow& c) override {
         std::lock_guard lock(mutex_);
         Transaction tx(*this);
+        Committed out = commitLocked(c);
+        tx.commit();
+        if (touchesOthers(c)) changed();
+        return out;
+    }
+
+    std::vector<BatchResult> commitTables(const std::vector<TableCommitRow>& batch) override {
+        std::lock_guard lock(mutex_);
+        std::vector<BatchResult> out(batch.size());
+        if (batch.empty()) return out;
+        bool touched = false;
+        try {
+            Transaction tx(*this);
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                // A savepoint per event: a failing one is undone alone.
+                exec("SAVEPOINT event");
+                try {
+                    out[i].committed = commitLocked(batch[i]);
+                    out[i].ok = true;
+                    touched = touched || touchesOthers(batch[i]);
+                } catch (const StoreError& e) {
+                    out[i].error = e.what();
+                    exec("ROLLBACK TO event");
+                }
+                exec("RELEASE event");
+            }
+            tx.commit();
+        } catch (const StoreError& e) {
+            for (BatchResult& r : out) {
+                if (r.ok) r.error = e.what();
+                r.ok = false;
+                r.committed = {};
+            }
+            return out;
+        }
+        if (touched) changed();
+        return out;
+    }
+
+    // Whether an event changed what readers outside its table see.
+    static bool touchesOthers(const TableCommitRow& c) {
+        return !c.postings.empty() || !c.standings.empty() || c.finished || c.close;
+    }
+
+    // One event's rows, inside the caller's transaction.
+    Committed commitLocked(const TableCommitRow& c) {
         Committed out;
         out.ledger = postLocked(c.postings);
         for (const StandingChange& ch : c.standings) {
@@ -554,8 +606,6 @@ class SqliteStore final : public Store {
                 .bind(3, c.when)
                 .run();
         if (c.close) retireLocked(c.table_id, c.when);
-        tx.commit();
-        if (!c.postings.empty() || !c.standings.empty() || c.finished || c.close) changed();
         return out;
     }
 
@@ -676,8 +726,27 @@ class SqliteStore final : public Store {
     void release() {
         for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
         statements_.clear();
+        for (auto& [sql, stmt] : readStatements_) sqlite3_finalize(stmt);
+        readStatements_.clear();
+        sqlite3_close(reader_);
+        reader_ = nullptr;
         sqlite3_close(db_);
         db_ = nullptr;
+    }
+
+    // A second connection for the reads that must not queue behind a write:
+    // in WAL mode it reads the last committed state while a write runs.
+    void openReader(const std::filesystem::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &reader_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            std::string msg = reader_ ? sqlite3_errmsg(reader_) : "out of memory";
+            throw StoreError("cannot open the database " + file.string() + " to read: " + msg);
+        }
+        sqlite3_busy_timeout(reader_, 5000);
+    }
+
+    Statement prepareRead(const std::string& sql) {
+        return prepareOn(reader_, readStatements_, sql);
     }
 
     void exec(const std::string& sql) {
@@ -689,16 +758,20 @@ class SqliteStore final : public Store {
         }
     }
 
-    Statement prepare(const std::string& sql) {
-        auto it = statements_.find(sql);
-        if (it == statements_.end()) {
+    Statement prepare(const std::string& sql) { return prepareOn(db_, statements_, sql); }
+
+    // A statement of a connection, prepared once and kept.
+    static Statement prepareOn(sqlite3* db, std::map<std::string, sqlite3_stmt*>& cache,
+                               const std::string& sql) {
+        auto it = cache.find(sql);
+        if (it == cache.end()) {
             sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+            if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
                                    nullptr) != SQLITE_OK)
-                throw StoreError(std::string("database: ") + sqlite3_errmsg(db_));
-            it = statements_.emplace(sql, stmt).first;
+                throw StoreError(std::string("database: ") + sqlite3_errmsg(db));
+            it = cache.emplace(sql, stmt).first;
         }
-        return Statement(db_, it->second);
+        return Statement(db, it->second);
     }
 
     int currentVersion() {
@@ -730,6 +803,9 @@ class SqliteStore final : public Store {
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
     std::map<std::string, sqlite3_stmt*> statements_;
+    sqlite3* reader_ = nullptr;
+    std::mutex readMutex_;
+    std::map<std::string, sqlite3_stmt*> readStatements_;
     std::atomic<std::uint64_t> generation_{0};
 };
 

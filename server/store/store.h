@@ -199,6 +199,16 @@ class Store {
         std::int64_t game_id = 0;
     };
     virtual Committed commitTable(const TableCommitRow& commit) = 0;
+    // Several tables' events in one transaction and one sync to disk. Each
+    // event is still whole or absent: one that fails (an unknown player) is
+    // left out alone and the others are written; when the transaction
+    // itself fails, none is. One result per event, in the batch's order.
+    struct BatchResult {
+        bool ok = false;
+        Committed committed;
+        std::string error;  // why it was not written
+    };
+    virtual std::vector<BatchResult> commitTables(const std::vector<TableCommitRow>& batch) = 0;
     // The transcript lines of a table's running game, as written so far.
     virtual std::string tableLog(const std::string& tableId) = 0;
     // Closes a table for good and drops its state and running log.

@@ -15,6 +15,7 @@
 
 #include "net/wire/container.h"
 #include "server/net/log.h"
+#include "server/store/store_writer.h"
 #include "server/tables/standing.h"
 #include "server/web/secrets.h"
 
@@ -80,6 +81,41 @@ class StoreAccounts final : public TableAccounts {
         return r;
     }
     bool commit(const TableCommit& c) override {
+        try {
+            store_.commitTable(toRow(c));
+        } catch (const StoreError& e) {
+            logLine(LogLevel::Error, c.utidt, "table commit: " + std::string(e.what()));
+            return false;
+        }
+        if (c.finished) rerank(c.utidt);
+        return true;
+    }
+    // Through the one writer, which gathers the events of every table
+    // waiting into one transaction.
+    void commitLater(TableCommit c, const OnTable& onTable,
+                     std::function<void(bool)> done) override {
+        const bool finished = c.finished.has_value();
+        writer_.submit(toRow(c), [this, utidt = c.utidt, finished, onTable,
+                                  done = std::move(done)](const Store::BatchResult& r) {
+            if (!r.ok) logLine(LogLevel::Error, utidt, "table commit: " + r.error);
+            if (r.ok && finished) rerank(utidt);
+            onTable([done, ok = r.ok] { done(ok); });
+        });
+    }
+    // Every event handed over so far is written.
+    void drain() { writer_.drain(); }
+
+  private:
+    // Positions follow the ranks once a game is over.
+    void rerank(const std::string& utidt) {
+        try {
+            store_.rerank();
+        } catch (const StoreError& e) {
+            logLine(LogLevel::Error, utidt, "rerank: " + std::string(e.what()));
+        }
+    }
+
+    static TableCommitRow toRow(const TableCommit& c) {
         TableCommitRow row;
         row.table_id = c.utidt;
         for (const TablePosting& p : c.postings) {
@@ -131,25 +167,11 @@ class StoreAccounts final : public TableAccounts {
         if (!c.closed) row.state = c.state;
         row.close = c.closed;
         row.when = systemNow();
-        try {
-            store_.commitTable(row);
-        } catch (const StoreError& e) {
-            logLine(LogLevel::Error, c.utidt, "table commit: " + std::string(e.what()));
-            return false;
-        }
-        // Positions follow the ranks once a game is over.
-        if (c.finished) {
-            try {
-                store_.rerank();
-            } catch (const StoreError& e) {
-                logLine(LogLevel::Error, c.utidt, "rerank: " + std::string(e.what()));
-            }
-        }
-        return true;
+        return row;
     }
 
-  private:
     Store& store_;
+    StoreWriter writer_{store_};
 };
 
 // One connection as its table sees it.
@@ -162,6 +184,9 @@ class ConnectionSession final : public SeatSession {
     std::string freshTicket() override { return mint_.mint(ddupit, clock_() + ttl_); }
     void send(std::string text) override {
         if (auto c = conn_.lock()) c->send(std::move(text));
+    }
+    void sendShared(SharedFrame frame) override {
+        if (auto c = conn_.lock()) c->sendShared(std::move(frame));
     }
     void close() override {
         if (auto c = conn_.lock()) c->close(1000, "removed from the table");
@@ -238,21 +263,26 @@ struct GameService::Impl {
         slot->clock = std::make_unique<StrandClock>(slot->strand);
         slot->isPublic = isPublic;
         Strand strand = slot->strand;
-        slot->table = make(*slot->clock, [strand](std::function<void()> fn) {
-            asio::post(strand, std::move(fn));
+        std::weak_ptr<Slot> weak = slot;
+        // What the table defers (a write's end above all) keeps it alive
+        // until it ran; a slot already gone has nobody left to run it.
+        slot->table = make(*slot->clock, [strand, weak](std::function<void()> fn) {
+            if (auto s = weak.lock())
+                asio::post(strand, [s = std::move(s), fn = std::move(fn)] { fn(); });
         });
         if (!slot->table) return nullptr;
-        std::weak_ptr<Slot> weak = slot;
         slot->table->setObserver([this, weak] {
             auto s = weak.lock();
             if (!s) return;
             Table::Summary sum = s->table->summary();
-            const bool closed = s->table->closed();
+            // It stays listed until its last write is through, so the
+            // write's end still finds it.
+            const bool closed = s->table->closed() && !s->table->committing();
             bool seatsChanged = closed;
             {
                 std::lock_guard lock(mutex);
-                seatsChanged = seatsChanged || sum.phase != s->summary.phase ||
-                               sum.kinds != s->summary.kinds;
+                seatsChanged =
+                    seatsChanged || sum.phase != s->summary.phase || sum.kinds != s->summary.kinds;
                 s->summary = std::move(sum);
                 // A table that went away leaves the list; what is queued
                 // on its strand still finds it through its slot.
@@ -450,11 +480,15 @@ void GameService::start() {
 }
 
 void GameService::stop() {
-    if (impl_->threads.empty()) return;
-    impl_->work.reset();
-    impl_->io.stop();
-    for (auto& t : impl_->threads) t.join();
-    impl_->threads.clear();
+    if (!impl_->threads.empty()) {
+        impl_->work.reset();
+        impl_->io.stop();
+        for (auto& t : impl_->threads) t.join();
+        impl_->threads.clear();
+    }
+    // No table runs now: what they handed to the store is written before
+    // the store goes.
+    impl_->accounts.drain();
 }
 
 std::uint64_t GameService::generation() const {

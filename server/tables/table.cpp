@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 
 #include "ai/dominoist.h"
@@ -100,6 +101,18 @@ class Table::Event {
     Table& t_;
 };
 
+namespace {
+
+// A frame of one part goes as the string it is, without joining it.
+void handOver(SeatSession& to, SharedFrame frame) {
+    if (frame.body)
+        to.sendShared(std::move(frame));
+    else
+        to.send(std::move(frame.head));
+}
+
+}  // namespace
+
 void Table::settle() {
     transcriptWriter_.flush();
     std::string lines = eventLog_.str();
@@ -117,35 +130,78 @@ void Table::settle() {
         pending_.closed = closed_;
         closeWritten_ = closed_;
         if (!closed_) pending_.state = snapshot();
-        if (!accounts_.commit(pending_))
-            log("the store refused this event's changes: its coins and state are not written");
+        // The event's messages wait for its write; the table goes on with
+        // the next event meanwhile, and its messages queue behind.
+        awaiting_.emplace_back();
+        awaiting_.back().swap(outbox_);
+        TableCommit c = std::move(pending_);
+        pending_ = TableCommit{};
+        dirty_ = false;
+        accounts_.commitLater(std::move(c), defer_, [this](bool ok) { committed(ok); });
+        return;
     }
     pending_ = TableCommit{};
     dirty_ = false;
+    if (!awaiting_.empty()) {
+        for (Outgoing& o : outbox_) awaiting_.back().push_back(std::move(o));
+        outbox_.clear();
+        return;
+    }
     std::vector<Outgoing> out;
     out.swap(outbox_);
+    send(out);
+    if (closed_ && observer_) observer_();
+}
+
+void Table::committed(bool ok) {
+    if (!ok) log("the store refused this event's changes: its coins and state are not written");
+    std::vector<Outgoing> out = std::move(awaiting_.front());
+    awaiting_.pop_front();
+    send(out);
+    // A table that went away leaves its owner's list once its last write
+    // is through.
+    if (closed_ && awaiting_.empty() && observer_) observer_();
+}
+
+void Table::send(std::vector<Outgoing>& out) {
     for (Outgoing& o : out) {
-        if (o.text.empty())
+        if (o.frame.empty())
             o.to->close();
         else
-            o.to->send(std::move(o.text));
+            handOver(*o.to, std::move(o.frame));
     }
 }
 
 void Table::deliver(const std::shared_ptr<SeatSession>& to, std::string text) {
+    deliver(to, SharedFrame{std::move(text), nullptr, {}});
+}
+
+void Table::deliver(const std::shared_ptr<SeatSession>& to, SharedFrame frame) {
     if (!to) return;
     if (eventDepth_ > 0)
-        outbox_.push_back({to, std::move(text)});
+        outbox_.push_back({to, std::move(frame)});
+    else if (!awaiting_.empty())
+        awaiting_.back().push_back({to, std::move(frame)});
     else
-        to->send(std::move(text));
+        handOver(*to, std::move(frame));
 }
 
 void Table::closeAfterSent(const std::shared_ptr<SeatSession>& to) {
     if (!to) return;
     if (eventDepth_ > 0)
-        outbox_.push_back({to, ""});
+        outbox_.push_back({to, SharedFrame{}});
+    else if (!awaiting_.empty())
+        awaiting_.back().push_back({to, SharedFrame{}});
     else
         to->close();
+}
+
+TableRandom::TableRandom(uint32_t seed) {
+    if (seed) seeded_ = std::make_unique<std::mt19937>(seed);
+}
+
+TableRandom::result_type TableRandom::operator()() {
+    return seeded_ ? static_cast<result_type>((*seeded_)()) : arc4random();
 }
 
 Table::Table(TableSetup setup, TableSettings settings, TableClock& clock, TableAccounts& accounts,
@@ -155,9 +211,15 @@ Table::Table(TableSetup setup, TableSettings settings, TableClock& clock, TableA
       clock_(clock),
       accounts_(accounts),
       defer_(std::move(defer)),
-      rng_(setup_.seed ? setup_.seed : std::random_device{}()),
+      rng_(setup_.seed),
       round_(dominoTileNames()) {
+    // The game record carries only what a table reads: its own rule set
+    // (the computer player looks it up by key), and not the other named
+    // sets nor the client's texts of the check codes, so thousands of tables
+    // do not each hold a copy of them.
+    game_.Rules = domino::RuleSets{};
     game_.Rules.set(setup_.rulesKey, setup_.rule);
+    std::vector<std::string>().swap(game_.validation_errors);
     game_.rewardSystem = setup_.rewards;
     game_.strategyLevel = settings_.computerLevel;
     game_.players.assign(4, "");

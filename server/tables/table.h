@@ -11,6 +11,8 @@
 // sent, never left to the clients.
 #include <array>
 #include <chrono>
+#include <deque>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,13 +87,31 @@ struct TableSetup {
     std::array<std::string, 2> teams{"Gold", "Blue"};  // seats 0+2, seats 1+3
     int32_t entryBet = 0;
     domino::RewardSystem rewards;
-    uint32_t seed = 0;  // the deal's random source; 0 draws one
+    uint32_t seed = 0;  // a reproducible random source (tests); 0: the system's
     // A table of four computer seats kept playing for watchers: no player,
     // no coins, nothing kept over a restart.
     bool computerOnly = false;
 };
 
 enum class SeatKind { Empty, Human, Computer };
+
+// A table's random source (the deal, a random leader, the computer's
+// choices). A table made with a seed (tests) draws from a reproducible
+// generator; every other table keeps no state at all and draws each number
+// from the operating system's cryptographic generator, so no player can
+// learn from the tiles shown to him what the next deal holds, and thousands
+// of tables do not each carry a generator's kilobytes.
+class TableRandom {
+  public:
+    using result_type = uint32_t;
+    explicit TableRandom(uint32_t seed);
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return UINT32_MAX; }
+    result_type operator()();
+
+  private:
+    std::unique_ptr<std::mt19937> seeded_;
+};
 
 // The table's phases.
 enum class TablePhase {
@@ -174,6 +194,9 @@ class Table {
     // The table went away (see docs/server.md): its owner drops it, and its
     // commit closed it in the store.
     bool closed() const { return closed_; }
+    // An event runs, or one's write is not through yet (its messages wait
+    // for it). A closed table tells its observer once this ends.
+    bool committing() const { return eventDepth_ > 0 || !awaiting_.empty(); }
     int roundsPlayed() const { return roundsPlayed_; }
     int gamesPlayed() const { return gamesPlayed_; }
     // The seat of a session, -1 when it holds none.
@@ -245,6 +268,8 @@ class Table {
     // then are its messages delivered.
     class Event;
     void settle();
+    // One event's write is through (or failed): its messages go out.
+    void committed(bool ok);
     void loadState(const nlohmann::json& j);
     void startGrace(int seat);
     // Empties a seat, with its timers.
@@ -252,6 +277,7 @@ class Table {
     // Sends (or queues while an event runs) one message; closes a session
     // once what was queued before went out.
     void deliver(const std::shared_ptr<SeatSession>& to, std::string text);
+    void deliver(const std::shared_ptr<SeatSession>& to, SharedFrame frame);
     void closeAfterSent(const std::shared_ptr<SeatSession>& to);
 
     // Seating and membership.
@@ -291,7 +317,7 @@ class Table {
     void sendOrder(int seat);
     void sendHand(int seat, bool noupdate);
     void sendUpdate(int seat);
-    std::string updateText(int seat, const std::string& state);
+    SharedFrame updateText(int seat, const std::shared_ptr<const std::string>& state);
     void broadcastUpdate();
     void sendWin(int seat);
     void alert(int exceptSeat, const std::string& text, bool watchersToo);
@@ -300,6 +326,7 @@ class Table {
     std::string alertText(const std::string& message, int seat);
     std::string talkText(int to, int from, const std::string& message);
     void sendTo(int seat, std::string text);
+    void sendTo(int seat, SharedFrame frame);
     domino::Gdata gdata() const;
     nlohmann::json gdataJson() const;
     domino::PlayerRecords allHands() const;
@@ -317,7 +344,7 @@ class Table {
     TableClock& clock_;
     TableAccounts& accounts_;
     Defer defer_;
-    std::mt19937 rng_;
+    TableRandom rng_;
 
     std::array<Seat, 4> seats_;
     std::vector<std::shared_ptr<SeatSession>> watchers_;
@@ -357,9 +384,12 @@ class Table {
     std::ostringstream eventLog_;  // transcript lines of the running event
     struct Outgoing {
         std::shared_ptr<SeatSession> to;
-        std::string text;  // empty: close the session
+        SharedFrame frame;  // empty: close the session
     };
     std::vector<Outgoing> outbox_;
+    void send(std::vector<Outgoing>& out);
+    // The messages of each event whose write is not through, oldest first.
+    std::deque<std::vector<Outgoing>> awaiting_;
     int64_t gameStart_ = 0;  // seconds since the epoch
 };
 

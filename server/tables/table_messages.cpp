@@ -56,9 +56,11 @@ std::optional<ProposedMove> Table::readMove(int seat, const domino::Json& receiv
         *same = false;
         return std::nullopt;
     }
-    const json server = gdataJson();
+    // The server's own state, turned into the state this move makes below
+    // (the tiles' placement is read before any of it changes).
+    json want = gdataJson();
     const json& ct = c["tiles"];
-    const json& st = server["tiles"];
+    const json& st = want.at("tiles");
     std::vector<int> newly;
     bool stale = false;
     for (int i = 0; i < 28; ++i) {
@@ -80,7 +82,6 @@ std::optional<ProposedMove> Table::readMove(int seat, const domino::Json& receiv
     // Where the client says the tile went, and the state that move makes.
     ProposedMove m;
     m.tile = t;
-    json want = server;
     json& wt = want["tiles"];
     const auto& names = dominoTileNames();
     const int a = names[t][0] - '0', b = names[t][2] - '0';
@@ -139,7 +140,7 @@ std::optional<ProposedMove> Table::readMove(int seat, const domino::Json& receiv
     if (!valuesAsWanted && !openingTurned) return std::nullopt;
     // The mover's client may or may not have named itself the previous player.
     const json prev = c.value("prev_player", json());
-    if (!(prev == server["prev_player"] || prev == s.who.player)) return std::nullopt;
+    if (!(prev == want.value("prev_player", json()) || prev == s.who.player)) return std::nullopt;
     return m;
 }
 
@@ -203,6 +204,11 @@ void Table::sendTo(int seat, std::string msg) {
     deliver(seats_[seat].session, std::move(msg));
 }
 
+void Table::sendTo(int seat, SharedFrame frame) {
+    if (seat < 0 || seat > 3 || !seats_[seat].session) return;
+    deliver(seats_[seat].session, std::move(frame));
+}
+
 void Table::sendJoined(int seat) {
     const Seat& me = seats_[seat];
     if (!me.session) return;
@@ -260,8 +266,9 @@ void Table::sendHand(int seat, bool noupdate) {
 }
 
 // A seat's "gUpdate" around the round state's text: the state is the same
-// for every seat, so it is written once per change, not once per seat.
-std::string Table::updateText(int seat, const std::string& state) {
+// for every seat, so it is written once per change, not once per seat, and
+// the seats' frames share it rather than each holding a copy.
+SharedFrame Table::updateText(int seat, const std::shared_ptr<const std::string>& state) {
     const Seat& me = seats_[seat];
     domino::Container c =
         tableMessage("gUpdate", setup_, me.who.player, me.session.get(), watcherCount());
@@ -275,19 +282,21 @@ std::string Table::updateText(int seat, const std::string& state) {
     const auto at = out.rfind(kEmpty);
     if (at == std::string::npos) {
         c.gdata = gdata();
-        return c.write();
+        return SharedFrame{c.write(), nullptr, {}};
     }
-    out.replace(at + kEmpty.size() - 5, 4, state);
-    return out;
+    const std::size_t from = at + kEmpty.size() - 5;
+    std::string tail = out.substr(from + 4);
+    out.resize(from);
+    return SharedFrame{std::move(out), state, std::move(tail)};
 }
 
 void Table::sendUpdate(int seat) {
     if (!seats_[seat].session) return;
-    sendTo(seat, updateText(seat, stateText()));
+    sendTo(seat, updateText(seat, std::make_shared<const std::string>(stateText())));
 }
 
 void Table::broadcastUpdate() {
-    const std::string state = stateText();
+    const auto state = std::make_shared<const std::string>(stateText());
     for (int i = 0; i < 4; ++i)
         if (seats_[i].kind == SeatKind::Human && seats_[i].session) sendTo(i, updateText(i, state));
     sendWatchUpdate();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/rules.h"
+#include "server/net/frame.h"
 
 namespace dominod {
 
@@ -25,6 +26,8 @@ class SeatSession {
     virtual std::string freshTicket() = 0;
     // One JSON text frame, in order.
     virtual void send(std::string text) = 0;
+    // The same for a frame whose body the table's other seats share.
+    virtual void sendShared(SharedFrame frame) { send(frame.joined()); }
     // Ends the connection after what was already sent.
     virtual void close() = 0;
 };
@@ -91,6 +94,18 @@ class TableAccounts {
     // Writes one event's changes in one transaction. False when the store
     // refused them (nothing of it was written).
     virtual bool commit(const TableCommit& c) = 0;
+    // Runs a job on the table's own thread (its strand).
+    using OnTable = std::function<void(std::function<void()>)>;
+    // The same write without waiting for it: `done` gets what commit()
+    // would return, through `onTable`, once the changes are on disk. The
+    // events of one table are written and reported in the order they were
+    // handed over. Unless an accounts keeps a writer of its own, this is
+    // commit() at once.
+    virtual void commitLater(TableCommit c, const OnTable& onTable,
+                             std::function<void(bool)> done) {
+        (void)onTable;
+        done(commit(c));
+    }
 };
 
 }  // namespace dominod

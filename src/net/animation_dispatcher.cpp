@@ -69,6 +69,24 @@ void GameController::showPlacedTiles(const std::vector<int>& tiles) {
     }
 }
 
+// A round's end as the server sent it: every hand face up, and the winner
+// it names ("closed": a blocked round, won by the owner of the last tile).
+std::string GameController::showHandsAndNameWinner() {
+    if (G->P)
+        for (const auto& [name, player] : *G->P)
+            for (int32_t t : player.tiles)
+                if (t >= 0 && t < static_cast<int32_t>(wholeG->dominoes.size()))
+                    swapTiles(name, wholeG->dominoes[t], true);
+    std::string winner = G->winners && !G->winners->empty() ? G->winners->back() : std::string();
+    if (winner == "closed") {
+        G->GameBlocked = true;
+        TileController* last = findTile(G->LastTile);
+        winner = last ? last->GetOwner() : std::string();
+    }
+    G->Winner = GetPlayerNum(winner);
+    return winner;
+}
+
 void GameController::localTeamFirst() {
     auto& teams = wholeG->teams;
     auto mine = std::find(teams.begin(), teams.end(), das->team.value_or(""));
@@ -189,19 +207,7 @@ engine::Routine GameController::AnimationDispatcher() {
         }
         case 8: {
             playersChrono("stop");
-            if (G->P)
-                for (const auto& [name, player] : *G->P)
-                    for (int32_t t : player.tiles)
-                        if (t >= 0 && t < static_cast<int32_t>(wholeG->dominoes.size()))
-                            swapTiles(name, wholeG->dominoes[t], true);
-            std::string winner =
-                G->winners && !G->winners->empty() ? G->winners->back() : std::string();
-            if (winner == "closed") {
-                G->GameBlocked = true;
-                TileController* last = findTile(G->LastTile);
-                winner = last ? last->GetOwner() : std::string();
-            }
-            G->Winner = GetPlayerNum(winner);
+            showHandsAndNameWinner();
             if (CheckEndOfRound()) startRoutine(showEndOfRound());
             break;
         }
@@ -216,7 +222,8 @@ engine::Routine GameController::AnimationDispatcher() {
                 if (i >= 0 && G->tiles && i < static_cast<int>(G->tiles->size()))
                     G->VerticalGame = GetPlayerNum((*G->tiles)[i].who) % 2 == 0;
                 turnBannerTextOff();
-                // The replay of the watched tiles comes with watch mode.
+                startRoutine(
+                    playWatcher(oldG ? oldG->TileCount : 0, oldG ? oldG->LastTile : std::string()));
                 oldG = std::make_unique<RoundControl>(*G);
             }
             break;

@@ -108,6 +108,7 @@ engine::Routine GameController::wait4Connect(bool watching) {
         wait4GCancelled = false;
         watchingBehaviour = true;
         watchingAnimation = true;
+        startRoutine(wait4G(true));
     } else {
         startRoutine(setupNextRound());
     }
@@ -122,6 +123,7 @@ void GameController::GoOffLine() {
         gameNet->Disconnect();
     }
     doGameReset();
+    if (watchViewTurned) setNoWatchModeUI(true);
     EndOfGame = true;
     watchingAnimation = false;
     watchingBehaviour = false;
@@ -367,8 +369,16 @@ void GameController::onlineNextRound() {
 }
 
 void GameController::watchNextRound() {
+    // The next snapshot sets the next watched round up.
+    oldG.reset();
+    wholeG->resetGlobals();
+    G->resetGlobals();
+    G->reset(wholeG->dominoes);
+    wholeG->players.clear();
     das->state = 41;
-    watchingAnimation = true;
+    subState = 41;
+    sendCommand("pWatch");
+    startRoutine(wait4G(false));
 }
 
 // --- online coins -------------------------------------------------------------------

@@ -103,7 +103,14 @@ class OnlineObserver : public TableObserver {
         for (const auto& [at, tile] : placed) line += (line.empty() ? "" : " ") + tile;
         *out << "game " << game << " round " << round << ": winner " << lastWinner
              << (blocked ? " (blocked)" : "") << ", points " << points << " to " << team
-             << ", totals " << total0 << "-" << total1 << ", line " << line << std::endl;
+             << ", totals " << total0 << "-" << total1 << ", line " << line;
+        if (table->watchingBehaviour) {
+            std::string replayed;
+            for (const std::string& tile : table->watchedLine)
+                replayed += (replayed.empty() ? "" : " ") + tile;
+            *out << ", replayed " << replayed << ", passes " << table->watchedPasses;
+        }
+        *out << std::endl;
     }
     void onGameOver(const std::string& winnerTeam, bool zapato, int total0, int total1) override {
         *out << "game " << game << " over: " << winnerTeam << " wins " << total0 << "-" << total1
@@ -123,6 +130,61 @@ bool refusal(const std::string& notice) {
     for (const char* key : {"m11", "m12", "m13", "m16", "m17"})
         if (notice.rfind(key, 0) == 0) return true;
     return false;
+}
+
+// The table to watch: the public one named `name`, else the first public
+// one with four players, from the web API's board. False with a message.
+template <class RunUntil>
+bool watchTarget(GuestTickets& tickets, ClientConfig& das, const std::string& name,
+                 RunUntil& runUntil, std::ostream& err) {
+    bool registered = false;
+    tickets.fetchTicket(das, [&](const std::string& notice) { registered = notice.empty(); });
+    if (!registered) {
+        err << "domino online: "
+            << (tickets.failure.empty() ? "no session ticket" : tickets.failure) << "\n";
+        return false;
+    }
+    // The board may not list a table yet just after the server started.
+    std::optional<tableData> found;
+    auto look = [&] {
+        tickets.loadBoard(das, [&](const pBoardData& board) {
+            for (const auto& [key, t] : board.tables) {
+                (void)key;
+                if (!t.id) continue;
+                const bool named = !name.empty() && t.name == name;
+                if (named || (name.empty() && t.players == std::string("4"))) found = t;
+                if (named) break;
+            }
+        });
+        return found.has_value();
+    };
+    if (!runUntil(look, 10)) {
+        err << "domino online: no public table "
+            << (name.empty() ? std::string("with four players") : "named " + name) << " to watch\n";
+        return false;
+    }
+    das.utidt = found->id;
+    das.table = found->name;
+    return true;
+}
+
+// The private table `o` opens or joins, else a public one, for a player seat.
+void takeSeatAt(GameController& table, ClientConfig& das, const OnlineOptions& o) {
+    das.privategame = !o.table.empty();
+    if (!o.table.empty()) {
+        das.table = o.table;
+        das.rules = o.rules;
+        if (o.custom) das.customRules = *o.custom;
+        das.team = "Gold";
+        das.otherteam = "Blue";
+    } else if (!o.join.empty()) {
+        das.utidt = o.join;
+        das.seat = o.seat;
+    }
+    // No table named yet: the first "pJoined" names it (an empty name would
+    // make the dispatcher ignore every message of a real table).
+    if (o.join.empty()) das.utidt = std::nullopt;
+    table.toggleMode(TableMode::Online);
 }
 
 }  // namespace
@@ -167,21 +229,12 @@ bool takeOnlineSeat(GameController& table, GuestTickets& tickets, const OnlineOp
                     std::string& error) {
     ClientConfig& das = *table.das;
     table.tickets = &tickets;
-    das.privategame = !o.table.empty();
-    if (!o.table.empty()) {
-        das.table = o.table;
-        das.rules = o.rules;
-        if (o.custom) das.customRules = *o.custom;
-        das.team = "Gold";
-        das.otherteam = "Blue";
-    } else if (!o.join.empty()) {
-        das.utidt = o.join;
-        das.seat = o.seat;
+    if (o.watch) {
+        // The watched table was named from the board (das.utidt).
+        table.toggleMode(TableMode::Watch);
+    } else {
+        takeSeatAt(table, das, o);
     }
-    // No table named yet: the first "pJoined" names it (an empty name would
-    // make the dispatcher ignore every message of a real table).
-    if (o.join.empty()) das.utidt = std::nullopt;
-    table.toggleMode(TableMode::Online);
     if (!tickets.failure.empty() || !das.csrf) {
         error = tickets.failure.empty() ? "no session ticket" : tickets.failure;
         return false;
@@ -205,7 +258,8 @@ const char* onlineUsage() {
            "  --timeout SECONDS  give up after this much time (default 900)\n"
            "  --leave-at STATE   leave once the online state reaches STATE (6: two tiles down)\n"
            "  --trace            write the table's state once a second to stderr\n"
-           "  --watch            (not available yet)\n";
+           "  --watch            watch a public table (with --table NAME, that one) for\n"
+           "                     --games N whole games instead of playing\n";
 }
 
 bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
@@ -261,8 +315,7 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
         } else if (a == "--trace") {
             o.trace = true;
         } else if (a == "--watch") {
-            error = "--watch is not available yet";
-            return false;
+            o.watch = true;
         } else {
             error = "unknown option '" + a + "'";
             return false;
@@ -271,6 +324,10 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
     if (!ruleOptions(o.rules, customJson, o.custom, error)) return false;
     if (!o.join.empty() && (o.seat < 1 || o.seat > 3)) {
         error = "--join needs --seat 1, 2 or 3";
+        return false;
+    }
+    if (o.watch && (!o.join.empty() || o.invite > 0 || o.leaveAt >= 0)) {
+        error = "--watch takes no seat: --join, --invite and --leave-at do not go with it";
         return false;
     }
     if (!o.join.empty() && !o.table.empty()) {
@@ -335,6 +392,12 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
     if (o.wait1 < 0.5)
         engine.setTargetFrameRate(std::min(120, static_cast<int>(std::ceil(30 * 0.5 / o.wait1))));
 
+    if (o.watch) {
+        table->tickets = &tickets;
+        das.privategame = false;
+        das.utidt = std::nullopt;
+        if (!watchTarget(tickets, das, o.table, runUntil, err)) return 1;
+    }
     if (!takeOnlineSeat(*table, tickets, o, error)) {
         err << "domino online: " << error << "\n";
         return 1;
@@ -362,6 +425,10 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
                 return 1;
             }
         observer.notices.clear();
+        if (o.watch && exitCode == 0 && table->handsSeenEarly > 0) {
+            err << "domino online: a snapshot showed the hands of a running round\n";
+            exitCode = 1;
+        }
         if (!announced && das.utidt && das.utidt->size() == 38) {
             announced = true;
             out << "table " << *das.utidt << std::endl;
@@ -401,7 +468,7 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
         if (leaving && leaveAsked >= 0 && engine.time() > leaveAsked + 6 * table->WAIT1) {
             // The player answers the question with yes.
             out << "leaving: " << (table->doAbandon ? "abandon" : "done")
-                << (table->applyFine ? ", " + table->abandonQuestion() : std::string())
+                << (table->applyFine && !o.watch ? ", " + table->abandonQuestion() : std::string())
                 << std::endl;
             leaveAsked = -1;
             const int32_t before = das.coins_balance;
@@ -430,6 +497,7 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
         engine.runFrame();
     }
     holder.saveProfile();
+    if (o.watch) out << "hands seen before a round ended: " << table->handsSeenEarly << std::endl;
     out << "games: " << observer.games << ", rounds: " << observer.rounds
         << ", coins: " << das.coins_balance << ", wall time: " << static_cast<int>(elapsed())
         << " s" << std::endl;

@@ -29,6 +29,9 @@ struct OnlineOptions {
     // lie), answering the leave question with yes; -1 plays to the end.
     int leaveAt = -1;
     bool trace = false;  // the table's state once a second on `err`
+    // Watch a public table (the one named `table`, else the first with four
+    // players) instead of sitting at one.
+    bool watch = false;
 };
 
 // Registers the player as a guest ("wanato") and loads the board, one
@@ -42,9 +45,10 @@ class GuestTickets : public TicketSource {
     void loadBoard(const ClientConfig& das, std::function<void(const pBoardData&)> done) override;
 };
 
-// Sends the table to the table `o` names (a private one to open or join, else a public one) with
-// `tickets` for the session ticket. The table must have started; the connection follows on later
-// frames. False with `error` when no ticket was had.
+// Sends the table to the table `o` names (a private one to open or join, a public one, or with
+// `o.watch` the one to watch, already in das.utidt) with `tickets` for the session ticket. The
+// table must have started; the connection follows on later frames. False with `error` when no
+// ticket was had.
 bool takeOnlineSeat(GameController& table, GuestTickets& tickets, const OnlineOptions& o,
                     std::string& error);
 

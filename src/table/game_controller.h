@@ -365,6 +365,7 @@ class GameController : public engine::Behaviour, public TableView {
     // show, in the order they were placed (indexes), and showing them.
     std::vector<int> tilesNotShown() const;
     void showPlacedTiles(const std::vector<int>& tiles);
+    std::string showHandsAndNameWinner();  // a round's end as the server sent it
     // Puts the local player's team first in the game's team list.
     void localTeamFirst();
     // After a round's table is cleared: new pieces, then the next solo round.
@@ -554,6 +555,25 @@ class GameController : public engine::Behaviour, public TableView {
     void onlineHousekeeping();
     void onlineNextRound();
     void watchNextRound();
+
+  public:
+    // Watch mode (src/net/game_controller_watch.cpp): waits for a snapshot
+    // naming four players, sets the watched round up, replays the tiles and
+    // passes of each snapshot in place order, turns the view.
+    engine::Routine wait4G(bool firstTime);
+    engine::Routine setupWatchRound(bool firstTime);
+    // `heldCount` and `heldLast`: the round as the last replayed snapshot
+    // left it.
+    engine::Routine playWatcher(int32_t heldCount, std::string heldLast);
+    engine::Routine setWatchModeUI(bool start);
+    void setNoWatchModeUI(bool watchmode);
+    std::vector<std::string> watchedLine;  // the watched round's tiles as replayed
+    int32_t watchedPasses = 0;             // the passes shown in the watched round
+    int32_t watchedRoundStart = 0;         // rounds won when the watched round began
+    int32_t handsSeenEarly = 0;            // snapshots holding hands of a running round
+    bool watchViewTurned = false;          // the logo and labels stand turned
+
+  private:
     void sendPass();
     void sendCommand(const std::string& cmd);
     void applyOnlineRoundReward();

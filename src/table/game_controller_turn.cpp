@@ -85,7 +85,7 @@ engine::Routine GameController::updatePassAnimation(bool local) {
     toggleBottomBarData(true, local);
     if (!local) turnOffPrevPrevPlayer();
     startRoutine(
-        showPassAt(GetPlayerNum(local || !online() ? G->NextPlayer : G->PrevPlayer.value_or(""))));
+        showPassAt(GetPlayerNum(local || !online() || watchingBehaviour ? G->NextPlayer : G->PrevPlayer.value_or(""))));
     highlightPlayerPass(local);
     if (passSound) passSound->play();
     co_await wait(WAIT1);

@@ -15,14 +15,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
 
 #include "harness.h"
 #include "server/store/store.h"
+#include "server/store/store_writer.h"
 
 namespace dominod::test {
 namespace {
@@ -213,6 +216,25 @@ TEST(Tls, WebApiOverHttpsWithATestAuthority) {
               200);
 }
 
+// Runs `body` in a child process that reports through a pipe; returns the
+// child's id and the pipe's reading end. The child exits 2 on an exception.
+std::pair<pid_t, int> forkReporter(const std::function<void(int fd)>& body) {
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0) return {-1, -1};
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeFd[0]);
+        try {
+            body(pipeFd[1]);
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    close(pipeFd[1]);
+    return {child, pipeFd[0]};
+}
+
 // A writer moves coins through the store while dominod serves the same
 // database; both are killed mid-stream. Every change acknowledged before
 // the kill is there after the restart, and every wallet is its ledger's sum.
@@ -223,38 +245,28 @@ TEST(CrashSafety, AcknowledgedWalletChangesSurviveSigkill) {
     for (const char* name : {"Ana", "Bea", "Cid"})
         players.push_back(registerGuest(server->base(), name)["ddupit"]);
 
-    int pipeFd[2];
-    ASSERT_EQ(pipe(pipeFd), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFd[0]);
-        try {
-            auto store = openSqliteStore(dir / "dominod.sqlite");
-            for (int i = 0; i < 100000; ++i) {
-                auto amount = i % 4 == 3 ? -7 : 10;
-                auto rows = store->post(
-                    {posting(players[i % 3], amount, amount > 0 ? "round_win" : "abandon_fine", "",
-                             std::nullopt, i)});
-                std::int64_t id = rows.at(0).id;
-                if (write(pipeFd[1], &id, sizeof id) != sizeof id) _exit(3);
-            }
-        } catch (...) {
-            _exit(2);
+    auto [child, readFd] = forkReporter([&](int fd) {
+        auto store = openSqliteStore(dir / "dominod.sqlite");
+        for (int i = 0; i < 100000; ++i) {
+            auto amount = i % 4 == 3 ? -7 : 10;
+            auto rows = store->post(
+                {posting(players[i % 3], amount, amount > 0 ? "round_win" : "abandon_fine", "",
+                         std::nullopt, i)});
+            std::int64_t id = rows.at(0).id;
+            if (write(fd, &id, sizeof id) != sizeof id) _exit(3);
         }
-        _exit(0);
-    }
-    close(pipeFd[1]);
+    });
+    ASSERT_GE(child, 0);
     std::set<std::int64_t> acknowledged;
     std::int64_t id;
-    while (acknowledged.size() < 150 && read(pipeFd[0], &id, sizeof id) == sizeof id)
+    while (acknowledged.size() < 150 && read(readFd, &id, sizeof id) == sizeof id)
         acknowledged.insert(id);
     kill(child, SIGKILL);
     server->kill();
     int status = 0;
     waitpid(child, &status, 0);
-    while (read(pipeFd[0], &id, sizeof id) == sizeof id) acknowledged.insert(id);
-    close(pipeFd[0]);
+    while (read(readFd, &id, sizeof id) == sizeof id) acknowledged.insert(id);
+    close(readFd);
     ASSERT_GE(acknowledged.size(), 150u);
 
     server = std::make_unique<Dominod>(dir);
@@ -275,6 +287,89 @@ TEST(CrashSafety, AcknowledgedWalletChangesSurviveSigkill) {
         EXPECT_TRUE(kept.count(a)) << "acknowledged row " << a << " was lost";
     EXPECT_TRUE(store->ledgerMismatches().empty());
     EXPECT_EQ(server->terminate(), 0);
+}
+
+// Many tables hand their events to the one writer at once, each waiting
+// for its event to be through before the next (as a table waits to send
+// its messages); the process is killed in the middle. After the restart,
+// each table's state is the count of its events that are there, its ledger
+// and its log hold exactly those events, and every event acknowledged
+// before the kill is among them.
+TEST(CrashSafety, TablesCommittingTogetherStayInStepWithTheirLedgerThroughSigkill) {
+    const auto dir = freshDir();
+    const auto file = dir / "dominod.sqlite";
+    constexpr int kTables = 64;
+    auto id = [](int t) { return "{table-" + std::to_string(t) + "}"; };
+    auto who = [](int t) { return "p" + std::to_string(t); };
+    {
+        auto store = openSqliteStore(file);
+        for (int t = 0; t < kTables; ++t) {
+            PlayerRow p;
+            p.ddupit = who(t);
+            p.auth_type = "AN";
+            p.name = p.ddupit;
+            store->createPlayer(p);
+            store->saveTable(tableRow(id(t), "T", "FID", "", "Gold", "Blue", 200, 0, true, false));
+        }
+    }
+    auto [child, readFd] = forkReporter([&](int fd) {
+        auto store = openSqliteStore(file);
+        StoreWriter writer(*store);
+        std::vector<std::thread> tables;
+        for (int t = 0; t < kTables; ++t)
+            tables.emplace_back([&, t] {
+                for (int k = 1; k < 100000; ++k) {
+                    TableCommitRow c;
+                    c.table_id = id(t);
+                    // Event k pays k coins: the ledger's sum tells which were kept.
+                    c.postings = {posting(who(t), k, "round_win", id(t))};
+                    c.log = std::to_string(k) + "\n";
+                    c.state = std::to_string(k);
+                    std::promise<bool> through;
+                    writer.submit(std::move(c),
+                                  [&](const Store::BatchResult& r) { through.set_value(r.ok); });
+                    if (!through.get_future().get()) _exit(2);
+                    const std::int64_t ack[2] = {t, k};
+                    if (write(fd, ack, sizeof ack) != sizeof ack) _exit(3);
+                }
+            });
+        for (auto& th : tables) th.join();
+    });
+    ASSERT_GE(child, 0);
+    std::map<int, std::int64_t> acknowledged;  // by table, the last event acknowledged
+    std::int64_t ack[2];
+    int acks = 0;
+    while (acks < 2000 && read(readFd, ack, sizeof ack) == sizeof ack) {
+        acknowledged[int(ack[0])] = std::max(acknowledged[int(ack[0])], ack[1]);
+        ++acks;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    while (read(readFd, ack, sizeof ack) == sizeof ack)
+        acknowledged[int(ack[0])] = std::max(acknowledged[int(ack[0])], ack[1]);
+    close(readFd);
+    ASSERT_GE(acks, 2000) << "the writer stopped early, status " << status;
+    EXPECT_GT(acknowledged.size(), 1u) << "tables wrote together";
+
+    auto store = openSqliteStore(file);
+    EXPECT_TRUE(store->ledgerMismatches().empty());
+    for (int t = 0; t < kTables; ++t) {
+        const auto state = store->tableState(id(t));
+        const std::int64_t kept = state ? std::stoll(*state) : 0;
+        std::int64_t sum = 0, rows = 0;
+        for (const auto& e : store->ledger(who(t))) {
+            EXPECT_EQ(e.posting.table_id, id(t));
+            sum += e.posting.amount;
+            ++rows;
+        }
+        EXPECT_EQ(rows, kept) << id(t);
+        EXPECT_EQ(sum, kept * (kept + 1) / 2) << id(t) << ": the ledger holds other events";
+        std::string lines;
+        for (std::int64_t k = 1; k <= kept; ++k) lines += std::to_string(k) + "\n";
+        EXPECT_EQ(store->tableLog(id(t)), lines) << id(t);
+        EXPECT_GE(kept, acknowledged[t]) << id(t) << ": an acknowledged event was lost";
+    }
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
 #include "harness.h"
 #include "server/store/migrations.h"
 #include "server/store/store.h"
+#include "server/store/store_writer.h"
 
 namespace dominod::test {
 namespace {
@@ -235,6 +241,102 @@ TEST(Store, ATablesEventIsWrittenWholeOrNotAtAll) {
     EXPECT_FALSE(s->tableState("{t}"));
     EXPECT_EQ(s->tableLog("{t}"), "");
     EXPECT_EQ(s->games("{t}").size(), 1u);
+}
+
+// Several tables' events in one transaction: one that fails is left out
+// whole, the ones around it are written whole.
+TEST(Store, ABatchLeavesOutOnlyTheEventThatFails) {
+    auto s = openSqliteStore(freshDir() / "db.sqlite");
+    for (const char* id : {"a", "b"}) s->createPlayer(player(id));
+    for (const char* t : {"{t1}", "{t2}"})
+        s->saveTable(tableRow(t, t, "FID", "", "Gold", "Blue", 200, 0, true, false));
+    auto event = [](const std::string& table, const std::string& who, const std::string& state) {
+        TableCommitRow c;
+        c.table_id = table;
+        c.postings = {posting(who, 5, "round won", table)};
+        c.log = state + "\n";
+        c.state = state;
+        return c;
+    };
+    const std::vector<TableCommitRow> batch = {
+        event("{t1}", "a", "t1-1"), event("{t2}", "nobody", "t2-1"), event("{t2}", "b", "t2-2"),
+        event("{t1}", "a", "t1-2")};
+    const auto results = s->commitTables(batch);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_TRUE(results[0].ok);
+    EXPECT_FALSE(results[1].ok);
+    EXPECT_NE(results[1].error.find("nobody"), std::string::npos) << results[1].error;
+    EXPECT_TRUE(results[2].ok);
+    EXPECT_TRUE(results[3].ok);
+    ASSERT_EQ(results[3].committed.ledger.size(), 1u);
+    EXPECT_EQ(results[3].committed.ledger[0].balance_after, 10);
+    EXPECT_EQ(ledgerSum(*s, "a"), 10);
+    EXPECT_EQ(ledgerSum(*s, "b"), 5);
+    EXPECT_EQ(s->tableState("{t1}"), "t1-2");
+    EXPECT_EQ(s->tableState("{t2}"), "t2-2");
+    EXPECT_EQ(s->tableLog("{t1}"), "t1-1\nt1-2\n");
+    EXPECT_EQ(s->tableLog("{t2}"), "t2-2\n");
+    EXPECT_TRUE(s->ledgerMismatches().empty());
+}
+
+// Tables hand their events to the one writer from many threads at once:
+// each table's events are written and reported in their order, batches
+// gather what waits, and the writer writes all that is queued before it
+// stops.
+TEST(StoreWriter, KeepsEachTablesOrderAndWritesEverythingQueuedBeforeItStops) {
+    const auto file = freshDir() / "db.sqlite";
+    constexpr int kTables = 8, kEvents = 40;
+    auto s = openSqliteStore(file);
+    for (int t = 0; t < kTables; ++t) {
+        s->createPlayer(player("p" + std::to_string(t)));
+        s->saveTable(tableRow("{t" + std::to_string(t) + "}", "T", "FID", "", "Gold", "Blue", 200,
+                              0, true, false));
+    }
+    std::mutex mutex;
+    std::map<int, std::vector<int>> reported;  // by table, the events in the order reported
+    std::atomic<int> failed{0};
+    StoreWriter::Figures figures;
+    {
+        StoreWriter writer(*s);
+        auto submit = [&](int t, int k) {
+            TableCommitRow c;
+            c.table_id = "{t" + std::to_string(t) + "}";
+            c.postings = {posting("p" + std::to_string(t), k, "round won", c.table_id)};
+            c.log = std::to_string(k) + "\n";
+            c.state = std::to_string(k);
+            writer.submit(std::move(c), [&, t, k](const Store::BatchResult& r) {
+                if (!r.ok) ++failed;
+                std::lock_guard lock(mutex);
+                reported[t].push_back(k);
+            });
+        };
+        std::vector<std::thread> tables;
+        for (int t = 0; t < kTables; ++t)
+            tables.emplace_back([&, t] {
+                for (int k = 1; k < kEvents; ++k) submit(t, k);
+            });
+        for (auto& th : tables) th.join();
+        writer.drain();
+        figures = writer.figures();
+        for (int t = 0; t < kTables; ++t) submit(t, kEvents);
+    }  // the writer stops here, with the last events still queued
+    EXPECT_EQ(failed, 0);
+    std::string lines;
+    std::vector<int> order;
+    for (int k = 1; k <= kEvents; ++k) {
+        lines += std::to_string(k) + "\n";
+        order.push_back(k);
+    }
+    for (int t = 0; t < kTables; ++t) {
+        const std::string id = "{t" + std::to_string(t) + "}";
+        EXPECT_EQ(reported[t], order) << id;
+        EXPECT_EQ(s->tableState(id), std::to_string(kEvents)) << id;
+        EXPECT_EQ(s->tableLog(id), lines) << id;
+        EXPECT_EQ(ledgerSum(*s, "p" + std::to_string(t)), kEvents * (kEvents + 1) / 2) << id;
+    }
+    EXPECT_EQ(figures.events, std::uint64_t(kTables * (kEvents - 1)));
+    EXPECT_LT(figures.batches, figures.events) << "events waiting are written together";
+    EXPECT_TRUE(s->ledgerMismatches().empty());
 }
 
 TEST(Store, TicketsAndCredentialsAreFoundByTheirHashOnly) {

@@ -45,7 +45,12 @@ class WsPlayer final : public Outlet {
     }
 
     void connect(int port) {
-        ws_ = std::make_unique<websocket::stream<tcp::socket>>(io_);
+        // Each connection has its own stream and buffer: the read still
+        // pending on a cut connection may complete later with part of a
+        // frame in its buffer, and must neither feed the new connection's
+        // reads nor mark it closed.
+        conn_ = std::make_shared<Connection>(io_);
+        ws_ = &conn_->ws;
         ws_->next_layer().connect(
             tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
         ws_->handshake("127.0.0.1", "/");
@@ -105,7 +110,10 @@ class WsPlayer final : public Outlet {
 
   private:
     void read() {
-        ws_->async_read(buf_, [this](boost::system::error_code ec, std::size_t) {
+        auto conn = conn_;
+        ws_->async_read(conn->buf, [this, conn](boost::system::error_code ec, std::size_t) {
+            if (conn != conn_) return;  // a connection cut earlier
+            beast::flat_buffer& buf_ = conn->buf;
             if (ec) {
                 open = false;
                 closeCode = ws_->reason().code;
@@ -135,34 +143,42 @@ class WsPlayer final : public Outlet {
     }
 
     asio::io_context& io_;
-    std::unique_ptr<websocket::stream<tcp::socket>> ws_;
-    beast::flat_buffer buf_;
+    struct Connection {
+        explicit Connection(asio::io_context& io) : ws(io) {}
+        websocket::stream<tcp::socket> ws;
+        beast::flat_buffer buf;
+    };
+    std::shared_ptr<Connection> conn_;
+    websocket::stream<tcp::socket>* ws_ = nullptr;
     json lastWin_;
 };
+
+// A server for four quick players: one public "UN" table, computer seats and
+// pauses without delay, a message rate a fast client fits.
+std::vector<std::string> serverArgs(const std::vector<std::string>& extra) {
+    std::vector<std::string> a{"--guests-play",
+                               "--public-tables",
+                               "1",
+                               "--public-rules",
+                               "UN",
+                               "--computer-pacing",
+                               "0",
+                               "--leave-pause",
+                               "0",
+                               "--threads",
+                               "2",
+                               "--message-rate",
+                               "2000"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+}
 
 struct Game {
     Dominod server;
     asio::io_context io;
     std::vector<std::unique_ptr<WsPlayer>> players;
 
-    explicit Game(std::vector<std::string> extra)
-        : server(freshDir(), [&] {
-              std::vector<std::string> a{"--guests-play",
-                                         "--public-tables",
-                                         "1",
-                                         "--public-rules",
-                                         "UN",
-                                         "--computer-pacing",
-                                         "0",
-                                         "--leave-pause",
-                                         "0",
-                                         "--threads",
-                                         "2",
-                                         "--message-rate",
-                                         "2000"};
-              a.insert(a.end(), extra.begin(), extra.end());
-              return a;
-          }()) {
+    explicit Game(std::vector<std::string> extra) : server(freshDir(), serverArgs(extra)) {
         for (const char* name : {"ana", "bob", "cid", "dee"}) {
             players.push_back(std::make_unique<WsPlayer>(io, server.base(), name));
             players.back()->connect(server.wsPort());
@@ -253,21 +269,7 @@ TEST(TablesOverWebSocket, AClientCutOffMidRoundComesBackAndTheGameCompletes) {
 
 TEST(TablesOverWebSocket, AfterAKillAndARestartThePlayersComeBackAndFinishTheGame) {
     const auto dir = freshDir();
-    const std::vector<std::string> args{"--guests-play",
-                                        "--public-tables",
-                                        "1",
-                                        "--public-rules",
-                                        "UN",
-                                        "--computer-pacing",
-                                        "0",
-                                        "--leave-pause",
-                                        "0",
-                                        "--threads",
-                                        "2",
-                                        "--message-rate",
-                                        "2000",
-                                        "--turn-time",
-                                        "3000"};
+    const std::vector<std::string> args = serverArgs({"--turn-time", "3000"});
     auto server = std::make_unique<Dominod>(dir, args);
     asio::io_context io;
     std::vector<std::unique_ptr<WsPlayer>> players;

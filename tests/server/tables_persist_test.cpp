@@ -84,6 +84,128 @@ TEST(LastingTables, EveryEventIsOneCommitOfItsCoinsAndTheStateThatResumesAsItWas
     EXPECT_EQ(moves, played);
 }
 
+// Accounts whose writes end only when the test says so, as a store writer
+// busy with other tables' events would end them.
+struct LaterAccounts : FakeAccounts {
+    struct Held {
+        TableCommit c;
+        OnTable onTable;
+        std::function<void(bool)> done;
+    };
+    std::deque<Held> held;
+    void commitLater(TableCommit c, const OnTable& onTable,
+                     std::function<void(bool)> done) override {
+        held.push_back({std::move(c), onTable, std::move(done)});
+    }
+    // Ends the oldest write; a failed one writes nothing.
+    void release(bool ok) {
+        Held h = std::move(held.front());
+        held.pop_front();
+        if (ok) ok = commit(h.c);
+        h.onTable([done = std::move(h.done), ok] { done(ok); });
+    }
+};
+
+// A game on accounts that may hold their writes: the players act on what
+// they received, the clock moves on only when nothing else can.
+struct HeldGame {
+    FakeClock clock;
+    LaterAccounts accounts;
+    WorkQueue work;
+    std::vector<std::string> logged;
+    std::unique_ptr<Table> table;
+    TestPlayer a{"ana"}, b{"bob"}, c{"cid"}, d{"dee"};
+    std::vector<TestPlayer*> all{&a, &b, &c, &d};
+    bool hold = true;  // false: every write ends at once, as commit() does
+
+    HeldGame() {
+        TableSettings settings = quick();
+        settings.log = [this](const std::string& line) { logged.push_back(line); };
+        TableSetup setup = setupFor("UN", 11);
+        setup.entryBet = 40;
+        table = std::make_unique<Table>(setup, settings, clock, accounts, work.defer());
+    }
+    // Plays the first game to its end; writes end a few events late.
+    void play() {
+        for (int i = 0; i < 20000 && !table->gameOver(); ++i) {
+            while (accounts.held.size() > (hold ? 2u : 0u)) accounts.release(true);
+            const bool ran = work.run();
+            bool moved = false;
+            for (TestPlayer* p : all) moved = p->act(*table) || moved;
+            if (ran || moved) continue;
+            if (!accounts.held.empty())
+                accounts.release(true);
+            else
+                clock.advance(milliseconds(45000));
+        }
+        while (!accounts.held.empty()) accounts.release(true);
+        work.run();
+    }
+};
+
+// While an event's write is not through, its messages wait, and the table
+// takes the next events meanwhile; each event's messages go out when its
+// own write ends, in the events' order, also when the write failed (the
+// table logs that its changes were not written).
+TEST(LastingTables, MessagesWaitForTheirEventsWriteAndKeepTheirOrder) {
+    HeldGame g;
+    for (TestPlayer* p : g.all) EXPECT_TRUE(p->join(*g.table));
+    ASSERT_EQ(g.accounts.held.size(), 4u);
+    for (TestPlayer* p : g.all) EXPECT_TRUE(p->session->inbox.empty()) << p->who.player;
+    // The first write ends: what the first join sent, and nothing later.
+    g.accounts.release(true);
+    g.work.run();
+    EXPECT_FALSE(g.a.session->inbox.empty());
+    EXPECT_TRUE(g.b.session->inbox.empty());
+    const std::size_t afterFirst = g.a.session->inbox.size();
+    // The second one fails: its messages still go out, and it is logged.
+    g.accounts.release(false);
+    g.work.run();
+    EXPECT_FALSE(g.b.session->inbox.empty());
+    EXPECT_GT(g.a.session->inbox.size(), afterFirst);
+    EXPECT_TRUE(g.c.session->inbox.empty());
+    EXPECT_EQ(std::count_if(
+                  g.logged.begin(), g.logged.end(),
+                  [](const std::string& l) { return l.find("not written") != std::string::npos; }),
+              1);
+    g.play();
+    ASSERT_TRUE(g.table->gameOver());
+
+    // The same game with every write ending at once.
+    HeldGame now;
+    now.hold = false;
+    for (TestPlayer* p : now.all) {
+        EXPECT_TRUE(p->join(*now.table));
+        now.accounts.release(true);
+        now.work.run();
+    }
+    now.play();
+    ASSERT_TRUE(now.table->gameOver());
+    // Every player got the same messages in the same order (but for the
+    // clock's readings).
+    auto timeless = [](json m) {
+        if (m.contains("gdata") && m["gdata"].is_object())
+            for (const char* k : {"elapsed_time", "endTime", "iniTime", "global_elapsed"})
+                m["gdata"].erase(k);
+        return m;
+    };
+    for (std::size_t i = 0; i < g.all.size(); ++i) {
+        const auto& got = g.all[i]->session->inbox;
+        const auto& want = now.all[i]->session->inbox;
+        ASSERT_EQ(got.size(), want.size()) << g.all[i]->who.player;
+        for (std::size_t k = 0; k < got.size(); ++k)
+            EXPECT_EQ(timeless(got[k]), timeless(want[k]))
+                << g.all[i]->who.player << " message " << k;
+    }
+    std::vector<json> got = events(g.table->transcript()), want = events(now.table->transcript());
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        for (json* e : {&got[k], &want[k]})
+            for (const char* t : {"time", "started", "ended", "elapsed"}) e->erase(t);
+        EXPECT_EQ(got[k], want[k]) << "transcript line " << k;
+    }
+}
+
 TEST(LastingTables, PlayersComeBackToAResumedTableAndFinishTheGame) {
     Played g;
     // Mid-round of the second round or so: a few tiles down.

@@ -3,6 +3,9 @@
 // bets, and watchers who never see a hand before the round ends.
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <set>
+
 #include "table_harness.h"
 
 namespace dominod::testing {
@@ -203,6 +206,39 @@ TEST(Seating, TeamsAndSeatsFollowTheRequestAndAFullTableTurnsNewcomersAway) {
     EXPECT_FALSE(e.join(rig.table));
     // The client is told its team in the first pJoined.
     EXPECT_EQ(c.session->named("pJoined").front()["team"], "Red");
+}
+
+// The hands four players are dealt at a fresh table of `seed`.
+std::vector<std::vector<int>> firstDeal(uint32_t seed) {
+    Rig rig(setupFor("UN", seed), quick());
+    TestPlayer a("ana"), b("bob"), c("cid"), d("dee");
+    for (TestPlayer* p : {&a, &b, &c, &d}) EXPECT_TRUE(p->join(rig.table));
+    rig.work.run();
+    EXPECT_EQ(rig.table.phase(), TablePhase::Playing);
+    std::vector<std::vector<int>> hands;
+    for (int seat = 0; seat < 4; ++seat) hands.push_back(rig.table.held(seat));
+    return hands;
+}
+
+TEST(Dealing, ASeededTableDealsAgainAlikeAndUnseededTablesDealEveryTileOnceAndApart) {
+    EXPECT_EQ(firstDeal(11), firstDeal(11));
+    std::set<std::vector<std::vector<int>>> deals;
+    for (int i = 0; i < 3; ++i) {
+        const auto hands = firstDeal(0);
+        std::vector<int> all;
+        for (const auto& h : hands) {
+            EXPECT_EQ(h.size(), 7u);
+            all.insert(all.end(), h.begin(), h.end());
+        }
+        std::sort(all.begin(), all.end());
+        std::vector<int> every(28);
+        std::iota(every.begin(), every.end(), 0);
+        EXPECT_EQ(all, every);
+        deals.insert(hands);
+    }
+    // Three deals drawn from the system's generator: alike only if it were
+    // not drawn at all (one chance in about 10^15 each).
+    EXPECT_EQ(deals.size(), 3u);
 }
 
 TEST(EntryBets, EveryPlayerStakesTheBetAndTheWinnersTakeThePot) {

@@ -1,0 +1,80 @@
+#include "server/store/store_writer.h"
+
+#include <exception>
+#include <vector>
+
+namespace dominod {
+
+StoreWriter::StoreWriter(Store& store) : store_(store), thread_([this] { run(); }) {}
+
+StoreWriter::~StoreWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void StoreWriter::submit(TableCommitRow row, Done done) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back({std::move(row), std::move(done)});
+        ++submitted_;
+    }
+    wake_.notify_one();
+}
+
+void StoreWriter::drain() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t until = submitted_;
+    idle_.wait(lock, [&] { return finished_ >= until; });
+}
+
+StoreWriter::Figures StoreWriter::figures() const {
+    std::lock_guard lock(mutex_);
+    return figures_;
+}
+
+void StoreWriter::run() {
+    std::vector<Item> items;
+    std::vector<TableCommitRow> rows;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping, and nothing is left
+            items.assign(std::make_move_iterator(queue_.begin()),
+                         std::make_move_iterator(queue_.end()));
+            queue_.clear();
+        }
+        rows.clear();
+        for (Item& it : items) rows.push_back(std::move(it.row));
+        std::vector<Store::BatchResult> results;
+        try {
+            results = store_.commitTables(rows);
+        } catch (const std::exception& e) {
+            results.assign(rows.size(), Store::BatchResult{false, {}, e.what()});
+        }
+        results.resize(rows.size(), Store::BatchResult{false, {}, "not written"});
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!items[i].done) continue;
+            try {
+                items[i].done(results[i]);
+            } catch (...) {
+                // A caller's fault must not stop everybody's writes.
+            }
+        }
+        {
+            std::lock_guard lock(mutex_);
+            finished_ += items.size();
+            figures_.events += items.size();
+            ++figures_.batches;
+            if (items.size() > figures_.largestBatch) figures_.largestBatch = items.size();
+        }
+        idle_.notify_all();
+        items.clear();
+    }
+}
+
+}  // namespace dominod
