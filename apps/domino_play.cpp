@@ -66,7 +66,7 @@ void usage() {
         "  --online              with --demo: play at a table of the configured server\n"
         "                        instead; takes the table options of `domino online`\n"
         "                        (--name, --table, --rules, --custom, --join, --seat,\n"
-        "                        --invite, --wait1)\n"
+        "                        --invite, --entry-bet, --wait1)\n"
         "  --screenshot FILE.png write what the window shows, then exit\n"
         "  --after SECONDS       game time before the screenshot (default 3)\n"
         "  --after-shown PATH    count --after from when the object at PATH shows\n"

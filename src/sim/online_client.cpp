@@ -177,6 +177,7 @@ void takeSeatAt(GameController& table, ClientConfig& das, const OnlineOptions& o
         if (o.custom) das.customRules = *o.custom;
         das.team = "Gold";
         das.otherteam = "Blue";
+        das.entry_bet = o.entryBet;
     } else if (!o.join.empty()) {
         das.utidt = o.join;
         das.seat = o.seat;
@@ -242,6 +243,15 @@ bool takeOnlineSeat(GameController& table, GuestTickets& tickets, const OnlineOp
     return true;
 }
 
+void inviteComputers(GameController& table, int count) {
+    for (int k = 0; k < count && k < 3; ++k) {
+        table.wholeG->invitation = Invitation{};
+        table.wholeG->invitation.otherid = "proid";
+        table.wholeG->invitation.seat = 3 - k;
+        if (table.gameNet) table.gameNet->Do_send("pInvite");
+    }
+}
+
 const char* onlineUsage() {
     return "usage: domino online [options]\n\n"
            "Plays at an online table without a window: the computer moves for the local seat.\n"
@@ -252,6 +262,7 @@ const char* onlineUsage() {
            "  --rules KEY        the private table's rule set (default FID)\n"
            "  --custom JSON      with --rules CUSTOM, e.g. '{\"maxPoints\":50}'\n"
            "  --invite N         give N seats of the private table to the computer\n"
+           "  --entry-bet N      the private table's entry bet, 0 to 1000 (default 0)\n"
            "  --join UTIDT       sit at this private table ...\n"
            "  --seat K           ... at seat K (1 to 3; 2 is the creator's partner)\n"
            "  --wait1 SECONDS    the table's base delay (default 0.5)\n"
@@ -287,17 +298,22 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
             return true;
         };
         double n = 0;
-        if (a == "--games" || a == "--seat" || a == "--invite" || a == "--leave-at") {
-            const double hi = a == "--games" ? 1000 : a == "--leave-at" ? 99 : 3;
+        if (a == "--games" || a == "--seat" || a == "--invite" || a == "--leave-at" ||
+            a == "--entry-bet") {
+            const double hi = a == "--games"       ? 1000
+                              : a == "--leave-at"  ? 99
+                              : a == "--entry-bet" ? 1000
+                                                   : 3;
             if (!number(a == "--games" ? 1 : 0, hi, n)) return false;
             if (n != static_cast<int>(n)) {
                 error = a + " takes a whole number";
                 return false;
             }
-            (a == "--games"    ? o.games
-             : a == "--seat"   ? o.seat
-             : a == "--invite" ? o.invite
-                               : o.leaveAt) = static_cast<int>(n);
+            (a == "--games"       ? o.games
+             : a == "--seat"      ? o.seat
+             : a == "--invite"    ? o.invite
+             : a == "--entry-bet" ? o.entryBet
+                                  : o.leaveAt) = static_cast<int>(n);
         } else if (a == "--wait1" || a == "--timeout") {
             if (!number(a == "--wait1" ? 0.001 : 1, a == "--wait1" ? 5 : 86400, n)) return false;
             (a == "--wait1" ? o.wait1 : o.timeout) = n;
@@ -328,6 +344,10 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
     }
     if (o.watch && (!o.join.empty() || o.invite > 0 || o.leaveAt >= 0)) {
         error = "--watch takes no seat: --join, --invite and --leave-at do not go with it";
+        return false;
+    }
+    if ((o.invite > 0 || o.entryBet > 0) && o.table.empty()) {
+        error = "--invite and --entry-bet go with --table (the private table opened)";
         return false;
     }
     if (!o.join.empty() && !o.table.empty()) {
@@ -435,12 +455,7 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
         }
         if (announced && !invited && o.invite > 0 && !o.table.empty()) {
             invited = true;
-            for (int k = 0; k < o.invite && k < 3; ++k) {
-                table->wholeG->invitation = Invitation{};
-                table->wholeG->invitation.otherid = "proid";
-                table->wholeG->invitation.seat = 3 - k;
-                if (table->gameNet) table->gameNet->Do_send("pInvite");
-            }
+            inviteComputers(*table, o.invite);
         }
         // A dropped connection and its return.
         if (!leaving && announced) {

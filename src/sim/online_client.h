@@ -22,6 +22,7 @@ struct OnlineOptions {
     std::string join;            // the private table to sit at (its utidt)
     int seat = 0;                // the seat taken there (1 to 3)
     int invite = 0;              // seats of the opened private table given to the computer
+    int entryBet = 0;            // the opened private table's entry bet
     double wait1 = 0.5;          // the table's base delay in seconds
     double timeout = 900;        // seconds of wall time before giving up
     double connectTimeout = 10;  // seconds to reach the server
@@ -51,6 +52,10 @@ class GuestTickets : public TicketSource {
 // ticket was had.
 bool takeOnlineSeat(GameController& table, GuestTickets& tickets, const OnlineOptions& o,
                     std::string& error);
+
+// Gives `count` seats (the last ones first) of the private table the player
+// opened to computer players.
+void inviteComputers(GameController& table, int count);
 
 // Parses the arguments after "online" (the server and data-folder options
 // are taken by the caller first). False with `error` on a bad one.

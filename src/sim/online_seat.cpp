@@ -30,6 +30,13 @@ void OnlineSeat::update() {
         if (!takeOnlineSeat(*t, tickets_, options, error)) failure = error;
         return;
     }
+    // Once the server named the private table opened, the computer takes
+    // the seats asked for.
+    if (!invited_ && options.invite > 0 && !options.table.empty() && t->das->utidt &&
+        t->das->utidt->size() == 38 && t->connected()) {
+        invited_ = true;
+        inviteComputers(*t, options.invite);
+    }
     if (!autoPlay) return;
     t->SetLocalAutoPlay(true);
     // Notices of players coming and going are read a moment, then closed,
@@ -54,10 +61,12 @@ OnlineSeat* addOnlineSeat(engine::Engine& engine, const OnlineOptions& options, 
     auto* seat = engine.createObject("OnlineSeat")->addComponent<OnlineSeat>();
     seat->options = options;
     seat->autoPlay = autoPlay;
-    // The pace is set before the table starts, which derives its other
-    // waits from it; the board slides at the same pace.
+    // The board slides at the pace of the base delay; the table may have
+    // started already, so its other waits follow here too.
     if (GameController* t = seat->table()) {
         t->WAIT1 = static_cast<float>(options.wait1);
+        t->WAIT2 = 2 * t->WAIT1;
+        t->WAIT3 = 3 * t->WAIT1;
         t->speed = static_cast<float>(t->speed / t->pace());
     }
     return seat;

@@ -30,6 +30,7 @@ class OnlineSeat : public engine::Behaviour {
     engine::Ref<engine::GameObject> tableObject_;
     GuestTickets tickets_;
     bool asked_ = false;
+    bool invited_ = false;
     double noticeSeen_ = -1;  // when the open notice was first seen
 };
 
