@@ -519,6 +519,19 @@ void addToBoard(domino::pBoardData& board, const std::string& id, const Table& t
     t.entry_bet = std::to_string(table.setup().entryBet);
     t.perms.publica = !table.setup().isPrivate;
     for (int i = 0; i < 4; ++i) {
+        if (s.kinds[i] == SeatKind::Computer && s.seats[i].ddupit.empty()) {
+            // A computer seat has no account: it shows at its table under
+            // its seat name, never ranked (a key no identity can have).
+            domino::playerData& p = board.players["computer:" + id + ":" + std::to_string(i)];
+            p.name = s.seats[i].player;
+            p.fullname = s.seats[i].fullname;
+            p.state = s.phase == TablePhase::Filling ? "1" : "2";
+            p.utidt = id;
+            p.table = table.setup().name;
+            p.team = table.setup().teams[i & 1];
+            p.gcmins = "-2";
+            continue;
+        }
         if (s.kinds[i] == SeatKind::Empty || s.seats[i].ddupit.empty()) continue;
         auto it = board.players.find(s.seats[i].ddupit);
         if (it == board.players.end()) continue;

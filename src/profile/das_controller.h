@@ -27,6 +27,9 @@ class DasController : public engine::Behaviour {
     ClientConfig das;
     // True while the session is a guest session.
     bool Guest = false;
+    // The server lets guests sit at its tables (its answer to the sign-in;
+    // never stored: each start asks again).
+    bool GuestsMayPlay = false;
 
     // Draws a random int in [min, max) (the engine's uniform random source).
     using RandomRange = std::function<int(int min, int max)>;

@@ -441,6 +441,7 @@ engine::Routine AuthController::corvalixRegister() {
                     }
                     save();
                     das().needUpdate = reply.needUpdate;
+                    holder_->GuestsMayPlay = reply.may_play;
                     das().ads_enabled = reply.ads_enabled;
                 } else {
                     setErrorLine("the server's reply could not be read");

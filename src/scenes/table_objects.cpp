@@ -89,6 +89,7 @@ void registerEffectTemplate(engine::Resources& resources, const std::string& pat
 void registerTableTemplates(engine::Resources& resources) {
     resources.registerTemplate("Prefabs/Tile", buildTile);
     registerEffectTemplate(resources, "Prefabs/CFX3_ResurrectionLight_Circle", 1.0);
+    registerLobbyTemplates(resources);
 }
 
 void registerTableBehaviours() {

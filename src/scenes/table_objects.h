@@ -19,6 +19,10 @@ inline constexpr float kTileWidth = 1.5f;
 // "Prefabs/Tile" and "Prefabs/CFX3_ResurrectionLight_Circle".
 void registerTableTemplates(engine::Resources& resources);
 
+// The lobby's table card "Prefabs/GameObjectTableElemet" (lobby_objects.cpp);
+// registerTableTemplates registers it too.
+void registerLobbyTemplates(engine::Resources& resources);
+
 // A one-shot particle effect template that removes itself after `seconds`.
 void registerEffectTemplate(engine::Resources& resources, const std::string& path, double seconds);
 

@@ -4,6 +4,7 @@
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/lang_controller.h"
+#include "profile/server_address.h"
 #include "table/game_controller.h"
 #include "ui/ui_controller.h"
 
@@ -56,9 +57,10 @@ void GameController::toggleMode(TableMode target) {
             das->entry_bet = 0;
         }
         GoOffLine();
-        // The rewards kept for the player and the table list come from the
-        // web API, with the online work.
+        // The rewards kept for the player come from the web API, with the
+        // online work. With a server, the lobby opens on its table list.
         waiting = false;
+        if (UIPanel && serverHostConfigured()) UIPanel->openTableScroll();
         if (das && das->needUpdate) {
             das->needUpdate = false;
             if (UIPanel)

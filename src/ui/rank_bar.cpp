@@ -315,10 +315,4 @@ void UIController::toggleLobbyMode() {
     });
 }
 
-void UIController::toggleTableScroll() {
-    // The lobby's table list is filled from the server's board data, which
-    // comes with the online work; until then the list does not open.
-    debugLog("table list: no board data");
-}
-
 }  // namespace domino

@@ -103,6 +103,7 @@ void UIController::start() {
     // 2. The rank bar's memory, the card slots and the colour tables.
     oldDas = std::make_unique<ClientConfig>(*das);
     scrollPanel2TableID.assign(MAX_TABLES, "");
+    loadTableListPictures();
     LoadAllTeamColorsTranslations();
     TeamColors.clear();
     color_names.clear();
@@ -217,6 +218,8 @@ void UIController::wireButtons() {
     wire(rkLobbyButton, [this] { toggleLobbyMode(); });
     wire(rkWalletButton, [this] { toggleRewards(); });
     wire("/Canvas/TableScroll/Close", [this] { toggleTableScroll(); });
+    wire("/Canvas/TableScroll/Previous", [this] { showTablePage(tablePage() - 1); });
+    wire("/Canvas/TableScroll/Next", [this] { showTablePage(tablePage() + 1); });
     wire(TabsPanel, [this] { toggleTabsPanelSelected(); });
     wire(e.findWithTag("Music Button"), [this] { toggleMusic(); });
     wire(e.findWithTag("Color Button"), [this] { toggleColor(); });
@@ -249,6 +252,7 @@ void UIController::update() {
     // A window made narrower or wider lays the rank bar out again.
     if (rankBarFittedWidth_ >= 0 && engine().backend().screenSize().x != rankBarFittedWidth_)
         fitRankBar();
+    if (IsTableScrollActive) pageTableScroll();
     if (!GScript || GScript->inLobby() || !round()) return;
     updateRankBar("Watchers");
     updateRankBar("Avatar");

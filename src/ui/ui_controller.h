@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ namespace domino {
 
 class GameController;
 class LangController;
+struct tableData;
+struct playerData;
 struct ClientConfig;
 struct GameControl;
 struct RoundControl;
@@ -203,8 +206,49 @@ class UIController : public engine::Behaviour {
     // The rank bar's "Solo Button" and "Lobby Button".
     void toggleSoloMode();
     void toggleLobbyMode();
-    // The rank bar's "Tables Button" (the table list comes with the lobby).
+
+    // --- the lobby's table list (src/ui/table_scroll.cpp) ---
+    // Opens, closes or flips the list; with no board data yet the list stays
+    // closed, the board is asked for and the flip is tried again after 1, 2,
+    // ... 10 seconds (then 1 again), in the lobby only.
     void toggleTableScroll();
+    void openTableScroll();
+    void closeTableScroll();
+    // Fills the list from the round driver's board: a card per listed table,
+    // cards of tables no longer listed removed.
+    engine::Routine populateTableScroll();
+    // Fills card `n` (0-based) for `table` with its seated `players` in seat order.
+    void populateTablePrefab(engine::GameObject* Table, const tableData& table,
+                             const std::vector<playerData>& players, int n);
+    // Shows `player` in seat label `I` (1 to 4) of the card in `color`.
+    void putPlayerInTable(engine::GameObject* Table, const tableData& table,
+                          const playerData& player, int I, int N, engine::Color color);
+    // Two indexes into color_names of different colours; a given name keeps
+    // its own colour (at most one is given).
+    std::pair<int, int> twoRandomColors(const NullableString& color1,
+                                        const NullableString& color2);
+    // The card buttons: Play (with the team question or the last free seat),
+    // the chosen team, Watch, and the reset of their click guards.
+    void toggleOnLine(const tableData& table, const std::vector<playerData>& players);
+    void chooseTeam(const std::string& team, const tableData& table);
+    void toggleOnLineWatch(const std::string& utidt, const std::string& name);
+    engine::Routine resetClick(std::string type, std::string utidt);
+    void toggleGuestWarning();
+    // Asks the web API for fresh board data for the round driver.
+    void requestBoardData();
+    // A guest may sit at the server's tables (the server said so at sign-in).
+    bool guestMayPlay() const;
+    // The cards shown: `centre` (clamped so that three show when there are
+    // three) with its neighbours on either side.
+    void showTablePage(int centre);
+    int tablePage() const;
+    static constexpr int kCardsPerPage = 3;
+    std::map<std::string, bool> alreadyClickedOnLine, alreadyClickedOnLineWatch;
+    float RETRY = 1;
+    std::vector<std::string> gameImages;
+    std::vector<std::string> genericPlayersImages;
+    // Finds the sample pictures and the generic avatars the resources have.
+    void loadTableListPictures();
 
     // --- what needs a server or a signed-in player, and leaving ---
     // Dims `control`, makes it unpressable and writes `reason` on one line
@@ -294,6 +338,13 @@ class UIController : public engine::Behaviour {
     std::string tableType() const;
 
     engine::Routine holdPlayWhileAsking();
+    engine::Routine tableScrollSound();
+    engine::Routine retryTableScroll(float delay);
+    // Drag, wheel and arrow keys over the open list turn its pages.
+    void pageTableScroll();
+    std::optional<float> dragFrom_;
+    // Players' pictures asked for once each.
+    std::set<std::string> requestedPictures_;
     bool askingToLeave_ = false;
     std::vector<engine::GameObject*> unavailable_;
     // Seat images already turned into pictures.

@@ -168,6 +168,8 @@ void UIController::closeMyTable() {
 
 void UIController::switchTable(const std::string& mode) {
     bool shown = mode != "lobby";
+    // A table in front puts the lobby's list away.
+    if (shown) closeTableScroll();
     setOpen(ActualTable, shown);
     setOpen(engine().find("/Canvas/Banner"), shown);
     clearBottomBarData();

@@ -4,6 +4,7 @@
 #include "profile/client_config.h"
 #include "profile/corvalix_config_data.h"
 #include "profile/das_controller.h"
+#include "profile/server_address.h"
 #include "table/game_controller.h"
 #include "ui/ui_controller.h"
 
@@ -59,7 +60,8 @@ void UIController::showUnavailable() {
     const bool guest = DasController::Instance && DasController::Instance->Guest;
     const Phrase server = Phrase::key("needs_server");
     auto& e = engine();
-    markUnavailable(rkTablesButton, server);
+    // The table list needs only a server to ask for its board.
+    if (!serverHostConfigured()) markUnavailable(rkTablesButton, server);
     markUnavailable(rkMyTableButton, server);
     markUnavailable(rkInvitationButton, server);
     engine::GameObject* invite = e.find("/Canvas/RankBar/SettingsButton/Settings/InviteButton");

@@ -369,6 +369,19 @@ TEST(TablesOverWebSocket, AComputerTableIsOnTheBoardAndAWatcherFollowsIt) {
     ASSERT_FALSE(id.empty()) << board.dump();
     EXPECT_EQ(board["tables"][id]["players"], "4");
     EXPECT_EQ(board["tables"][id]["gcmins"], "-1");
+    // Its four seats are on the board at that table, two in each team, and
+    // none of them is ranked.
+    std::map<std::string, int> teams;
+    for (auto& [key, p] : board["players"].items()) {
+        if (p["utidt"] != id) continue;
+        EXPECT_TRUE(p["ddupit"].is_null()) << p.dump();
+        EXPECT_EQ(p["gcmins"], "-2");
+        EXPECT_TRUE(p["state"] == "1" || p["state"] == "2") << p.dump();
+        EXPECT_EQ(p["name"].get<std::string>().rfind("CPU", 0), 0u) << p.dump();
+        ++teams[p["team"].get<std::string>()];
+    }
+    EXPECT_EQ(teams, (std::map<std::string, int>{{board["tables"][id]["team1"], 2},
+                                                 {board["tables"][id]["team2"], 2}}));
 
     asio::io_context io;
     WsPlayer watcher(io, server.base(), "wes");

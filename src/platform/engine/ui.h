@@ -270,6 +270,9 @@ class SnapScrollView : public Behaviour {
     double restsUntil() const override { return kRestsForever; }
     Ref<GameObject> content;  // holds the panels: "Content", else the object itself
     Event<int> onPageChanged;
+    // Panels drawn this many panel widths to the left of where the page puts
+    // them: a short row (two cards on a three-card view) centres itself.
+    float centreShift = 0;
 
     // Adds a panel at the back from a template; nullptr when there is none.
     GameObject* addPanel(const std::string& templatePath);

@@ -315,15 +315,19 @@ void ScenePainter::animatePanels(Engine& engine) {
         rt->anchoredPosition = s.base - Vec2{0, drop};
         s.lastSet = rt->anchoredPosition;
     }
-    // Snapping views: the current page sits in the view, the others beside it.
+    // Snapping views: the current page sits in the middle of the view, the
+    // others beside it, a tenth of a panel apart (a view wider than its
+    // panels shows the neighbours too).
     for (SnapScrollView* v : engine.findObjectsOfType<SnapScrollView>()) {
         auto* vrt = v->gameObject().getComponent<RectTransform>();
         if (!vrt) continue;
-        float width = vrt->screenRect(screen_).width;
+        const float viewWidth = vrt->screenRect(screen_).width;
         auto panels = v->panels();
         for (std::size_t i = 0; i < panels.size(); ++i) {
             auto* prt = panels[i]->getComponent<RectTransform>();
             if (!prt) continue;
+            const float panelWidth = prt->screenRect(screen_).width;
+            const float width = panelWidth > 0 ? std::min(panelWidth, viewWidth) : viewWidth;
             Slide& s = slides_[panels[i]->id()];
             if (s.openness < 0) {
                 s.openness = 1;
@@ -332,7 +336,8 @@ void ScenePainter::animatePanels(Engine& engine) {
                 s.base = prt->anchoredPosition;
             }
             prt->anchoredPosition =
-                s.base + Vec2{(static_cast<float>(i) - v->currentPage()) * width * 1.1f, 0};
+                s.base +
+                Vec2{(static_cast<float>(i) - v->currentPage() - v->centreShift) * width * 1.1f, 0};
             s.lastSet = prt->anchoredPosition;
         }
     }
