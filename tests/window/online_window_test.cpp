@@ -70,23 +70,25 @@ class OnlineWindowTest : public WindowTableTest {
   protected:
     OnlineWindowTest() { realClock = true; }
 
-    // The server comes first: the table takes its address when it starts.
     // Only taps move the window's seat: the server's turn clock is long.
     void beforeTable() override {
         server = std::make_unique<dominod::test::Dominod>(
             dominod::test::freshDir(),
             std::vector<std::string>{"--guests-play", "--computer-pacing", "0", "--leave-pause",
                                      "0", "--message-rate", "2000", "--turn-time", "600000"});
+    }
+    void SetUp() override {
+        WindowTableTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The seat takes the server's address when it sits down. The lobby
+        // has started without one, so it keeps its own table list closed:
+        // the seat goes to the table directly, as `--demo --online` does.
         for (auto [member, value] : {std::pair<const char*, std::string>{"host", "127.0.0.1"},
                                      {"proto", "http://"},
                                      {"port", std::to_string(server->httpPort())},
                                      {"wsproto", "ws://"},
                                      {"wsport", std::to_string(server->wsPort())}})
             setServerAddressOverride(member, value);
-    }
-    void SetUp() override {
-        WindowTableTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
         // Taps need no drawing; the software renderer would slow every frame.
         w->backend->setDrawing(false);
         seen.table = driver;
@@ -207,6 +209,18 @@ TEST_F(OnlineWindowTest, EveryRoundPlayedByTapsIsTheRoundTheServerRecorded) {
             *server, names[k],
             std::vector<std::string>{"--join", table, "--seat", std::to_string(k + 1)}));
 
+    // The hands are dealt once the table is full.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            answerNotice();
+            return driver->das->state >= 2 || seen.gameOver;
+        },
+        30))
+        << "no hand came; state " << driver->das->state << ", labels "
+        << driver->PlayerLabels.size() << ", players " << driver->wholeG->players.size()
+        << ", connected " << driver->connected() << ", notice open "
+        << driver->UIPanel->IsNotificationDialogActive << "\n"
+        << server->log();
     int placedByTaps = 0, arrows = 0;
     const auto until = Clock::now() + std::chrono::seconds(180);
     while (!seen.gameOver && Clock::now() < until) {
