@@ -254,6 +254,13 @@ TEST_F(OnlineWindowTest, EveryRoundPlayedByTapsIsTheRoundTheServerRecorded) {
             << missedTaps();
     }
     ASSERT_TRUE(seen.gameOver) << "the game did not end; " << seen.rounds.size() << " rounds seen; "
+                               << "state " << driver->das->state << ", next "
+                               << driver->G->NextPlayer << ", lit " << driver->G->IsHighLighted
+                               << ", auto " << driver->GetLocalAutoPlay() << ", continue "
+                               << driver->Continue << ", tiles " << driver->G->TileCount
+                               << ", hand " << driver->handPieces(0).size() << ", notices "
+                               << notices << " (open "
+                               << driver->UIPanel->IsNotificationDialogActive << "); "
                                << seats[0]->out() << "\n"
                                << server->log();
     EXPECT_GT(placedByTaps, 0) << "the window's player never moved";
