@@ -150,7 +150,14 @@ class GameController : public engine::Behaviour, public TableView {
     int32_t watchers = 0;            // spectators of the online table (the dispatcher's)
     std::vector<std::string> seats;  // the online table's seats (the dispatcher's)
     Reward onlineReward;             // the wallet and level the last "pWin" reported
-    NullableString encodedShot;      // the final score's screenshot, Base64 JPEG
+    // The coin stacks of the entry bets, one per seat, from the table's
+    // completion to the end of its game (or its cancellation).
+    std::vector<engine::Ref<engine::GameObject>> playersBets;
+    // Sets one seat's entry-bet stack down in front of it.
+    engine::Routine entryBet(int seat);
+    // Pops the entry-bet stacks, one after another, and drops them.
+    engine::Routine playOutEntryBets();
+    NullableString encodedShot;                  // the final score's screenshot, Base64 JPEG
     engine::Ref<engine::GameObject> vegasPanel;  // the game-over panel shown last, or null
     int32_t rememberedLevel = 0;                 // the player's level when the scene opened
     float oneSecondElapsed = 0;                  // the next online intake tick
@@ -613,7 +620,6 @@ class GameController : public engine::Behaviour, public TableView {
     void sendCommand(const std::string& cmd);
     void applyOnlineRoundReward();
     int32_t applyOnlineGameReward();
-    engine::Routine playOutEntryBets();
 
   private:
     engine::Routine raiseTurns(bool left);

@@ -278,6 +278,8 @@ class UIController : public engine::Behaviour {
     void clearBottomBarData();
     // The picture shown for a seated player (the round driver's textures).
     engine::PicturePtr seatPicture(const std::string& playerName) const;
+    // That picture, or the generic avatar for a player who has none.
+    engine::PicturePtr seatPictureOrGeneric(const std::string& playerName);
     // The destination moved just enough that the whole label (avatar, name,
     // clock) stays on the screen.
     ui::Point3 keptOnScreen(engine::GameObject& label, ui::Point3 where);
@@ -362,6 +364,12 @@ class UIController : public engine::Behaviour {
     void wire(std::string_view path, Callback action);
     void wire(engine::GameObject* object, Callback action);
     engine::GameObject* rankBarEntry(const std::string& btnName) const;
+    // Narrows the shown left-hand entries of the rank bar so they end before
+    // the right-hand ones (Lobby, settings) on a narrow screen; a wide one
+    // gets them as they were made.
+    void fitRankBar();
+    std::map<engine::GameObject*, std::pair<float, float>> rankBarMade_;  // x and width
+    float rankBarFittedWidth_ = -1;
     void writeScoreRecord(bool global, const std::string& textString, const std::string& rowID);
     void clearFixedRow(engine::GameObject* root, std::string_view row);
     engine::GameObject* scoreRoot(bool global) const;
