@@ -225,8 +225,7 @@ class UIController : public engine::Behaviour {
                           const playerData& player, int I, int N, engine::Color color);
     // Two indexes into color_names of different colours; a given name keeps
     // its own colour (at most one is given).
-    std::pair<int, int> twoRandomColors(const NullableString& color1,
-                                        const NullableString& color2);
+    std::pair<int, int> twoRandomColors(const NullableString& color1, const NullableString& color2);
     // The card buttons: Play (with the team question or the last free seat),
     // the chosen team, Watch, and the reset of their click guards.
     void toggleOnLine(const tableData& table, const std::vector<playerData>& players);
@@ -274,9 +273,16 @@ class UIController : public engine::Behaviour {
     void clearBottomBarData();
     // The picture shown for a seated player (the round driver's textures).
     engine::PicturePtr seatPicture(const std::string& playerName) const;
+    // Puts the generic avatar of `seat` on `image`, or `player`'s board
+    // picture when there is one.
+    void showSeatAvatar(engine::Image& image, int seat, const std::string& player);
     // The destination moved just enough that the whole label (avatar, name,
     // clock) stays on the screen.
     ui::Point3 keptOnScreen(engine::GameObject& label, ui::Point3 where);
+    // At a watched table: the destination that puts the label beside its
+    // seat's hand, on the side away from the table's middle, clear of the top
+    // and bottom bars; `where` when there is no camera to place it by.
+    ui::Point3 besideWatchedHand(engine::GameObject& label, int seat, ui::Point3 where);
 
     // --- score tabs ---
     void addScoreHeader();
