@@ -111,12 +111,24 @@ class HeadlessTickets : public TicketSource {
     }
 
     void loadBoard(const ClientConfig& das, std::function<void(const pBoardData&)> done) override {
+        if (auto board = fetchBoard(das, "")) done(*board);
+    }
+    void loadBoardFor(const ClientConfig& das, const std::string& tid,
+                      std::function<void(const pBoardData&)> done) override {
+        done(fetchBoard(das, tid).value_or(pBoardData{}));
+    }
+
+  private:
+    // The board, with the table of an invitation link when `tid` names one.
+    static std::optional<pBoardData> fetchBoard(const ClientConfig& das, const std::string& tid) {
         playerProfileData p;
         p.ddupit = das.ddupit;
         p.player = das.player;
-        const HttpReply r = post(das.webAddress() + "pBoard", dumpCompact(toWire(p)));
+        const std::string query = tid.empty() ? "" : "?tid=" + tid;
+        const HttpReply r = post(das.webAddress() + "pBoard" + query, dumpCompact(toWire(p)));
         pBoardData board;
-        if (r.status == 200 && fromWire(Json::parse(r.body, nullptr, false), board)) done(board);
+        if (r.status == 200 && fromWire(Json::parse(r.body, nullptr, false), board)) return board;
+        return std::nullopt;
     }
 };
 
@@ -226,6 +238,8 @@ const char* onlineUsage() {
            "  --invite N         give N seats of the private table to the computer\n"
            "  --join UTIDT       sit at this private table ...\n"
            "  --seat K           ... at seat K (1 to 3; 2 is the creator's partner)\n"
+           "  --link URL         sit where an invitation link says, through the invitation\n"
+           "                     dialog's checks (the table open, the entry bet affordable)\n"
            "  --wait1 SECONDS    the table's base delay (default 0.5)\n"
            "  --timeout SECONDS  give up after this much time (default 900)\n"
            "  --leave-at STATE   leave once the online state reaches STATE (6: two tiles down)\n"
@@ -274,11 +288,13 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
             if (!number(a == "--wait1" ? 0.001 : 1, a == "--wait1" ? 5 : 86400, n)) return false;
             (a == "--wait1" ? o.wait1 : o.timeout) = n;
         } else if (a == "--name" || a == "--table" || a == "--rules" || a == "--join" ||
-                   a == "--custom") {
+                   a == "--custom" || a == "--link") {
             const std::string* v = value();
             if (!v) return false;
             if (a == "--custom")
                 customJson = *v;
+            else if (a == "--link")
+                o.link = *v;
             else
                 (a == "--name"    ? o.name
                  : a == "--table" ? o.table
@@ -300,6 +316,10 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
     }
     if (o.watch && (!o.join.empty() || o.invite > 0 || o.leaveAt >= 0)) {
         error = "--watch takes no seat: --join, --invite and --leave-at do not go with it";
+        return false;
+    }
+    if (!o.link.empty() && (!o.join.empty() || !o.table.empty() || o.watch)) {
+        error = "--link names the seat: --join, --table and --watch do not go with it";
         return false;
     }
     if (!o.join.empty() && !o.table.empty()) {
@@ -408,7 +428,27 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
         das.privategame = false;
         if (!watchTarget(tickets, das, o.table, runUntil, err)) return 1;
     }
-    table->toggleMode(o.watch ? TableMode::Watch : TableMode::Online);
+    if (!o.link.empty()) {
+        // The paste dialog's own way: the link from the clipboard, checked
+        // against the board, and the table joined.
+        if (!table->UIPanel) {
+            err << "domino online: the table scene has no interface to take the link\n";
+            return 1;
+        }
+        engine.backend().setClipboard(o.link);
+        table->UIPanel->pasteLink();
+        if (table->UIPanel->IsNotificationDialogActive) {
+            auto shown = [&](const char* name) {
+                return engine.textAt(std::string("/Canvas/NotificationDialog/") + name)
+                    .value_or("");
+            };
+            err << "domino online: the link was refused: " << shown("Title") << " "
+                << shown("Message") << "\n";
+            return 1;
+        }
+    } else {
+        table->toggleMode(o.watch ? TableMode::Watch : TableMode::Online);
+    }
     if (!tickets.failure.empty() || !das.csrf) {
         err << "domino online: "
             << (tickets.failure.empty() ? "no session ticket" : tickets.failure) << "\n";

@@ -21,6 +21,7 @@ struct OnlineOptions {
     std::optional<Rule> custom;  // with rules "CUSTOM"
     std::string join;            // the private table to sit at (its utidt)
     int seat = 0;                // the seat taken there (1 to 3)
+    std::string link;            // an invitation link to follow (the paste dialog's checks)
     int invite = 0;              // seats of the opened private table given to the computer
     double wait1 = 0.5;          // the table's base delay in seconds
     double timeout = 900;        // seconds of wall time before giving up

@@ -85,6 +85,15 @@ class TicketSource {
     // when it arrived, never on a failure.
     virtual void loadBoard(const ClientConfig& das,
                            std::function<void(const pBoardData&)> done) = 0;
+    // The board with the table of an invitation link on it too (when the
+    // server holds it); `done` runs in every case, with an empty board on a
+    // failure. A source that cannot ask for a link's table loads the board
+    // as it is.
+    virtual void loadBoardFor(const ClientConfig& das, const std::string& tid,
+                              std::function<void(const pBoardData&)> done) {
+        (void)tid;
+        loadBoard(das, std::move(done));
+    }
 };
 
 class GameController : public engine::Behaviour, public TableView {
@@ -515,6 +524,10 @@ class GameController : public engine::Behaviour, public TableView {
     // has arrived; nothing when there is no GameWeb or the load fails, and
     // no callback once the driver is gone.
     void LoadPBoardData(std::function<void()> callback);
+    // Loads the board with the table `tid` of an invitation link into
+    // pBoard and calls `callback` (also after a failure, with pBoard empty),
+    // unless the driver is gone by then.
+    void loadBoardWith(const std::string& tid, std::function<void()> callback);
     // Routine: re-reads the player's own wallet and rank from the board, at
     // once with `trytwice`, else after WAIT3 and WAIT1; takeOwnRewards is
     // what it does with the board once it has arrived.

@@ -214,6 +214,7 @@ void UIController::wireButtons() {
     }
     wire(rkTablesButton, [this] { toggleTableScroll(); });
     wire(rkMyTableButton, [this] { toggleMyTable(); });
+    wire(rkInvitationButton, [this] { toggleInvitation(); });
     wire(rkSoloButton, [this] { toggleSoloMode(); });
     wire(rkLobbyButton, [this] { toggleLobbyMode(); });
     wire(rkWalletButton, [this] { toggleRewards(); });
