@@ -229,8 +229,7 @@ class UIController : public engine::Behaviour {
                           const playerData& player, int I, int N, engine::Color color);
     // Two indexes into color_names of different colours; a given name keeps
     // its own colour (at most one is given).
-    std::pair<int, int> twoRandomColors(const NullableString& color1,
-                                        const NullableString& color2);
+    std::pair<int, int> twoRandomColors(const NullableString& color1, const NullableString& color2);
     // The card buttons: Play (with the team question or the last free seat),
     // the chosen team, Watch, and the reset of their click guards.
     void toggleOnLine(const tableData& table, const std::vector<playerData>& players);
@@ -280,9 +279,16 @@ class UIController : public engine::Behaviour {
     engine::PicturePtr seatPicture(const std::string& playerName) const;
     // That picture, or the generic avatar for a player who has none.
     engine::PicturePtr seatPictureOrGeneric(const std::string& playerName);
+    // Puts the generic avatar of `seat` on `image`, or `player`'s board
+    // picture when there is one.
+    void showSeatAvatar(engine::Image& image, int seat, const std::string& player);
     // The destination moved just enough that the whole label (avatar, name,
     // clock) stays on the screen.
     ui::Point3 keptOnScreen(engine::GameObject& label, ui::Point3 where);
+    // At a watched table: the destination that puts the label beside its
+    // seat's hand, on the side away from the table's middle, clear of the top
+    // and bottom bars; `where` when there is no camera to place it by.
+    ui::Point3 besideWatchedHand(engine::GameObject& label, int seat, ui::Point3 where);
 
     // --- score tabs ---
     void addScoreHeader();
