@@ -25,6 +25,17 @@
 #include "server/web/ticket_mint.h"
 #include "server/web/web_api.h"
 
+#ifdef DOMINOD_JEMALLOC
+// The allocator's settings (MALLOC_CONF in the environment still wins): a
+// background thread gives pages freed for a second back to the system, and
+// four arenas serve the threads, so thousands of idle tables do not keep
+// what their busiest moments once used.
+extern "C" {
+extern const char* malloc_conf;
+const char* malloc_conf = "background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0,narenas:4";
+}
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;

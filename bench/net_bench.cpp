@@ -99,5 +99,16 @@ void BM_ParseGUpdateTextByNlohmann(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseGUpdateTextByNlohmann)->Unit(benchmark::kMicrosecond);
 
+// The same text checked as parseObject checks it, keeping only three
+// members and building no tree (how dominod reads an acknowledgement).
+void BM_ScanGUpdateText(benchmark::State& state) {
+    BenchTable t;
+    const std::string text = t.serverUpdate(10);
+    static constexpr std::string_view kNames[] = {"cmd", "ddupit", "csrf"};
+    std::array<std::optional<std::string>, 3> values;
+    for (auto _ : state) benchmark::DoNotOptimize(scanObject(text, kNames, values));
+}
+BENCHMARK(BM_ScanGUpdateText)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace domino

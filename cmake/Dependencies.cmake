@@ -12,6 +12,14 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # RapidJSON's tokenizer reads received messages (headers only).
 pkg_check_modules(RAPIDJSON REQUIRED IMPORTED_TARGET RapidJSON)
 
+# dominod allocates from jemalloc when it is there: glibc's allocator spent
+# a quarter of its time under load in malloc and free, and its arenas kept
+# what the frames of running moves freed. Not under the sanitizers, which
+# bring their own allocator.
+if(NOT DOMINO_SANITIZE AND NOT DOMINO_TSAN)
+  pkg_check_modules(JEMALLOC IMPORTED_TARGET jemalloc)
+endif()
+
 # stb ships as headers with a pkg-config file pointing at /usr/include/stb.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 

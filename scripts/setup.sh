@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev rapidjson-dev libpcre2-dev libstb-dev
   libboost1.81-dev libssl-dev openssl libcurl4-openssl-dev
-  libsqlite3-dev libsecret-1-dev
+  libsqlite3-dev libsecret-1-dev libjemalloc-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev fonts-dejavu-core
   libgl-dev libgles-dev libegl-dev
   xvfb xauth

@@ -2,6 +2,13 @@
 
 namespace dominod {
 
+bool Dispatcher::onText(const std::shared_ptr<WsConnection>& connection, std::string_view text) {
+    auto parsed = domino::parseObject(text);
+    if (!parsed.value) return false;
+    onMessage(connection, std::move(*parsed.value));
+    return true;
+}
+
 void IdleDispatcher::onMessage(const std::shared_ptr<WsConnection>& connection,
                                domino::Json message) {
     auto cmd = message.find("cmd");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/wire/wire_json.h"
 #include "server/net/frame.h"
@@ -35,6 +36,11 @@ class Dispatcher {
     virtual void onOpen(const std::shared_ptr<WsConnection>& connection) = 0;
     virtual void onMessage(const std::shared_ptr<WsConnection>& connection,
                            domino::Json message) = 0;
+    // One received text frame. False when it is not one JSON object (the
+    // listener then closes with 1007). By default the text is parsed into a
+    // tree for onMessage; a dispatcher that can answer a message from a few
+    // members reads it without building one.
+    virtual bool onText(const std::shared_ptr<WsConnection>& connection, std::string_view text);
     virtual void onClose(const std::shared_ptr<WsConnection>& connection) = 0;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
-// One outgoing text frame in three parts: the addressee's own head and tail
-// around a body that every addressee of the same message shares, written
-// once and never copied per connection (a round state goes to four seats).
+// One outgoing text frame in three parts: the addressee's own head, then a
+// body and a tail that every addressee of the same message may share,
+// written once and never copied per connection (a round state goes to four
+// seats).
 #include <memory>
 #include <string>
 
@@ -10,17 +11,19 @@ namespace dominod {
 struct SharedFrame {
     std::string head;
     std::shared_ptr<const std::string> body;  // null for a frame of one part
-    std::string tail;
+    std::shared_ptr<const std::string> tail;  // null for none
 
-    bool empty() const { return head.empty() && !body && tail.empty(); }
-    std::size_t size() const { return head.size() + (body ? body->size() : 0) + tail.size(); }
+    bool empty() const { return head.empty() && !body && !tail; }
+    std::size_t size() const {
+        return head.size() + (body ? body->size() : 0) + (tail ? tail->size() : 0);
+    }
     // The whole text, for a receiver that takes one string.
     std::string joined() const {
         std::string out;
         out.reserve(size());
         out += head;
         if (body) out += *body;
-        out += tail;
+        if (tail) out += *tail;
         return out;
     }
 };

@@ -64,7 +64,9 @@ class WsSession final : public SessionBase,
     std::uint64_t id() const override { return id_; }
     const std::string& remote() const override { return remote_; }
 
-    void send(std::string text) override { sendShared(SharedFrame{std::move(text), nullptr, {}}); }
+    void send(std::string text) override {
+        sendShared(SharedFrame{std::move(text), nullptr, nullptr});
+    }
 
     void sendShared(SharedFrame frame) override {
         asio::post(ws_.get_executor(), [self = this->shared_from_this(),
@@ -141,24 +143,23 @@ class WsSession final : public SessionBase,
             return read();
         }
         const auto data = buffer_.cdata();
-        auto parsed = domino::parseObject(
-            std::string_view(static_cast<const char*>(data.data()), data.size()));
-        buffer_.consume(buffer_.size());
-        // A connection mostly waits, and a waiting read holds only the
-        // stream's own small frame buffer: the message buffer is given back
-        // after each message rather than kept by every connection (its one
-        // allocation is nothing beside the parse of the message).
-        buffer_.shrink_to_fit();
-        if (!parsed.value) {
-            beginClose(websocket::close_code::bad_payload, "each message is one JSON object");
-            return read();
-        }
+        bool isObject = true;
         try {
-            server_.game.onMessage(this->shared_from_this(), std::move(*parsed.value));
+            isObject = server_.game.onText(
+                this->shared_from_this(),
+                std::string_view(static_cast<const char*>(data.data()), data.size()));
         } catch (const std::exception& e) {
             logLine(LogLevel::Error, context_, std::string("message failed: ") + e.what());
             beginClose(websocket::close_code::internal_error, "internal error");
         }
+        buffer_.consume(buffer_.size());
+        // A connection mostly waits, and a waiting read holds only the
+        // stream's own small frame buffer: the message buffer is given back
+        // after each message rather than kept by every connection (its one
+        // allocation is nothing beside the reading of the message).
+        buffer_.shrink_to_fit();
+        if (!isObject)
+            beginClose(websocket::close_code::bad_payload, "each message is one JSON object");
         read();
     }
 
@@ -177,7 +178,7 @@ class WsSession final : public SessionBase,
         const SharedFrame& f = queue_.front();
         const std::array<asio::const_buffer, 3> parts{
             asio::buffer(f.head), f.body ? asio::buffer(*f.body) : asio::const_buffer(),
-            asio::buffer(f.tail)};
+            f.tail ? asio::buffer(*f.tail) : asio::const_buffer()};
         ws_.async_write(
             parts, [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
                 self->writing_ = false;

@@ -446,12 +446,19 @@ struct GameService::Impl {
         c.session->send(m.write());
     }
 
-    bool ticketValid(const domino::Container& m) {
-        if (!m.ddupit || m.ddupit->empty() || !m.csrf || m.csrf->empty()) return false;
-        if (auto owner = mint.owner(*m.csrf, now())) return *owner == *m.ddupit;
-        auto owner = store.ticketOwner(sha256Hex(*m.csrf), now());
-        return owner && *owner == *m.ddupit;
+    bool ticketValid(const std::string& ddupit, const std::string& csrf) {
+        if (ddupit.empty() || csrf.empty()) return false;
+        if (auto owner = mint.owner(csrf, now())) return *owner == ddupit;
+        auto owner = store.ticketOwner(sha256Hex(csrf), now());
+        return owner && *owner == ddupit;
     }
+    bool ticketValid(const domino::Container& m) {
+        return m.ddupit && m.csrf && ticketValid(*m.ddupit, *m.csrf);
+    }
+
+    // The connection of a message, once its pace allows one more; null when
+    // it is unknown or has just been closed for its pace.
+    std::shared_ptr<Conn> paced(const std::shared_ptr<WsConnection>& ws);
 
     void handle(const std::shared_ptr<WsConnection>& ws, Conn& c, domino::Json& obj);
 };
@@ -582,6 +589,16 @@ void GameService::fillPrivate(domino::pBoardData& board, const std::string& ddup
             addToBoard(board, id, *slot->table, slot->summary);
 }
 
+bool GameService::fillInvited(domino::pBoardData& board, const std::string& utidt) {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->tables.find(utidt);
+    if (it == impl_->tables.end() || !it->second->table->setup().isPrivate) return false;
+    // Once it plays, a private table shows to its members only.
+    if (it->second->summary.phase != TablePhase::Filling) return false;
+    addToBoard(board, it->first, *it->second->table, it->second->summary);
+    return true;
+}
+
 void GameService::onOpen(const std::shared_ptr<WsConnection>& ws) {
     auto c = std::make_shared<Impl::Conn>();
     c->session = std::make_shared<ConnectionSession>(ws, impl_->mint, impl_->options.ticketTtl,
@@ -621,43 +638,79 @@ void GameService::onClose(const std::shared_ptr<WsConnection>& ws) {
     }
 }
 
-void GameService::onMessage(const std::shared_ptr<WsConnection>& ws, domino::Json message) {
-    std::shared_ptr<Impl::Conn> c;
+std::shared_ptr<GameService::Impl::Conn> GameService::Impl::paced(
+    const std::shared_ptr<WsConnection>& ws) {
+    std::shared_ptr<Conn> c;
     {
-        std::lock_guard lock(impl_->mutex);
-        auto it = impl_->conns.find(ws->id());
-        if (it == impl_->conns.end()) return;
+        std::lock_guard lock(mutex);
+        auto it = conns.find(ws->id());
+        if (it == conns.end()) return nullptr;
         c = it->second;
     }
     // The connection's pace: a bucket that refills at the steady rate.
     const auto t = std::chrono::steady_clock::now();
-    c->tokens = std::min(impl_->options.messageBurst,
-                         c->tokens + std::chrono::duration<double>(t - c->last).count() *
-                                         impl_->options.messagesPerSecond);
+    c->tokens = std::min(
+        options.messageBurst,
+        c->tokens + std::chrono::duration<double>(t - c->last).count() * options.messagesPerSecond);
     c->last = t;
     if (c->tokens < 1) {
         logLine(LogLevel::Warn, c->ddupit, "closing: too many messages");
         ws->close(1008, "too many messages");
-        return;
+        return nullptr;
     }
     c->tokens -= 1;
-    impl_->handle(ws, *c, message);
+    return c;
+}
+
+void GameService::onMessage(const std::shared_ptr<WsConnection>& ws, domino::Json message) {
+    if (auto c = impl_->paced(ws)) impl_->handle(ws, *c, message);
+}
+
+bool GameService::onText(const std::shared_ptr<WsConnection>& ws, std::string_view text) {
+    // Every player acknowledges every message, four for each move: an
+    // acknowledgement of a connection whose player is known changes nothing
+    // whatever it carries, so it is read for its command and ticket alone
+    // and no tree is built of it.
+    // A text that names neither command anywhere is no acknowledgement:
+    // it is read whole at once rather than scanned first.
+    const bool mayBeAck = text.find("\"pAck\"") != std::string_view::npos ||
+                          text.find("\"pPong\"") != std::string_view::npos;
+    static constexpr std::string_view kNames[] = {"cmd", "ddupit", "csrf"};
+    std::array<std::optional<std::string>, 3> v;
+    if (mayBeAck && domino::scanObject(text, kNames, v) != domino::ParseRefusal::None) return false;
+    const bool ack = v[0] && (*v[0] == "pAck" || *v[0] == "pPong");
+    if (ack) {
+        auto c = impl_->paced(ws);
+        if (!c) return true;
+        if (!c->ddupit.empty()) {
+            if (!impl_->ticketValid(v[1].value_or(""), v[2].value_or("")))
+                logLine(LogLevel::Debug, c->remote,
+                        "ignored an acknowledgement without a valid ticket");
+            return true;
+        }
+        auto parsed = domino::parseObject(text);
+        if (parsed.value) impl_->handle(ws, *c, *parsed.value);
+        return true;
+    }
+    auto parsed = domino::parseObject(text);
+    if (!parsed.value) return false;
+    onMessage(ws, std::move(*parsed.value));
+    return true;
 }
 
 void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
                                domino::Json& obj) {
     // An acknowledgement of a connection whose player is known changes
-    // nothing whatever it carries: its ticket is checked without reading the
-    // whole envelope (every player sends four for each move).
+    // nothing whatever it carries: only its ticket is checked (onText reads
+    // those without a tree; this is the same for a message given as one).
     const domino::Json* command = domino::member(obj, "cmd");
     const bool ack = command && command->is_string() && (*command == "pAck" || *command == "pPong");
     if (ack && !c.ddupit.empty()) {
-        domino::Container m;
         const domino::Json* who = domino::member(obj, "ddupit");
         const domino::Json* ticket = domino::member(obj, "csrf");
-        if (who && who->is_string()) m.ddupit = who->get<std::string>();
-        if (ticket && ticket->is_string()) m.csrf = ticket->get<std::string>();
-        if (!ticketValid(m))
+        if (!ticketValid(
+                who && who->is_string() ? who->get<std::string>() : std::string(),
+                ticket && ticket->is_string() ? ticket->get<std::string>() : std::string()))
             logLine(LogLevel::Debug, c.remote, "ignored an acknowledgement without a valid ticket");
         return;
     }
@@ -763,6 +816,11 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
         } else if (!wanted.empty()) {
             slot = find(wanted);
             j.seat = m.seat;
+            // A private table seats only who follows one of its seat links.
+            if (slot && slot->table->setup().isPrivate && (m.seat < 1 || m.seat > 3)) {
+                notice(c, "m07");
+                return;
+            }
         } else {
             slot = publicWithRoom();
         }

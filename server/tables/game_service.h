@@ -48,12 +48,14 @@ class GameService final : public Dispatcher, public LiveBoard {
 
     void onOpen(const std::shared_ptr<WsConnection>& connection) override;
     void onMessage(const std::shared_ptr<WsConnection>& connection, domino::Json message) override;
+    bool onText(const std::shared_ptr<WsConnection>& connection, std::string_view text) override;
     void onClose(const std::shared_ptr<WsConnection>& connection) override;
 
     std::uint64_t generation() const override;
     void fill(domino::pBoardData& board) override;
     bool seatedPrivately(const std::string& ddupit) const override;
     void fillPrivate(domino::pBoardData& board, const std::string& ddupit) override;
+    bool fillInvited(domino::pBoardData& board, const std::string& utidt) override;
 
     struct Impl;
 

@@ -173,7 +173,7 @@ void Table::send(std::vector<Outgoing>& out) {
 }
 
 void Table::deliver(const std::shared_ptr<SeatSession>& to, std::string text) {
-    deliver(to, SharedFrame{std::move(text), nullptr, {}});
+    deliver(to, SharedFrame{std::move(text), nullptr, nullptr});
 }
 
 void Table::deliver(const std::shared_ptr<SeatSession>& to, SharedFrame frame) {

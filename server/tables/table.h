@@ -11,8 +11,8 @@
 // sent, never left to the clients.
 #include <array>
 #include <chrono>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -318,6 +318,13 @@ class Table {
     void sendHand(int seat, bool noupdate);
     void sendUpdate(int seat);
     SharedFrame updateText(int seat, const std::shared_ptr<const std::string>& state);
+    // The envelope of this table's "gUpdate" cut around what differs per
+    // frame (made on the first update); every frame shares its tail.
+    struct UpdatePieces {
+        std::array<std::string, 6> head;
+        std::shared_ptr<const std::string> tail;
+    };
+    std::unique_ptr<UpdatePieces> updatePieces_;
     void broadcastUpdate();
     void sendWin(int seat);
     void alert(int exceptSeat, const std::string& text, bool watchersToo);
@@ -328,7 +335,6 @@ class Table {
     void sendTo(int seat, std::string text);
     void sendTo(int seat, SharedFrame frame);
     domino::Gdata gdata() const;
-    nlohmann::json gdataJson() const;
     domino::PlayerRecords allHands() const;
     // The transcript's events.
     void transcriptGame();

@@ -21,51 +21,57 @@ int tileIndexOf(const std::string& name) {
 
 }  // namespace
 
-namespace {
-
-// A round state in a form that compares member by member whatever order its
-// maps arrived in.
-json plain(const domino::Gdata& g) {
-    return json(domino::toWire(g));
-}
-
-}  // namespace
-
 domino::Gdata Table::gdata() const {
     return domino::G2Container(round_, game_);
 }
 
 std::string Table::stateText() const {
-    return domino::dumpCompact(domino::toWire(gdata()));
-}
-
-json Table::gdataJson() const {
-    return plain(gdata());
+    std::string out;
+    out.reserve(6144);
+    domino::appendWire(out, gdata());
+    return out;
 }
 
 // --- Reading a client's proposal ---
 
+namespace {
+
+bool sameTile(const domino::Tile& a, const domino::Tile& b) {
+    return a.id == b.id && a.left_value == b.left_value && a.right_value == b.right_value &&
+           a.left_tile == b.left_tile && a.right_tile == b.right_tile && a.placed == b.placed &&
+           a.who == b.who && a.place_position == b.place_position;
+}
+
+// The same entries in whatever order they came: a client's JSON reader need
+// not keep the order of the members it was sent.
+template <class Map>
+bool sameEntries(const Map& a, const Map& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [k, v] : a) {
+        auto it = b.find(k);
+        if (it == b.end() || it->second != v) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The proposal is read into the round-state record and compared with the
+// table's own records: the members a move changes against what this move
+// makes of them, every other member against the table's as it stands.
 std::optional<ProposedMove> Table::readMove(int seat, const domino::Json& received,
                                             bool* same) const {
     *same = false;
-    domino::Gdata proposed;
-    if (!domino::fromWire(received, proposed)) return std::nullopt;
-    const json c = plain(proposed);
-    if (!c.is_object() || !c.contains("tiles") || !c["tiles"].is_array() ||
-        c["tiles"].size() != 28) {
-        *same = false;
-        return std::nullopt;
-    }
-    // The server's own state, turned into the state this move makes below
-    // (the tiles' placement is read before any of it changes).
-    json want = gdataJson();
-    const json& ct = c["tiles"];
-    const json& st = want.at("tiles");
+    domino::Gdata c;
+    if (!domino::fromWire(received, c)) return std::nullopt;
+    if (!c.tiles || c.tiles->size() != 28) return std::nullopt;
+    const domino::TileList& ct = *c.tiles;
+    const domino::TileList& st = *round_.tiles;
+    if (st.size() != 28) return std::nullopt;
     std::vector<int> newly;
     bool stale = false;
     for (int i = 0; i < 28; ++i) {
-        const bool cp = ct[i].is_object() && ct[i].value("placed", false) == true;
-        const bool sp = st[i]["placed"] == true;
+        const bool cp = ct[i].placed, sp = st[i].placed;
         if (cp && !sp) newly.push_back(i);
         if (sp && !cp) stale = true;
     }
@@ -79,68 +85,82 @@ std::optional<ProposedMove> Table::readMove(int seat, const domino::Json& receiv
     const Seat& s = seats_[seat];
     if (std::find(s.held.begin(), s.held.end(), t) == s.held.end()) return std::nullopt;
 
-    // Where the client says the tile went, and the state that move makes.
+    // Where the client says the tile went, and the members that move makes.
     ProposedMove m;
     m.tile = t;
-    json& wt = want["tiles"];
     const auto& names = dominoTileNames();
     const int a = names[t][0] - '0', b = names[t][2] - '0';
-    const json& mine = ct[t];
+    const domino::Tile& mine = ct[t];
+    domino::Tile placed = st[t];
+    int nb = -1;  // the neighbour the tile lies against
+    const char* nbSide = nullptr;
+    std::string wantLeftTile = std::to_string(tileIndexOf(round_.LTile));
+    std::string wantRightTile = std::to_string(tileIndexOf(round_.RTile));
+    std::string wantFirstTile = std::to_string(tileIndexOf(round_.FirstTile));
+    std::string wantLeftValue = std::to_string(round_.LValue);
+    std::string wantRightValue = std::to_string(round_.RValue);
     if (round_.TileCount == 0) {
         m.leftEnd = true;
         m.leftValue = a;
         m.rightValue = b;
-        wt[t]["left_tile"] = -1;
-        wt[t]["right_tile"] = -1;
-        want["first_tile"] = std::to_string(t);
-        want["left_tile"] = std::to_string(t);
-        want["right_tile"] = std::to_string(t);
-        want["left_value"] = std::to_string(a);
-        want["right_value"] = std::to_string(b);
+        placed.left_tile = placed.right_tile = -1;
+        wantFirstTile = wantLeftTile = wantRightTile = std::to_string(t);
+        wantLeftValue = std::to_string(a);
+        wantRightValue = std::to_string(b);
     } else {
         const int leftNb = tileIndexOf(round_.LTile), rightNb = tileIndexOf(round_.RTile);
-        const json lt = mine.value("left_tile", json(-2)), rt = mine.value("right_tile", json(-2));
-        if (lt == -1 && rt == leftNb)
+        if (mine.left_tile == -1 && mine.right_tile == leftNb)
             m.leftEnd = true;
-        else if (rt == -1 && lt == rightNb)
+        else if (mine.right_tile == -1 && mine.left_tile == rightNb)
             m.leftEnd = false;
         else
             return std::nullopt;
         const int v = m.leftEnd ? round_.LValue : round_.RValue;
         if (a != v && b != v) return std::nullopt;
         const int outer = a == v ? b : a;
-        const int nb = m.leftEnd ? leftNb : rightNb;
-        wt[t]["left_tile"] = m.leftEnd ? -1 : nb;
-        wt[t]["right_tile"] = m.leftEnd ? nb : -1;
-        const char* back = m.leftEnd ? "left_tile" : "right_tile";
-        if (wt[nb][back] == -1) wt[nb][back] = t;
-        want[m.leftEnd ? "left_tile" : "right_tile"] = std::to_string(t);
-        want[m.leftEnd ? "left_value" : "right_value"] = std::to_string(outer);
+        nb = m.leftEnd ? leftNb : rightNb;
+        placed.left_tile = m.leftEnd ? -1 : nb;
+        placed.right_tile = m.leftEnd ? nb : -1;
+        nbSide = m.leftEnd ? "left" : "right";
+        (m.leftEnd ? wantLeftTile : wantRightTile) = std::to_string(t);
+        (m.leftEnd ? wantLeftValue : wantRightValue) = std::to_string(outer);
         m.leftValue = m.leftEnd ? outer : round_.LValue;
         m.rightValue = m.leftEnd ? round_.RValue : outer;
     }
-    wt[t]["placed"] = true;
-    wt[t]["who"] = s.who.player;
-    wt[t]["place_position"] = round_.TileCount + 1;
-    want["last_tile"] = std::to_string(t);
-    want["tile_counter"] = round_.TileCount + 1;
-    want["next_player"] = seats_[(seat + 1) % 4].who.player;
+    placed.placed = true;
+    placed.who = s.who.player;
+    placed.place_position = round_.TileCount + 1;
 
-    for (const char* key : {"id", "left_tile", "right_tile", "first_tile", "last_tile",
-                            "tile_counter", "left_counter", "right_counter", "next_player", "teams",
-                            "passed_at", "winners", "points", "tiles"}) {
-        if (!c.contains(key) || c[key] != want[key]) return std::nullopt;
+    if (c.id != round_.id || c.left_tile != wantLeftTile || c.right_tile != wantRightTile ||
+        c.first_tile != wantFirstTile || c.last_tile != std::to_string(t) ||
+        c.tile_counter != round_.TileCount + 1 || c.left_counter != round_.left_counter ||
+        c.right_counter != round_.right_counter ||
+        c.next_player != seats_[(seat + 1) % 4].who.player ||
+        !sameEntries(c.teams, *round_.teams) || c.passed_at != *round_.passed_at ||
+        c.winners != *round_.winners || !sameEntries(c.points, *round_.points))
+        return std::nullopt;
+    for (int i = 0; i < 28; ++i) {
+        if (i == t) {
+            if (!sameTile(ct[i], placed)) return std::nullopt;
+            continue;
+        }
+        if (i != nb) {
+            if (!sameTile(ct[i], st[i])) return std::nullopt;
+            continue;
+        }
+        // The neighbour points back at the new tile on the side it takes.
+        domino::Tile back = st[i];
+        int32_t& link = nbSide[0] == 'l' ? back.left_tile : back.right_tile;
+        if (link == -1) link = t;
+        if (!sameTile(ct[i], back)) return std::nullopt;
     }
-    const bool valuesAsWanted = c.value("left_value", json()) == want["left_value"] &&
-                                c.value("right_value", json()) == want["right_value"];
+    const bool valuesAsWanted = c.left_value == wantLeftValue && c.right_value == wantRightValue;
     // The opening tile may lie either way round; the table keeps it smaller half left.
-    const bool openingTurned = round_.TileCount == 0 &&
-                               c.value("left_value", json()) == want["right_value"] &&
-                               c.value("right_value", json()) == want["left_value"];
+    const bool openingTurned =
+        round_.TileCount == 0 && c.left_value == wantRightValue && c.right_value == wantLeftValue;
     if (!valuesAsWanted && !openingTurned) return std::nullopt;
     // The mover's client may or may not have named itself the previous player.
-    const json prev = c.value("prev_player", json());
-    if (!(prev == want.value("prev_player", json()) || prev == s.who.player)) return std::nullopt;
+    if (!(c.prev_player == round_.PrevPlayer || c.prev_player == s.who.player)) return std::nullopt;
     return m;
 }
 
@@ -148,8 +168,12 @@ std::optional<ProposedMove> Table::readMove(int seat, const domino::Json& receiv
 
 namespace {
 
+// The text Container::write gives, written without a tree.
 std::string text(const domino::Container& c) {
-    return c.write();
+    std::string out;
+    out.reserve(4096);
+    domino::appendWire(out, c);
+    return out;
 }
 
 // A message of this table to one addressee: a fresh ticket, the table and
@@ -265,29 +289,81 @@ void Table::sendHand(int seat, bool noupdate) {
     sendTo(seat, withData(c, domino::toWire(*c.hand)));
 }
 
+namespace {
+
+// A name as a JSON text, written as the records write it.
+void appendQuoted(std::string& out, const std::string& s) {
+    bool plain = true;
+    for (unsigned char ch : s)
+        if (ch < 0x20 || ch >= 0x7f || ch == '"' || ch == '\\') plain = false;
+    if (plain) {
+        out += '"';
+        out += s;
+        out += '"';
+    } else {
+        out += domino::dumpCompact(domino::Json(s));
+    }
+}
+
+}  // namespace
+
 // A seat's "gUpdate" around the round state's text: the state is the same
 // for every seat, so it is written once per change, not once per seat, and
-// the seats' frames share it rather than each holding a copy.
+// the seats' frames share it rather than each holding a copy. The rest of
+// the envelope is the same for every update of the table but for the
+// addressee's name, team, ticket and tiles and the number of watchers: it
+// is written once, cut around those, and the pieces are joined per frame.
 SharedFrame Table::updateText(int seat, const std::shared_ptr<const std::string>& state) {
     const Seat& me = seats_[seat];
-    domino::Container c =
-        tableMessage("gUpdate", setup_, me.who.player, me.session.get(), watcherCount());
-    c.team = teamOfSeat(seat);
-    c.tiles_left = static_cast<int32_t>(me.held.size());
-    c.gdata.reset();
-    std::string out = c.write();
-    // Members are written in their fixed order, and a quote inside a text is
-    // escaped, so this is the member itself.
-    static const std::string kEmpty = ",\"gdata\":null,";
-    const auto at = out.rfind(kEmpty);
-    if (at == std::string::npos) {
-        c.gdata = gdata();
-        return SharedFrame{c.write(), nullptr, {}};
+    if (!updatePieces_) {
+        domino::Container c = tableMessage("gUpdate", setup_, "", nullptr, 0);
+        c.gdata.reset();
+        const std::string text = c.write();
+        // Members are written in their fixed order, and a quote inside a
+        // text is escaped, so each of these is the member itself.
+        static constexpr std::string_view kHoles[] = {"\"player\":\"\"", "\"team\":\"\"",
+                                                      "\"csrf\":\"\"",   "\"tiles_left\":0",
+                                                      "\"watchers\":0",  "\"gdata\":null"};
+        auto pieces = std::make_unique<UpdatePieces>();
+        std::size_t from = 0;
+        bool whole = true;
+        for (std::size_t i = 0; i < std::size(kHoles) && whole; ++i) {
+            const std::string_view hole = kHoles[i];
+            const std::size_t at = text.find(hole, from);
+            const std::size_t value = hole.find(':') + 1;
+            whole = at != std::string::npos;
+            if (whole) pieces->head[i] = text.substr(from, at + value - from);
+            from = at + hole.size();
+        }
+        if (whole) {
+            pieces->tail = std::make_shared<const std::string>(text.substr(from));
+            updatePieces_ = std::move(pieces);
+        }
     }
-    const std::size_t from = at + kEmpty.size() - 5;
-    std::string tail = out.substr(from + 4);
-    out.resize(from);
-    return SharedFrame{std::move(out), state, std::move(tail)};
+    if (!updatePieces_) {
+        domino::Container c =
+            tableMessage("gUpdate", setup_, me.who.player, me.session.get(), watcherCount());
+        c.team = teamOfSeat(seat);
+        c.tiles_left = static_cast<int32_t>(me.held.size());
+        c.gdata = gdata();
+        return SharedFrame{c.write(), nullptr, nullptr};
+    }
+    const auto& p = updatePieces_->head;
+    std::string head;
+    head.reserve(p[0].size() + p[1].size() + p[2].size() + p[3].size() + p[4].size() + p[5].size() +
+                 160);
+    head += p[0];
+    appendQuoted(head, me.who.player);
+    head += p[1];
+    appendQuoted(head, teamOfSeat(seat));
+    head += p[2];
+    appendQuoted(head, me.session ? me.session->freshTicket() : std::string());
+    head += p[3];
+    head += std::to_string(me.held.size());
+    head += p[4];
+    head += std::to_string(watcherCount());
+    head += p[5];
+    return SharedFrame{std::move(head), state, updatePieces_->tail};
 }
 
 void Table::sendUpdate(int seat) {

@@ -2,12 +2,13 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <sys/stat.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "server/web/secrets.h"
@@ -18,8 +19,27 @@ namespace {
 constexpr const char* kPrefix = "m1.";
 }
 
+struct TicketMint::Keyed {
+    EVP_MAC* mac = nullptr;
+    EVP_MAC_CTX* ctx = nullptr;
+    ~Keyed() {
+        EVP_MAC_CTX_free(ctx);
+        EVP_MAC_free(mac);
+    }
+};
+
 TicketMint::TicketMint(std::string key) : key_(std::move(key)) {
     if (key_.size() < 32) throw std::runtime_error("the ticket key is shorter than 32 bytes");
+    auto k = std::make_shared<Keyed>();
+    k->mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (k->mac) k->ctx = EVP_MAC_CTX_new(k->mac);
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0),
+                                 OSSL_PARAM_construct_end()};
+    if (!k->ctx || !EVP_MAC_init(k->ctx, reinterpret_cast<const unsigned char*>(key_.data()),
+                                 key_.size(), params))
+        throw std::runtime_error("HMAC-SHA256 is not available");
+    keyed_ = std::move(k);
 }
 
 TicketMint TicketMint::fromKeyFile(const std::filesystem::path& file) {
@@ -47,57 +67,88 @@ TicketMint TicketMint::fromKeyFile(const std::filesystem::path& file) {
     return TicketMint(key);
 }
 
-std::string TicketMint::mac(const std::string& text) const {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (!HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()),
-              reinterpret_cast<const unsigned char*>(text.data()), text.size(), out, &len))
-        throw std::runtime_error("HMAC failed");
-    static const char* hex = "0123456789abcdef";
-    std::string s;
-    for (unsigned int i = 0; i < len; ++i) {
-        s += hex[out[i] >> 4];
-        s += hex[out[i] & 15];
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendHex(std::string& out, const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out += kHex[p[i] >> 4];
+        out += kHex[p[i] & 15];
     }
-    return s;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+void TicketMint::appendMac(std::string& out, std::string_view text) const {
+    std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> ctx(EVP_MAC_CTX_dup(keyed_->ctx),
+                                                                  EVP_MAC_CTX_free);
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    std::size_t len = 0;
+    if (!ctx ||
+        !EVP_MAC_update(ctx.get(), reinterpret_cast<const unsigned char*>(text.data()),
+                        text.size()) ||
+        !EVP_MAC_final(ctx.get(), mac, &len, sizeof mac))
+        throw std::runtime_error("HMAC failed");
+    appendHex(out, mac, len);
 }
 
 // "m1." expiry "." nonce "." ddupit-hex "." mac: the player's identifier
 // travels hex-encoded so no character of it can split the ticket.
 std::string TicketMint::mint(const std::string& ddupit, Seconds expires) const {
-    static const char* hex = "0123456789abcdef";
-    std::string who;
-    for (unsigned char c : ddupit) {
-        who += hex[c >> 4];
-        who += hex[c & 15];
-    }
-    const std::string body = kPrefix + std::to_string(expires) + "." + randomHex(8) + "." + who;
-    return body + "." + mac(body);
+    unsigned char nonce[8];
+    arc4random_buf(nonce, sizeof nonce);
+    std::string t;
+    t.reserve(3 + 20 + 1 + 16 + 1 + 2 * ddupit.size() + 1 + 64);
+    t += kPrefix;
+    t += std::to_string(expires);
+    t += '.';
+    appendHex(t, nonce, sizeof nonce);
+    t += '.';
+    appendHex(t, reinterpret_cast<const unsigned char*>(ddupit.data()), ddupit.size());
+    const std::size_t body = t.size();
+    t += '.';
+    appendMac(t, std::string_view(t).substr(0, body));
+    return t;
 }
 
 std::optional<std::string> TicketMint::owner(const std::string& ticket, Seconds now) const {
-    if (ticket.size() > 512 || ticket.rfind(kPrefix, 0) != 0) return std::nullopt;
-    const auto last = ticket.rfind('.');
-    if (last == std::string::npos) return std::nullopt;
-    const std::string body = ticket.substr(0, last);
-    const std::string given = ticket.substr(last + 1);
-    const std::string want = mac(body);
+    const std::string_view text(ticket);
+    if (text.size() > 512 || !text.starts_with(kPrefix)) return std::nullopt;
+    const auto last = text.rfind('.');
+    if (last == std::string_view::npos) return std::nullopt;
+    const std::string_view body = text.substr(0, last);
+    const std::string_view given = text.substr(last + 1);
+    std::string want;
+    want.reserve(64);
+    appendMac(want, body);
     if (given.size() != want.size() || CRYPTO_memcmp(given.data(), want.data(), want.size()) != 0)
         return std::nullopt;
-    std::istringstream parts(body.substr(3));
-    std::string expires, nonce, who;
-    if (!std::getline(parts, expires, '.') || !std::getline(parts, nonce, '.') ||
-        !std::getline(parts, who))
-        return std::nullopt;
-    try {
-        if (std::stoll(expires) < now) return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    // Made by this mint: expiry "." nonce "." identifier.
+    const std::string_view rest = body.substr(3);
+    const auto dot1 = rest.find('.');
+    if (dot1 == std::string_view::npos) return std::nullopt;
+    const auto dot2 = rest.find('.', dot1 + 1);
+    if (dot2 == std::string_view::npos) return std::nullopt;
+    const std::string_view expires = rest.substr(0, dot1), who = rest.substr(dot2 + 1);
+    long long until = 0;
+    const auto [end, ec] = std::from_chars(expires.data(), expires.data() + expires.size(), until);
+    if (ec != std::errc() || end == expires.data() || until < now) return std::nullopt;
     if (who.size() % 2) return std::nullopt;
     std::string ddupit;
-    for (std::size_t i = 0; i < who.size(); i += 2)
-        ddupit += static_cast<char>(std::stoi(who.substr(i, 2), nullptr, 16));
+    ddupit.reserve(who.size() / 2);
+    for (std::size_t i = 0; i < who.size(); i += 2) {
+        const int hi = hexValue(who[i]), lo = hexValue(who[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        ddupit += static_cast<char>(hi * 16 + lo);
+    }
     return ddupit;
 }
 

@@ -4,8 +4,10 @@
 // keyed MAC (HMAC-SHA256) over both, so any part of the server holding the
 // key can tell a ticket it made from a forged or expired one. The key is a
 // setting (a file in the data folder, made once), never built in.
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "server/store/store.h"
 
@@ -24,8 +26,14 @@ class TicketMint {
     std::optional<std::string> owner(const std::string& ticket, Seconds now) const;
 
   private:
-    std::string mac(const std::string& text) const;
+    // The MAC of `text` as 64 hex digits appended to `out`.
+    void appendMac(std::string& out, std::string_view text) const;
     std::string key_;
+    // The HMAC context with the key already set, copied for each ticket
+    // (setting up the key and looking up the algorithm cost more than the
+    // MAC of a ticket).
+    struct Keyed;
+    std::shared_ptr<const Keyed> keyed_;
 };
 
 }  // namespace dominod

@@ -315,7 +315,7 @@ HttpResponse WebApi::handle(const HttpRequest& r) {
     try {
         if (isImage) return image(path);
         if (endpoint == "wanato") return wanato(r);
-        if (endpoint == "pBoard") return board(r);
+        if (endpoint == "pBoard") return board(r, query);
         if (endpoint == "pPicture") return picture(r, false);
         if (endpoint == "sPicture") return picture(r, true);
         if (endpoint == "pAdCount") return adCount(r);
@@ -501,7 +501,7 @@ std::shared_ptr<const std::string> WebApi::boardBody() {
     return boardBody_;
 }
 
-HttpResponse WebApi::board(const HttpRequest& r) {
+HttpResponse WebApi::board(const HttpRequest& r, const std::string& query) {
     // Who asks changes nothing: the request carries no ticket, so its
     // names and numbers are only checked for shape.
     std::string error;
@@ -510,12 +510,17 @@ HttpResponse WebApi::board(const HttpRequest& r) {
     HttpResponse res;
     res.endpoint = "pBoard";
     const std::string ddupit = asker->ddupit.value_or("");
-    if (live_ && !ddupit.empty() && live_->seatedPrivately(ddupit)) {
-        // A member of a private table: the board with that table, built for
-        // this answer alone.
+    // "?tid=": the table of an invitation link the asker holds.
+    std::string invited = parseQuery(query)["tid"];
+    if (invited.size() != 38) invited.clear();
+    const bool member = live_ && !ddupit.empty() && live_->seatedPrivately(ddupit);
+    if (live_ && (member || !invited.empty())) {
+        // A member of a private table, or the holder of a link to one: the
+        // board with that table, built for this answer alone.
         auto board = boardFromStore(store_, clock_());
         live_->fill(board);
-        live_->fillPrivate(board, ddupit);
+        if (member) live_->fillPrivate(board, ddupit);
+        if (!invited.empty()) live_->fillInvited(board, invited);
         res.body = domino::dumpCompact(domino::toWire(board));
         return res;
     }

@@ -35,6 +35,12 @@ class LiveBoard {
     virtual bool seatedPrivately(const std::string& /*ddupit*/) const { return false; }
     // Adds the private tables the player of `ddupit` sits at.
     virtual void fillPrivate(domino::pBoardData& /*board*/, const std::string& /*ddupit*/) {}
+    // Adds the private table `utidt` when it is filling: whoever holds its
+    // invitation link may see what the link leads to. False when there is
+    // no such table.
+    virtual bool fillInvited(domino::pBoardData& /*board*/, const std::string& /*utidt*/) {
+        return false;
+    }
 };
 
 struct WebOptions {
@@ -66,7 +72,7 @@ class WebApi final : public HttpHandler {
 
   private:
     HttpResponse wanato(const HttpRequest& r);
-    HttpResponse board(const HttpRequest& r);
+    HttpResponse board(const HttpRequest& r, const std::string& query);
     HttpResponse picture(const HttpRequest& r, bool screenshot);
     HttpResponse adCount(const HttpRequest& r);
     HttpResponse image(const std::string& path);

@@ -114,7 +114,11 @@ engine::Routine GameController::AnimationDispatcher() {
         case 1: {
             if (PlayerLabels.size() > 3) break;
             if (DasController::Instance) DasController::Instance->saveProfile();
+            // A table just made is confirmed: its creator invites players.
+            if (NewTable && UIPanel) UIPanel->openDoInviteDialog();
             NewTable = false;
+            if (UIPanel && UIPanel->IsDoInviteDialogActive)
+                UIPanel->updateInviteSeats(seats, local);
             for (std::size_t i = 0; i < wholeG->players.size() && i < 4; ++i) {
                 const std::string& name = wholeG->players[i];
                 if (contains(PlayerLabels, name)) continue;
@@ -128,8 +132,12 @@ engine::Routine GameController::AnimationDispatcher() {
                 if (UIPanel) {
                     UIPanel->showSettings(false);
                     UIPanel->setRules();
+                    if (UIPanel->IsDoInviteDialogActive) UIPanel->closeDoInviteDialog();
                 }
-                if (das->entry_bet > 0) das->coins_balance -= das->entry_bet;
+                if (das->entry_bet > 0) {
+                    das->coins_balance -= das->entry_bet;
+                    for (int seat = 0; seat < 4; ++seat) startRoutine(entryBet(seat));
+                }
                 co_await wait(WAIT2);
                 writeBannerText(Phrase::key("sbrdmenubar_setting_rules") + " " +
                                 das->rules.value_or(""));

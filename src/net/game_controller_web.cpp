@@ -19,6 +19,29 @@ void GameController::LoadPBoardData(std::function<void()> callback) {
     }));
 }
 
+void GameController::loadBoardWith(const std::string& tid, std::function<void()> callback) {
+    if (!das) return;
+    if (tickets) {
+        tickets->loadBoardFor(*das, tid, [this, callback](const pBoardData& board) {
+            pBoard = board;
+            if (callback) callback();
+        });
+        return;
+    }
+    GameWeb* web = GameWeb::Instance();
+    if (!web) {
+        pBoard = pBoardData{};
+        if (callback) callback();
+        return;
+    }
+    if (!webGuard) webGuard = std::make_shared<WebGuard>();
+    web->LoadPBoardFor(*das, tid, webGuard->wrap([this, callback](bool ok) {
+        GameWeb* w = GameWeb::Instance();
+        pBoard = ok && w ? w->pBoard : pBoardData{};
+        if (callback) callback();
+    }));
+}
+
 engine::Routine GameController::retrieveOwnRewards(bool trytwice) {
     if (!trytwice) {
         co_await engine::wait(WAIT3);

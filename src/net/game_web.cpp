@@ -559,24 +559,39 @@ playerProfileData GameWeb::boardRequestFor(const ClientConfig& das) {
 }
 
 void GameWeb::LoadPBoardData(const ClientConfig& das, std::function<void()> callback) {
+    LoadPBoardFor(das, "", [callback = std::move(callback)](bool ok) {
+        if (ok && callback) callback();
+    });
+}
+
+void GameWeb::LoadPBoardFor(const ClientConfig& das, const std::string& tid,
+                            std::function<void(bool)> done) {
     pBoard = pBoardData{};
-    LoadRemoteData(
-        das.webAddress() + "pBoard", "POST", dumpCompact(toWire(boardRequestFor(das))),
-        [this, callback = std::move(callback)](bool net, bool http, const NullableString& error,
-                                               const NullableString& data) {
-            if (net || http || !data) {
-                engine::logDebug("LoadPBoardData error: " + error.value_or("no reply"));
-                return;
-            }
-            auto parsed = parseObject(*data, impl_->options.maxReplyBytes);
-            pBoardData board;
-            if (!parsed.value || !fromWire(*parsed.value, board)) {
-                engine::logDebug("LoadPBoardData error: unreadable board");
-                return;
-            }
-            pBoard = std::move(board);
-            if (callback) callback();
-        });
+    std::string query;
+    // An id of letters, digits and hyphens only travels in the address.
+    if (!tid.empty() &&
+        tid.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") == std::string::npos)
+        query = "?tid=" + tid;
+    LoadRemoteData(das.webAddress() + "pBoard" + query, "POST",
+                   dumpCompact(toWire(boardRequestFor(das))),
+                   [this, done = std::move(done)](bool net, bool http, const NullableString& error,
+                                                  const NullableString& data) {
+                       if (net || http || !data) {
+                           engine::logDebug("LoadPBoardData error: " + error.value_or("no reply"));
+                           if (done) done(false);
+                           return;
+                       }
+                       auto parsed = parseObject(*data, impl_->options.maxReplyBytes);
+                       pBoardData board;
+                       if (!parsed.value || !fromWire(*parsed.value, board)) {
+                           engine::logDebug("LoadPBoardData error: unreadable board");
+                           if (done) done(false);
+                           return;
+                       }
+                       pBoard = std::move(board);
+                       if (done) done(true);
+                   });
 }
 
 const playerData* GameWeb::findBoardPlayer(const NullableString& ddupit) const {

@@ -179,6 +179,11 @@ class GameWeb {
     // each empty the board, each reply replaces it, each calls its own
     // callback.
     void LoadPBoardData(const ClientConfig& das, std::function<void()> callback);
+    // The same with the table of an invitation link also on the board when
+    // the server holds it (a private table shows only to its members and to
+    // whoever holds its link); `done` runs in every case, false on a failure.
+    void LoadPBoardFor(const ClientConfig& das, const std::string& tid,
+                       std::function<void(bool)> done);
     // The entry of `ddupit` in pBoard's players; nullptr when absent.
     const playerData* findBoardPlayer(const NullableString& ddupit) const;
 

@@ -1,6 +1,8 @@
 #include "net/game_web_behaviour.h"
 #include "scenes/table_objects.h"
 
+#include "scenes/my_table_objects.h"
+
 #include "table/game_controller.h"
 #include "table/tile_controller.h"
 #include "presentation/pan_zoom.h"
@@ -89,6 +91,7 @@ void registerEffectTemplate(engine::Resources& resources, const std::string& pat
 void registerTableTemplates(engine::Resources& resources) {
     resources.registerTemplate("Prefabs/Tile", buildTile);
     registerEffectTemplate(resources, "Prefabs/CFX3_ResurrectionLight_Circle", 1.0);
+    registerMyTableTemplates(resources);
     registerLobbyTemplates(resources);
 }
 

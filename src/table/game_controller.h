@@ -86,6 +86,15 @@ class TicketSource {
     // when it arrived, never on a failure.
     virtual void loadBoard(const ClientConfig& das,
                            std::function<void(const pBoardData&)> done) = 0;
+    // The board with the table of an invitation link on it too (when the
+    // server holds it); `done` runs in every case, with an empty board on a
+    // failure. A source that cannot ask for a link's table loads the board
+    // as it is.
+    virtual void loadBoardFor(const ClientConfig& das, const std::string& tid,
+                              std::function<void(const pBoardData&)> done) {
+        (void)tid;
+        loadBoard(das, std::move(done));
+    }
 };
 
 class GameController : public engine::Behaviour, public TableView {
@@ -142,7 +151,14 @@ class GameController : public engine::Behaviour, public TableView {
     int32_t watchers = 0;            // spectators of the online table (the dispatcher's)
     std::vector<std::string> seats;  // the online table's seats (the dispatcher's)
     Reward onlineReward;             // the wallet and level the last "pWin" reported
-    NullableString encodedShot;      // the final score's screenshot, Base64 JPEG
+    // The coin stacks of the entry bets, one per seat, from the table's
+    // completion to the end of its game (or its cancellation).
+    std::vector<engine::Ref<engine::GameObject>> playersBets;
+    // Sets one seat's entry-bet stack down in front of it.
+    engine::Routine entryBet(int seat);
+    // Pops the entry-bet stacks, one after another, and drops them.
+    engine::Routine playOutEntryBets();
+    NullableString encodedShot;                  // the final score's screenshot, Base64 JPEG
     engine::Ref<engine::GameObject> vegasPanel;  // the game-over panel shown last, or null
     int32_t rememberedLevel = 0;                 // the player's level when the scene opened
     float oneSecondElapsed = 0;                  // the next online intake tick
@@ -520,6 +536,10 @@ class GameController : public engine::Behaviour, public TableView {
     // has arrived; nothing when there is no GameWeb or the load fails, and
     // no callback once the driver is gone.
     void LoadPBoardData(std::function<void()> callback);
+    // Loads the board with the table `tid` of an invitation link into
+    // pBoard and calls `callback` (also after a failure, with pBoard empty),
+    // unless the driver is gone by then.
+    void loadBoardWith(const std::string& tid, std::function<void()> callback);
     // Routine: re-reads the player's own wallet and rank from the board, at
     // once with `trytwice`, else after WAIT3 and WAIT1; takeOwnRewards is
     // what it does with the board once it has arrived.
@@ -605,7 +625,6 @@ class GameController : public engine::Behaviour, public TableView {
     void sendCommand(const std::string& cmd);
     void applyOnlineRoundReward();
     int32_t applyOnlineGameReward();
-    engine::Routine playOutEntryBets();
 
   private:
     engine::Routine raiseTurns(bool left);

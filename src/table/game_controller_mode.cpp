@@ -1,11 +1,11 @@
 // Switching the table scene between its modes, and leaving a table. The
 // connection itself (going on- and off-line, reconnecting, "pReady") is in
 // src/net/game_controller_online.cpp.
-#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/lang_controller.h"
 #include "profile/server_address.h"
+#include "table/game_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -21,10 +21,14 @@ void clearTaggedText(engine::Engine& e, std::string_view tag) {
 
 std::string_view tableModeName(TableMode mode) {
     switch (mode) {
-        case TableMode::Lobby: return "lobby";
-        case TableMode::Solo: return "solo";
-        case TableMode::Online: return "online";
-        case TableMode::Watch: return "watch";
+        case TableMode::Lobby:
+            return "lobby";
+        case TableMode::Solo:
+            return "solo";
+        case TableMode::Online:
+            return "online";
+        case TableMode::Watch:
+            return "watch";
     }
     return "lobby";
 }
@@ -143,6 +147,8 @@ void GameController::CancelGame() {
 
 engine::Routine GameController::doCancelGame() {
     if (UIPanel) UIPanel->HideGameButton();
+    // The bets of a cancelled game go back: their stacks are played out.
+    if (!playersBets.empty()) startRoutine(playOutEntryBets());
     G->NextPlayer = "none";
     const bool hadTiles = piecesOnTable();
     if (hadTiles) {

@@ -62,6 +62,12 @@ ui::Point3 UIController::keptOnScreen(engine::GameObject& label, ui::Point3 wher
     return where;
 }
 
+engine::PicturePtr UIController::seatPictureOrGeneric(const std::string& playerName) {
+    if (auto picture = seatPicture(playerName)) return picture;
+    engine::PicturePtr generic = engine().resources().picture("Images/Avatars/genericlocalP");
+    return generic && !generic->empty() ? generic : nullptr;
+}
+
 engine::PicturePtr UIController::seatPicture(const std::string& playerName) const {
     if (!game()) return nullptr;
     auto it = game()->textures.find(playerName);
@@ -136,10 +142,11 @@ engine::Routine UIController::togglePlayerLabel(int p, bool active, std::string 
     if (label) label->setActive(active);
     if (avatar) {
         avatar->setActive(active);
-        // Off-line every seat shows the picture the round driver keeps for
-        // it; a remote player's board picture comes with the online work.
+        // Every seat shows the picture the round driver keeps for it; a
+        // player who has none (a guest at an online table) shows the
+        // generic avatar instead of a blank square.
         if (auto* image = avatar->getComponent<engine::Image>())
-            if (auto picture = seatPicture(player)) image->setPicture(picture);
+            if (auto picture = seatPictureOrGeneric(player)) image->setPicture(picture);
     }
 
     if (AvatarText[p]) {
@@ -184,7 +191,7 @@ void UIController::toggleBottomBarData(bool passed, bool local) {
     auto& e = engine();
     if (auto* o = e.findWithTag("Current Player Avatar"))
         if (auto* image = o->getComponent<engine::Image>())
-            if (auto picture = seatPicture(*subject)) image->setPicture(picture);
+            if (auto picture = seatPictureOrGeneric(*subject)) image->setPicture(picture);
 
     std::string shownName = *subject;
     if (g.Winner >= 0 && g.Winner < static_cast<int>(whole.players.size()))

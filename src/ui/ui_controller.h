@@ -31,8 +31,12 @@ namespace domino {
 
 class GameController;
 class LangController;
+struct Rule;
 struct tableData;
 struct playerData;
+namespace ui {
+struct InvitationLink;
+}
 struct ClientConfig;
 struct GameControl;
 struct RoundControl;
@@ -274,6 +278,8 @@ class UIController : public engine::Behaviour {
     void clearBottomBarData();
     // The picture shown for a seated player (the round driver's textures).
     engine::PicturePtr seatPicture(const std::string& playerName) const;
+    // That picture, or the generic avatar for a player who has none.
+    engine::PicturePtr seatPictureOrGeneric(const std::string& playerName);
     // The destination moved just enough that the whole label (avatar, name,
     // clock) stays on the screen.
     ui::Point3 keptOnScreen(engine::GameObject& label, ui::Point3 where);
@@ -295,6 +301,40 @@ class UIController : public engine::Behaviour {
     void openGlobalScore();
     void closeScore();
     void closeGlobalScore();
+
+    // --- private tables (src/ui/my_table.cpp, invite_dialog.cpp, paste_link.cpp) ---
+    // The my-table form: fills it (not while a new table waits for the
+    // server); the proposed table name; the rule-set drop-down and the
+    // custom rule editor; a field's pattern; the Create button.
+    void populateMyTablePrefab();
+    std::string getNewTableName() const;
+    void changeMyTableRules(engine::Dropdown* rulesDropDown);
+    void populateRulesPrefab(const std::string& rule, const Rule& selectedRule);
+    void validateRule(const std::string& field, Rule& selectedRule);
+    static bool validate(const std::string& xtag, const std::string& data);
+    void createNewTable();
+    // The invite dialog of a private table that is filling. Seats are the
+    // dialog's player numbers minus 1 (2 the partner, 1 and 3 the
+    // opponents, 4 the watchers' link).
+    void toggleDoInviteDialog();
+    void openDoInviteDialog();
+    void closeDoInviteDialog();
+    void populateDoInviteDialog();
+    void copyLink(int seat);
+    void launchProid(int seat);
+    void disableSeat(int aseat, const std::string& whom, const std::string& player);
+    void enableSeat(int aseat);
+    std::string invitationLinkFor(int seat) const;
+    // The server's seats (its "names", "" for a free one) as the invite
+    // dialog shows them: newcomers disabled, seats left enabled again.
+    void updateInviteSeats(const std::vector<std::string>& seats, const std::string& local);
+    // The invitation paste dialog.
+    void toggleInvitation();
+    void openInvitation();
+    void closeInvitation();
+    void populateInvitationPaste();
+    void pasteLink();
+    void clearInvitation();
 
     // --- helpers for the members above ---
     std::string T(std::string_view key) const;
@@ -324,10 +364,39 @@ class UIController : public engine::Behaviour {
     void wire(std::string_view path, Callback action);
     void wire(engine::GameObject* object, Callback action);
     engine::GameObject* rankBarEntry(const std::string& btnName) const;
+    // Narrows the shown left-hand entries of the rank bar so they end before
+    // the right-hand ones (Lobby, settings) on a narrow screen; a wide one
+    // gets them as they were made.
+    void fitRankBar();
+    std::map<engine::GameObject*, std::pair<float, float>> rankBarMade_;  // x and width
+    float rankBarFittedWidth_ = -1;
     void writeScoreRecord(bool global, const std::string& textString, const std::string& rowID);
     void clearFixedRow(engine::GameObject* root, std::string_view row);
     engine::GameObject* scoreRoot(bool global) const;
     std::string tableType() const;
+
+    // Private tables.
+    engine::GameObject* myTableObject(std::string_view relativePath) const;
+    engine::InputField* myTableField(std::string_view name) const;
+    engine::GameObject* inviteObject(std::string_view relativePath) const;
+    engine::GameObject* pasteObject(std::string_view relativePath) const;
+    engine::InputField* pasteField() const;
+    // Two different team colours (indexes into color_names) drawn from the
+    // current language's colour names.
+    std::pair<int, int> drawTeamColours();
+    const tableData* currentBoardTable() const;
+    bool currentTablePrivate() const;
+    void setInviteText(std::string_view name, const std::string& value, engine::Color colour);
+    void setSeatButton(const std::string& button, bool usable, engine::Color colour);
+    void showInviteTablePicture(engine::Color team, engine::Color other);
+    void joinFromLink(const ui::InvitationLink& link);
+    std::vector<std::string> myTableRuleKeys_;  // the drop-down's options, by index
+    // The rule set the editor shows (made on first use).
+    Rule& editedRule();
+    std::unique_ptr<Rule> editedRule_;
+    // Who the invite dialog shows at players 1 to 4 ("proid": a computer
+    // player asked for; "": free).
+    std::array<std::string, 4> inviteSeats_{};
 
     engine::Routine holdPlayWhileAsking();
     engine::Routine tableScrollSound();

@@ -81,9 +81,11 @@ engine::Routine UIController::setLanguage(std::string CurrentLanguage) {
     for (const char* entry :
          {"Tables", "MyTable", "Invitation", "Solo", "Lobby", "Settings", "Avatar"})
         updateRankBar(entry);
-    // The profile panel, the table list, the my-table form, the rewards panel,
-    // the invite dialogs and the ranking are relabelled by the panels that
-    // fill them.
+    // The profile panel, the table list, the rewards panel and the ranking
+    // are relabelled by the panels that fill them.
+    populateMyTablePrefab();
+    populateInvitationPaste();
+    populateDoInviteDialog();
 }
 
 void UIController::updatePanelTabLanguage(const std::string& panel) {

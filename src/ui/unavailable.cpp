@@ -60,10 +60,15 @@ void UIController::showUnavailable() {
     const bool guest = DasController::Instance && DasController::Instance->Guest;
     const Phrase server = Phrase::key("needs_server");
     auto& e = engine();
-    // The table list needs only a server to ask for its board.
-    if (!serverHostConfigured()) markUnavailable(rkTablesButton, server);
-    markUnavailable(rkMyTableButton, server);
-    markUnavailable(rkInvitationButton, server);
+    // The table list, a table of one's own and an invitation link need only
+    // a server to go to.
+    const bool configured = serverHostConfigured();
+    if (!configured) {
+        markUnavailable(rkTablesButton, server);
+        markUnavailable(rkMyTableButton, server);
+        markUnavailable(rkInvitationButton, server);
+        markUnavailable(e.find("/Canvas/TabsPanel/MyTablePanel/PanelTab"), server);
+    }
     engine::GameObject* invite = e.find("/Canvas/RankBar/SettingsButton/Settings/InviteButton");
     if (invite)
         if (auto* icon = invite->find("Icon"))
@@ -74,7 +79,6 @@ void UIController::showUnavailable() {
     markUnavailable(invite, server);
     markUnavailable(e.find("/Canvas/TabsPanel/ProfilePanel/PanelTab"),
                     guest ? Phrase::key("signin_for_profile") : server);
-    markUnavailable(e.find("/Canvas/TabsPanel/MyTablePanel/PanelTab"), server);
     markUnavailable(e.find("/Canvas/TabsPanel/RankingPanel/PanelTab"),
                     guest ? Phrase::key("signin_for_ranking") : server);
     // The avatar opens the profile tab: with that empty it only shows the

@@ -4,6 +4,8 @@
 // are tested with the records.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,6 +114,90 @@ TEST(WireParse, MutatedMessagesReadAsNlohmannReadsThem) {
             }
         }
         ASSERT_TRUE(readsAsNlohmannDoes(t)) << "mutation " << i << ": " << t;
+    }
+}
+
+// The scan without a tree refuses what the tree refuses, and of a text it
+// takes gives each named member of the outermost object exactly when the
+// tree holds a text there.
+::testing::AssertionResult scansAsTheTreeReads(const std::string& text) {
+    static constexpr std::string_view kNames[] = {"cmd", "csrf", "a"};
+    std::array<std::optional<std::string>, 3> got;
+    got[0] = "left over";
+    const ParseRefusal r = scanObject(text, kNames, got);
+    const ParsedObject tree = parseObject(text);
+    if (r != tree.refusal)
+        return ::testing::AssertionFailure()
+               << "refusal '" << describe(r) << "', the tree's '" << describe(tree.refusal) << "'";
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        std::optional<std::string> want;
+        if (tree.value)
+            if (const Json* m = member(*tree.value, kNames[i]); m && m->is_string())
+                want = m->get<std::string>();
+        if (got[i] != want)
+            return ::testing::AssertionFailure()
+                   << kNames[i] << ": '" << got[i].value_or("(none)") << "', the tree's '"
+                   << want.value_or("(none)") << "'";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(WireScan, ReadsTheNamedTextsAsTheTreeHoldsThem) {
+    const std::string deep15 = std::string(15, '[') + std::string(15, ']');
+    const std::string deep16 = std::string(16, '[') + std::string(16, ']');
+    const std::vector<std::string> texts = {
+        R"({"cmd":"pAck","csrf":"t1","a":"x"})",
+        R"({"cmd":"pAck","cmd":"gUpdate"})",  // the last one counts
+        R"({"cmd":"pAck","cmd":5})",          // ... also when it is no text
+        R"({"cmd":5,"cmd":"pAck"})",
+        R"({"x":{"cmd":"pAck","csrf":"inner"}})",  // only the outermost object's
+        R"({"x":[{"cmd":"pAck"}],"cmd":"pPong"})",
+        R"({"cmd":["pAck"],"a":{"a":"b"}})",
+        R"({"a":null,"cmd":true,"csrf":1.5})",
+        R"({"a":"\u00e9\n\"q\"","csrf":"\uD83D\uDE00"})",
+        R"({"a":"\uDC00"})",
+        "{\"a\":\"\xC3\"}",
+        "{\"a\":\"\xFF\"}",
+        R"({"cmd":"pAck","n":1e400})",
+        R"({"cmd":"pAck","n":18446744073709551616})",
+        R"({"cmd":"pAck",})",
+        R"(["cmd","pAck"])",
+        R"("pAck")",
+        "",
+        "{} x",
+        "\xEF\xBB\xBF{\"cmd\":\"pAck\"}",
+        "{\"cmd\":\"pAck\",\"x\":" + deep15 + "}",
+        "{\"cmd\":\"pAck\",\"x\":" + deep16 + "}",
+        "{\"cmd\":\"pAck\",\"x\":" + deep16 + ",\"csrf\":\"t\"}"};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_TRUE(scansAsTheTreeReads(texts[i])) << "text " << i << ": " << texts[i];
+    std::array<std::optional<std::string>, 1> one;
+    static constexpr std::string_view kCmd[] = {"cmd"};
+    EXPECT_EQ(scanObject(R"({"cmd":"pAck"})", kCmd, one, 8), ParseRefusal::TooLarge);
+    EXPECT_FALSE(one[0]);
+}
+
+TEST(WireScan, MutatedAcknowledgementsScanAsTheTreeReadsThem) {
+    Container c;
+    c.reset();
+    c.cmd = "pAck";
+    c.csrf = "m1.123.abc";
+    c.player = "Ana \xC3\xA9";
+    const std::string seed = c.write();
+    const char interesting[] = {'{', '}', '[', ']', '"', '\\', ',', ':', '0', 'e', '\xFF', ' '};
+    std::mt19937 rng(20261225);
+    for (int i = 0; i < 1000; ++i) {
+        std::string t = seed;
+        const int edits = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < edits && !t.empty(); ++k) {
+            const std::size_t at = rng() % t.size();
+            const char b = interesting[rng() % sizeof interesting];
+            if (rng() % 2)
+                t[at] = b;
+            else
+                t.erase(at, 1);
+        }
+        ASSERT_TRUE(scansAsTheTreeReads(t)) << "mutation " << i << ": " << t;
     }
 }
 

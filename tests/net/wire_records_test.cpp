@@ -71,7 +71,8 @@ TEST(WireRecords, ConstructedValuesAreWhatAMissingMemberReadsAs) {
     EXPECT_EQ(j["fullnames"], Json::object());
 }
 
-TEST(WireRecords, AFilledContainerSurvivesWritingAndReading) {
+// A reset Container with a member of every kind filled in.
+Container filledContainer() {
     Container c;
     c.reset();
     c.cmd = "pJoined";
@@ -92,6 +93,11 @@ TEST(WireRecords, AFilledContainerSurvivesWritingAndReading) {
     c.gdata->tiles->at(3).who = "Ana";
     c.rewards->push_back(RewardSystem{});
     c.message = "ol\xc3\xa1";
+    return c;
+}
+
+TEST(WireRecords, AFilledContainerSurvivesWritingAndReading) {
+    const Container c = filledContainer();
     const std::string text = c.write();
     auto parsed = parseObject(text);
     ASSERT_TRUE(parsed.value);
@@ -102,6 +108,41 @@ TEST(WireRecords, AFilledContainerSurvivesWritingAndReading) {
     EXPECT_EQ(back.teams.begin()->first, "Gold");
     EXPECT_EQ(back.customRules, c.customRules);
     EXPECT_EQ(back.stats.at("Ana"), c.stats.at("Ana"));
+}
+
+// Written straight to text, a record is the very text its tree dumps: reset,
+// filled, with every kind of text a name may hold, and a round under way.
+TEST(WireRecords, WritingWithoutATreeWritesTheTreesText) {
+    auto same = [](const auto& record) {
+        std::string direct;
+        appendWire(direct, record);
+        return direct == dumpCompact(toWire(record));
+    };
+    Container reset;
+    reset.reset();
+    EXPECT_TRUE(same(reset));
+    Container constructed;
+    EXPECT_TRUE(same(constructed));
+    Container c = filledContainer();
+    c.localstate = -6;
+    c.stats["Beto"].average_play_time = 1.0f / 3.0f;
+    c.reward->global_rank = 1234.25f;
+    c.hand->push_back(-1);
+    c.gdata->iniTime = -9223372036854775807LL - 1;
+    c.gdata->endTime = 9223372036854775807LL;
+    c.gdata->passed_at->operator[]("Dani") = {3, 5};
+    c.gdata->global_points->push_back(c.gdata->points);
+    c.gdata->global_elapsed->push_back({"01:02", "03:04"});
+    for (const std::string& text :
+         {std::string("ol\xc3\xa1"), std::string("q\"b\\s/"), std::string("\b\f\n\r\t\x01\x1f\x7f"),
+          std::string("bad \xff\xc3 bytes"), std::string("\xed\xa0\x80"), std::string(),
+          std::string("a\0b", 3)}) {
+        c.message = text;
+        c.fullnames[text] = text;
+        c.gdata->tiles->at(5).who = text;
+        EXPECT_TRUE(same(c)) << text;
+    }
+    EXPECT_TRUE(same(*c.gdata));
 }
 
 // A member missing, of the wrong JSON type, or with one bad element keeps its

@@ -439,6 +439,41 @@ TEST(TablesOverWebSocket, APrivateTableIsOnTheBoardOfItsMembersOnly) {
         EXPECT_EQ(theirs.dump().find(host.utidt), std::string::npos) << asker;
         EXPECT_EQ(theirs["players"][host.ddupit]["state"], "1");  // busy, not where
     }
+    // Whoever holds an invitation link sees the table it leads to, and only
+    // that one; an id that names no table adds nothing.
+    const json invited =
+        httpPost(server.base() + "/pBoard?tid=" + host.utidt, json{{"ddupit", other.ddupit}}.dump())
+            .json();
+    ASSERT_TRUE(invited["tables"].contains(host.utidt)) << invited.dump();
+    EXPECT_EQ(invited["tables"][host.utidt]["state"], "open");
+    EXPECT_EQ(invited["tables"][host.utidt]["name"], "Secret");
+    const std::string unknown = "t-00000000-0000-0000-0000-000000000000";
+    const json nothing =
+        httpPost(server.base() + "/pBoard?tid=" + unknown, json{{"ddupit", other.ddupit}}.dump())
+            .json();
+    EXPECT_FALSE(nothing["tables"].contains(unknown));
+    EXPECT_EQ(nothing.dump().find(host.utidt), std::string::npos);
+
+    // Its id without a seat link seats nobody ("m07"); a seat link does.
+    other.connect(server.wsPort());
+    domino::Container sit = other.message("pReady");
+    sit.utidt = host.utidt;
+    sit.seat = 0;
+    other.send(sit);
+    for (int i = 0; i < 2000 && other.alerts.empty(); ++i) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(other.alerts.empty());
+    EXPECT_EQ(other.alerts.back(), "m07");
+    sit.seat = 2;
+    other.send(sit);
+    for (int i = 0; i < 2000 && other.utidt.empty(); ++i) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(other.utidt, host.utidt);
+    other.cut();
     host.cut();
 }
 

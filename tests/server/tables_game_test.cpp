@@ -94,5 +94,41 @@ INSTANTIATE_TEST_SUITE_P(RuleSets, WholeTableGames,
                                            RuleCase{"UN", {}}, RuleCase{"CUSTOM", custom()}),
                          [](const auto& info) { return std::string(info.param.key); });
 
+// Every update, whose envelope is shared by the table's seats, is its own
+// seat's: its name, its team, its own fresh ticket and its tiles in hand.
+TEST(TableUpdates, EachSeatsUpdateCarriesItsOwnNameTeamTicketAndTiles) {
+    const TableSetup setup = setupFor("FID", 5);
+    FakeClock clock;
+    FakeAccounts accounts;
+    WorkQueue work;
+    Table t(setup, quick(), clock, accounts, work.defer());
+    TestPlayer a("ana", "Gold"), b("bob \"b\"", "Blue"), c("cid\xC3\xA9", "Gold"), d("dee");
+    std::vector<TestPlayer*> all{&a, &b, &c, &d};
+    for (TestPlayer* p : all) ASSERT_TRUE(p->join(t));
+    for (int i = 0; i < 40 && t.roundsPlayed() == 0; ++i) settle(work, all, t, 1);
+    ASSERT_GE(t.roundsPlayed(), 1);
+    for (TestPlayer* p : all) {
+        const int seat = t.seatOf(p->session);
+        const std::string team = setup.teams[seat & 1];
+        std::vector<int> dealt;
+        int updates = 0;
+        for (std::size_t i = 0; i < p->session->inbox.size(); ++i) {
+            const json& m = p->session->inbox[i];
+            EXPECT_EQ(m["csrf"], p->session->tickets[i]) << p->who.player << " message " << i;
+            if (m["cmd"] == "pHand") dealt = m["data"].get<std::vector<int>>();
+            if (m["cmd"] != "gUpdate") continue;
+            ++updates;
+            EXPECT_EQ(m["player"], p->who.player);
+            EXPECT_EQ(m["team"], team);
+            EXPECT_EQ(m["watchers"], 0);
+            EXPECT_EQ(m["utidt"], setup.utidt);
+            int inHand = 0;
+            for (int tile : dealt) inHand += m["gdata"]["tiles"][tile]["placed"] != true;
+            EXPECT_EQ(m["tiles_left"], inHand) << p->who.player << " message " << i;
+        }
+        EXPECT_GT(updates, 4) << p->who.player;
+    }
+}
+
 }  // namespace
 }  // namespace dominod::testing

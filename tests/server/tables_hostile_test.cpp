@@ -153,6 +153,36 @@ const Attack kAttacks[] = {
          g["left_value"] = std::to_string((std::stoi(g["left_value"].get<std::string>()) + 1) % 7);
          p.send(o, g);
      }},
+    {"PartnersSwappedInTheTeams", false,
+     [](Position& p, TestPlayer& o) {
+         json g = p.good();
+         std::swap(g["teams"]["Gold"][0], g["teams"]["Blue"][0]);
+         p.send(o, g);
+     }},
+    {"APassMadeUp", false,
+     [](Position& p, TestPlayer& o) {
+         json g = p.good();
+         g["passed_at"][p.idle().who.player] = {3};
+         p.send(o, g);
+     }},
+    {"TheNeighbourLinkedElsewhere", false,
+     [](Position& p, TestPlayer& o) {
+         json g = p.good();
+         const int t = std::stoi(g["last_tile"].get<std::string>());
+         const json& mine = g["tiles"][t];
+         const int nb =
+             mine["left_tile"] == -1 ? mine["right_tile"].get<int>() : mine["left_tile"].get<int>();
+         for (const char* side : {"left_tile", "right_tile"})
+             if (g["tiles"][nb][side] == t) g["tiles"][nb][side] = -1;
+         p.send(o, g);
+     }},
+    {"AnotherPlayerNamedThePrevious", false,
+     [](Position& p, TestPlayer& o) {
+         json g = p.good();
+         g["prev_player"] =
+             p.idle().who.player == g["prev_player"] ? g["next_player"] : json(p.idle().who.player);
+         p.send(o, g);
+     }},
     {"NotARoundState", false,
      [](Position& p, TestPlayer& o) {
          p.table->update(o.session, domino::Json::parse(R"({"tiles":"everything"})"));

@@ -60,6 +60,15 @@ class OnlineClient {
     OnlineClient& operator=(const OnlineClient&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // The exit status once it ended by itself; -1 while it runs.
+    int exited() {
+        int status = 0;
+        if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return pid_ > 0 ? -1 : status_;
+    }
     // What it printed on stdout and on stderr.
     std::string out() const { return read(dir_ / "out.txt"); }
     std::string err() const { return read(dir_ / "err.txt"); }
@@ -84,6 +93,7 @@ class OnlineClient {
     }
     std::filesystem::path dir_;
     pid_t pid_ = -1;
+    int status_ = -1;
 };
 
 }  // namespace dominod::test

@@ -8,7 +8,8 @@ namespace {
 
 constexpr const char* kRounds = "/Canvas/TabsPanel/ScorePanel/PanelContent";
 constexpr const char* kGames = "/Canvas/TabsPanel/GlobalScorePanel/PanelContent";
-constexpr const char* kMyTable = "/Canvas/TabsPanel/MyTablePanel/PanelContent";
+// A tab with nothing in it (the my-table tab holds its form).
+constexpr const char* kEmptyTab = "/Canvas/TabsPanel/RankingPanel/PanelContent";
 // The tabs' background, as the scene gives it.
 constexpr engine::Rgba8 kTabBackground{20, 26, 41, 255};
 
@@ -82,9 +83,9 @@ TEST_F(ScoreTabsWindowTest, OnlyTheTabInFrontShowsItsContent) {
     // The empty tab in front: nothing of the filled tabs behind shows
     // through. The score tabs: each shows its own rows only, so below its
     // last row the list is bare.
-    show("MyTable");
+    show("Ranking");
     probe.capture();
-    const engine::Rect all = probe.rectOf(kMyTable);
+    const engine::Rect all = probe.rectOf(kEmptyTab);
     ASSERT_GT(all.width, 0);
     const auto seen = [&](engine::Rgba8 c) { return FrameProbe::differs(c, kTabBackground, 5); };
     EXPECT_EQ(probe.share(all, seen), 0.0);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -87,16 +88,36 @@ bool holdsSurrogate(const char* s, std::size_t n) {
     return false;
 }
 
-// RapidJSON's tokenizer (far quicker than nlohmann's) feeding the tree as
-// nlohmann's own parser builds it. Numbers come as their text and are read
-// as nlohmann reads them: an integer without a sign is unsigned, one with a
-// minus signed, either one too large for 64 bits a float; a float must be
-// finite.
-class Tokens : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokens> {
+// RapidJSON's tokenizer (far quicker than nlohmann's) feeding a sink: the
+// tree as nlohmann's own parser builds it, or a scan that keeps only a few
+// members. Numbers come as their text and are read as nlohmann reads them:
+// an integer without a sign is unsigned, one with a minus signed, either one
+// too large for 64 bits a float; a float must be finite.
+class TreeSink {
   public:
-    explicit Tokens(TreeBuilder& tree) : tree_(tree) {}
-    bool Null() { return tree_.value(Json(nullptr)); }
-    bool Bool(bool b) { return tree_.value(Json(b)); }
+    explicit TreeSink(TreeBuilder& tree) : tree_(tree) {}
+    bool null() { return tree_.value(Json(nullptr)); }
+    bool boolean(bool b) { return tree_.value(Json(b)); }
+    bool signedNumber(std::int64_t v) { return tree_.value(Json(v)); }
+    bool unsignedNumber(std::uint64_t v) { return tree_.value(Json(v)); }
+    bool floatNumber(double v) { return tree_.value(Json(v)); }
+    bool text(const char* s, std::size_t n) { return tree_.value(Json(std::string(s, n))); }
+    bool key(const char* s, std::size_t n) { return tree_.key(std::string(s, n)); }
+    bool startObject() { return tree_.startObject(); }
+    bool endObject() { return tree_.endObject(); }
+    bool startArray() { return tree_.startArray(); }
+    bool endArray() { return tree_.endArray(); }
+
+  private:
+    TreeBuilder& tree_;
+};
+
+template <class Sink>
+class Tokens : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokens<Sink>> {
+  public:
+    explicit Tokens(Sink& sink) : sink_(sink) {}
+    bool Null() { return sink_.null(); }
+    bool Bool(bool b) { return sink_.boolean(b); }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
         text_.assign(s, n);
         const bool integral = text_.find_first_of(".eE") == std::string::npos;
@@ -105,33 +126,112 @@ class Tokens : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokens> {
             char* end = nullptr;
             if (text_[0] == '-') {
                 const long long v = std::strtoll(text_.c_str(), &end, 10);
-                if (errno == 0) return tree_.value(Json(static_cast<std::int64_t>(v)));
+                if (errno == 0) return sink_.signedNumber(static_cast<std::int64_t>(v));
             } else {
                 const unsigned long long v = std::strtoull(text_.c_str(), &end, 10);
-                if (errno == 0) return tree_.value(Json(static_cast<std::uint64_t>(v)));
+                if (errno == 0) return sink_.unsignedNumber(static_cast<std::uint64_t>(v));
             }
         }
         const double v = std::strtod(text_.c_str(), nullptr);
         if (!std::isfinite(v)) return false;
-        return tree_.value(Json(v));
+        return sink_.floatNumber(v);
     }
     bool String(const char* s, rapidjson::SizeType n, bool) {
         if (holdsSurrogate(s, n)) return false;
-        return tree_.value(Json(std::string(s, n)));
+        return sink_.text(s, n);
     }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
         if (holdsSurrogate(s, n)) return false;
-        return tree_.key(std::string(s, n));
+        return sink_.key(s, n);
     }
-    bool StartObject() { return tree_.startObject(); }
-    bool EndObject(rapidjson::SizeType) { return tree_.endObject(); }
-    bool StartArray() { return tree_.startArray(); }
-    bool EndArray(rapidjson::SizeType) { return tree_.endArray(); }
+    bool StartObject() { return sink_.startObject(); }
+    bool EndObject(rapidjson::SizeType) { return sink_.endObject(); }
+    bool StartArray() { return sink_.startArray(); }
+    bool EndArray(rapidjson::SizeType) { return sink_.endArray(); }
 
   private:
-    TreeBuilder& tree_;
+    Sink& sink_;
     std::string text_;
 };
+
+// The scan: the nesting bounded as the tree bounds it, and the texts of the
+// wanted members of the outermost object (a name given twice: its last
+// value, as in the tree, and nothing when that one is not a text).
+class ScanSink {
+  public:
+    ScanSink(std::span<const std::string_view> names, std::span<std::optional<std::string>> values)
+        : names_(names), values_(values) {}
+    bool tooDeep = false;
+    bool rootIsObject = false;
+
+    bool null() { return scalar(); }
+    bool boolean(bool) { return scalar(); }
+    bool signedNumber(std::int64_t) { return scalar(); }
+    bool unsignedNumber(std::uint64_t) { return scalar(); }
+    bool floatNumber(double) { return scalar(); }
+    bool text(const char* s, std::size_t n) {
+        if (depth_ == 1 && wanted_ >= 0) values_[static_cast<std::size_t>(wanted_)].emplace(s, n);
+        wanted_ = -1;
+        return true;
+    }
+    bool key(const char* s, std::size_t n) {
+        wanted_ = -1;
+        if (depth_ != 1) return true;
+        const std::string_view k(s, n);
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            if (names_[i] == k) {
+                wanted_ = static_cast<int>(i);
+                values_[i].reset();
+            }
+        return true;
+    }
+    bool startObject() {
+        if (depth_ == 0) rootIsObject = true;
+        return enter();
+    }
+    bool endObject() { return leave(); }
+    bool startArray() { return enter(); }
+    bool endArray() { return leave(); }
+
+  private:
+    bool scalar() {
+        wanted_ = -1;
+        return true;
+    }
+    bool enter() {
+        wanted_ = -1;
+        if (depth_ >= kMaxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        ++depth_;
+        return true;
+    }
+    bool leave() {
+        --depth_;
+        wanted_ = -1;
+        return true;
+    }
+    std::span<const std::string_view> names_;
+    std::span<std::optional<std::string>> values_;
+    int depth_ = 0;
+    int wanted_ = -1;  // the wanted member whose value comes next
+};
+
+// Runs the tokenizer over `text` as parseObject reads it.
+template <class Sink>
+bool tokenize(std::string_view text, Sink& sink) {
+    Tokens<Sink> tokens(sink);
+    // A byte-order mark may lead the text, as nlohmann's reader allows.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    rapidjson::MemoryStream bytes(text.data(), text.size());
+    rapidjson::Reader reader;
+    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag |
+                                rapidjson::kParseIterativeFlag |
+                                rapidjson::kParseNumbersAsStringsFlag;
+    // A NUL byte outside a text ends the input, for both tokenizers.
+    return !reader.Parse<kFlags>(bytes, tokens).IsError();
+}
 
 }  // namespace
 
@@ -158,16 +258,8 @@ ParsedObject parseObject(std::string_view text, std::size_t maxBytes) {
         return out;
     }
     TreeBuilder builder;
-    Tokens tokens(builder);
-    // A byte-order mark may lead the text, as nlohmann's reader allows.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    rapidjson::MemoryStream bytes(text.data(), text.size());
-    rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag |
-                                rapidjson::kParseIterativeFlag |
-                                rapidjson::kParseNumbersAsStringsFlag;
-    // A NUL byte outside a text ends the input, for both tokenizers.
-    const bool ok = !reader.Parse<kFlags>(bytes, tokens).IsError();
+    TreeSink sink(builder);
+    const bool ok = tokenize(text, sink);
     if (builder.tooDeep) {
         out.refusal = ParseRefusal::TooDeep;
     } else if (!ok) {
@@ -178,6 +270,43 @@ ParsedObject parseObject(std::string_view text, std::size_t maxBytes) {
         out.value = std::move(builder.root);
     }
     return out;
+}
+
+ParseRefusal scanObject(std::string_view text, std::span<const std::string_view> names,
+                        std::span<std::optional<std::string>> values, std::size_t maxBytes) {
+    for (auto& v : values) v.reset();
+    if (text.size() > maxBytes) return ParseRefusal::TooLarge;
+    ScanSink sink(names, values);
+    const bool ok = tokenize(text, sink);
+    ParseRefusal r = ParseRefusal::None;
+    if (sink.tooDeep)
+        r = ParseRefusal::TooDeep;
+    else if (!ok)
+        r = ParseRefusal::NotJson;
+    else if (!sink.rootIsObject)
+        r = ParseRefusal::NotObject;
+    if (r != ParseRefusal::None)
+        for (auto& v : values) v.reset();
+    return r;
+}
+
+void appendText(std::string& out, std::string_view s) {
+    for (unsigned char ch : s)
+        if (ch < 0x20 || ch >= 0x7f || ch == '"' || ch == '\\') {
+            // Escapes and the replacement of bad bytes as the tree writes them.
+            out += dumpCompact(Json(std::string(s)));
+            return;
+        }
+    out += '"';
+    out += s;
+    out += '"';
+}
+
+void appendWire(std::string& out, int64_t v) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    out.append(buf, end);
 }
 
 std::string dumpCompact(const Json& j) {

@@ -22,6 +22,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,14 @@ struct ParsedObject {
 // Texts over `maxBytes` are refused as TooLarge (web replies allow more
 // than a frame).
 ParsedObject parseObject(std::string_view text, std::size_t maxBytes = kMaxFrameBytes);
+// The same checks as parseObject, with the same refusals, without building a
+// tree: only the members of the outermost object named in `names` are kept,
+// each in the same place of `values` when its value is a text (a name given
+// twice counts by its last value, as in the tree). Every value is reset
+// first, and stays reset when the text is refused.
+ParseRefusal scanObject(std::string_view text, std::span<const std::string_view> names,
+                        std::span<std::optional<std::string>> values,
+                        std::size_t maxBytes = kMaxFrameBytes);
 
 // Compact text; invalid UTF-8 is replaced, never thrown on.
 std::string dumpCompact(const Json& j);
@@ -116,6 +125,91 @@ Json toWire(const std::map<std::string, T>& v) {
 template <typename T>
 Json toWire(const OrderedMap<std::string, T>& v) {
     return writeMap(v);
+}
+
+// --- writing straight to text -----------------------------------------------------------
+// appendWire(out, v) appends exactly what dumpCompact(toWire(v)) writes,
+// without building the tree (a server writes a round state per move).
+
+// A JSON text as dumpCompact writes it.
+void appendText(std::string& out, std::string_view s);
+inline void appendWire(std::string& out, const std::string& v) {
+    appendText(out, v);
+}
+inline void appendWire(std::string& out, const NullableString& v) {
+    if (v)
+        appendText(out, *v);
+    else
+        out += "null";
+}
+inline void appendWire(std::string& out, bool v) {
+    out += v ? "true" : "false";
+}
+void appendWire(std::string& out, int64_t v);
+inline void appendWire(std::string& out, int32_t v) {
+    appendWire(out, static_cast<int64_t>(v));
+}
+// Floats as the tree prints them.
+inline void appendWire(std::string& out, float v) {
+    out += dumpCompact(toWire(v));
+}
+inline void appendWire(std::string& out, double v) {
+    out += dumpCompact(toWire(v));
+}
+template <typename T>
+void appendWire(std::string& out, const std::optional<T>& v);
+template <typename T>
+void appendWire(std::string& out, const std::vector<T>& v);
+template <typename T>
+void appendWire(std::string& out, const std::map<std::string, T>& v);
+template <typename T>
+void appendWire(std::string& out, const OrderedMap<std::string, T>& v);
+
+template <typename T>
+void appendWire(std::string& out, const std::optional<T>& v) {
+    if (v)
+        appendWire(out, *v);
+    else
+        out += "null";
+}
+template <typename T>
+void appendWire(std::string& out, const std::vector<T>& v) {
+    out += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i) out += ',';
+        appendWire(out, v[i]);
+    }
+    out += ']';
+}
+template <typename Map>
+void appendMap(std::string& out, const Map& v) {
+    out += '{';
+    bool first = true;
+    for (const auto& [k, e] : v) {
+        if (!first) out += ',';
+        first = false;
+        appendText(out, k);
+        out += ':';
+        appendWire(out, e);
+    }
+    out += '}';
+}
+template <typename T>
+void appendWire(std::string& out, const std::map<std::string, T>& v) {
+    appendMap(out, v);
+}
+template <typename T>
+void appendWire(std::string& out, const OrderedMap<std::string, T>& v) {
+    appendMap(out, v);
+}
+// One member of a record: its name (a plain identifier) and value.
+template <typename T>
+void appendMember(std::string& out, bool& first, const char* name, const T& v) {
+    out += first ? "\"" : ",\"";
+    first = false;
+    out += name;
+    out += "\":";
+    appendWire(out, v);
 }
 
 // --- reading: true when the value had the expected type and was stored ---------------
@@ -243,16 +337,23 @@ void readMember(const Json& obj, const char* name, T& target) {
 // Use once per record, in namespace domino, listing all its members.
 #define DOMINO_WIRE_WRITE_MEMBER(m) out[#m] = ::domino::toWire(r.m);
 #define DOMINO_WIRE_READ_MEMBER(m) ::domino::readMember(j, #m, r.m);
-#define DOMINO_WIRE_RECORD(Type, ...)                                                    \
-    inline ::domino::Json toWire(const Type& r) {                                        \
-        ::domino::Json out = ::domino::Json::object();                                   \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_WRITE_MEMBER, __VA_ARGS__)) \
-        return out;                                                                      \
-    }                                                                                    \
-    inline bool fromWire(const ::domino::Json& j, Type& r) {                             \
-        if (!j.is_object()) return false;                                                \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_READ_MEMBER, __VA_ARGS__))  \
-        return true;                                                                     \
+#define DOMINO_WIRE_APPEND_MEMBER(m) ::domino::appendMember(out, first, #m, r.m);
+#define DOMINO_WIRE_RECORD(Type, ...)                                                     \
+    inline ::domino::Json toWire(const Type& r) {                                         \
+        ::domino::Json out = ::domino::Json::object();                                    \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_WRITE_MEMBER, __VA_ARGS__))  \
+        return out;                                                                       \
+    }                                                                                     \
+    inline void appendWire(std::string& out, const Type& r) {                             \
+        out += '{';                                                                       \
+        bool first = true;                                                                \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_APPEND_MEMBER, __VA_ARGS__)) \
+        out += '}';                                                                       \
+    }                                                                                     \
+    inline bool fromWire(const ::domino::Json& j, Type& r) {                              \
+        if (!j.is_object()) return false;                                                 \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_READ_MEMBER, __VA_ARGS__))   \
+        return true;                                                                      \
     }
 
 // --- checks on received JSON: "present with this type" --------------------------------
