@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -273,6 +274,10 @@ class GameController : public engine::Behaviour, public TableView {
     // The hand objects found last, by seat: found again only once one is
     // gone, switched off or renamed (the update asks for them every turn).
     mutable engine::Ref<engine::GameObject> handObjects_[4];
+    // The pieces found by tag at one scene version (the computer player asks
+    // for them many times a move); emptied when the scene changes.
+    mutable std::unordered_map<std::string, TileController*> tileCache_;
+    mutable std::uint64_t tileCacheVersion_ = 0;
     // The solo seat pictures under each player name in `textures`.
     void setSoloSeatPictures();
     // Seat 0's player name.
