@@ -585,6 +585,7 @@ void Table::scheduleTurn() {
             turnTimer_.reset();
             if (turn != turnSerial_) return;
             log("turn time of seat " + std::to_string(seat) + " ran out: the computer plays it");
+            seats_[seat].clockPlayed = true;
             computerMove(seat);
         });
     }
@@ -668,6 +669,7 @@ void Table::pass(const std::shared_ptr<SeatSession>& s) {
         refuse(seat, "a pass while holding a tile that fits");
         return;
     }
+    seats_[seat].clockPlayed = false;
     applyPass(seat);
 }
 
@@ -967,6 +969,13 @@ void Table::pay(int seat, int64_t amount, const std::string& reason) {
 
 void Table::refuse(int seat, const std::string& why) {
     Seat& s = seats_[seat];
+    if (s.clockPlayed) {
+        // The clock moved for this seat and its own move came after: the
+        // client takes the state it is sent over, and nothing is counted.
+        log("late from " + s.who.player + " (the turn clock played for it): " + why);
+        sendUpdate(seat);
+        return;
+    }
     ++s.refusals;
     log("refused from " + s.who.player + ": " + why);
     sendUpdate(seat);
@@ -1210,7 +1219,11 @@ void Table::update(const std::shared_ptr<SeatSession>& s, const domino::Json& g)
         refuse(seat, "a round state that is not one move of this player");
         return;
     }
-    if (!applyMove(seat, m->tile, m->leftEnd)) refuse(seat, "a tile not held or that does not fit");
+    if (!applyMove(seat, m->tile, m->leftEnd)) {
+        refuse(seat, "a tile not held or that does not fit");
+        return;
+    }
+    seats_[seat].clockPlayed = false;
 }
 
 }  // namespace dominod

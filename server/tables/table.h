@@ -249,6 +249,9 @@ class Table {
         std::shared_ptr<SeatSession> session;  // null while disconnected
         bool ready = false;
         int refusals = 0;
+        // The turn clock played for this seat since its own last accepted
+        // move or pass: a proposal refused meanwhile was late, not hostile.
+        bool clockPlayed = false;
         bool computerTookOver = false;  // a player's seat played by the computer
         std::optional<TableClock::Id> graceTimer;
         std::vector<int> dealt;    // the seven tiles dealt, in deal order

@@ -269,5 +269,53 @@ TEST(HostileMoves, RepeatedRefusalsGiveTheSeatToTheComputerAndTheGameGoesOn) {
     expectRefereeHappy(*p.table, false);
 }
 
+// A slow client: the turn clock ran out, the computer moved for it, and
+// its own move (or pass) for that turn arrives afterwards. That is late,
+// not hostile: each is answered with the current state and none counts
+// towards removal; once the seat moves again by itself, refusals count anew.
+TEST(HostileMoves, AMoveTheTurnClockAlreadyPlayedIsLateAndCountsForNothing) {
+    TableSettings s = quick();
+    s.turnTime = std::chrono::milliseconds(500);
+    s.maxRefusals = 2;
+    Position p(s);
+    TestPlayer& slow = p.mover();
+    const int seat = p.table->seatOf(slow.session);
+    const auto [tile, left] = slow.firstFitting();
+    const json stale = slow.proposal(tile, left);
+    p.clock.advance(std::chrono::milliseconds(500));
+    p.work.run();
+    const std::string state = p.table->stateText();
+    ASSERT_NE(json::parse(state)["tile_counter"], stale["tile_counter"].get<int>() - 1)
+        << "the clock did not move for the slow seat";
+    const std::size_t alerts = slow.session->named("pAlert").size();
+    for (int i = 0; i < 4; ++i) {
+        p.send(slow, stale);
+        p.table->pass(slow.session);
+    }
+    p.work.run();
+    EXPECT_EQ(p.table->stateText(), state);
+    EXPECT_EQ(slow.session->inbox.back()["cmd"], "gUpdate");
+    EXPECT_EQ(slow.session->inbox.back()["gdata"], json::parse(state));
+    EXPECT_EQ(p.table->seatKind(seat), SeatKind::Human);
+    EXPECT_FALSE(slow.session->closed);
+    EXPECT_EQ(slow.session->named("pAlert").size(), alerts);
+
+    // The game goes on with the slow seat playing its own turns again; once
+    // it did, a pass out of turn counts again.
+    for (TestPlayer* q : p.all) q->autoplay = true;
+    const int placedBefore = json::parse(state)["tile_counter"];
+    auto placed = [&] { return json::parse(p.table->stateText())["tile_counter"].get<int>(); };
+    for (int i = 0; i < 200 && p.table->phase() == TablePhase::Playing &&
+                    (placed() < placedBefore + 4 || p.table->round().NextPlayer == slow.who.player);
+         ++i)
+        settle(p.work, p.all, *p.table, 1);
+    ASSERT_EQ(p.table->phase(), TablePhase::Playing) << "the round ended too soon for the case";
+    for (TestPlayer* q : p.all) q->autoplay = false;
+    for (int i = 0; i < 2; ++i) p.table->pass(slow.session);
+    p.work.run();
+    EXPECT_TRUE(slow.session->closed);
+    EXPECT_EQ(p.table->seatKind(seat), SeatKind::Computer);
+}
+
 }  // namespace
 }  // namespace dominod::testing
