@@ -72,6 +72,16 @@ class Client {
             waitpid(pid_, nullptr, 0);
         }
     }
+    bool started() const { return pid_ > 0 || status_ >= 0; }
+    // The exit status once it ended by itself; -1 while it runs.
+    int exited() {
+        int status = 0;
+        if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return pid_ > 0 ? -1 : status_;
+    }
     // The exit status once it ended by itself within `seconds`; -1 otherwise.
     int wait(double seconds) {
         const auto until =
@@ -80,7 +90,8 @@ class Client {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return status_;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -113,6 +124,7 @@ class Client {
     std::string name_;
     std::filesystem::path dir_;
     pid_t pid_ = -1;
+    int status_ = -1;
     std::string text_;
 };
 
