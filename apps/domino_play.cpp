@@ -1,8 +1,8 @@
 // "domino play" (the default command): starts the client in its window, or
 // without one (--headless). --screenshot writes what the window shows after
 // --after seconds of game time and exits; --demo plays solo games with the
-// computer at the local seat; --watch follows a public table of the
-// configured server.
+// computer at the local seat; --demo --online plays at a table of a server;
+// --watch follows a public table of the configured server.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +22,7 @@
 #include "scenes/table_objects.h"
 #include "scenes/web_auth_services.h"
 #include "sim/online_client.h"
+#include "sim/online_seat.h"
 #include "table/game_controller.h"
 #include "ui/ui_controller.h"
 #ifdef DOMINO_HAVE_WINDOW
@@ -52,6 +53,11 @@ struct PlayOptions {
     std::string press;
     double pressAfter = 0;  // game time before which the press waits
     std::string scene;
+    // --demo --online: the table to sit at, from the `online` command's
+    // table options.
+    bool online = false;
+    std::vector<std::string> onlineArgs;
+    domino::OnlineOptions onlineOptions;
 };
 
 void usage() {
@@ -60,6 +66,10 @@ void usage() {
         "Starts the game client.\n\n"
         "  --headless            run without a window (no display, no sound)\n"
         "  --demo                solo mode: the computer plays the local seat, game after game\n"
+        "  --online              with --demo: play at a table of the configured server\n"
+        "                        instead; takes the table options of `domino online`\n"
+        "                        (--name, --table, --rules, --custom, --join, --seat,\n"
+        "                        --invite, --entry-bet, --wait1, --link)\n"
         "  --watch               watch the first public table with four players of the\n"
         "                        configured server (--server-host ...); real time\n"
         "  --table NAME          with --watch, the public table of this name\n"
@@ -119,12 +129,10 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
             o.headless = true;
         } else if (a == "--demo") {
             o.demo = true;
+        } else if (a == "--online") {
+            o.online = true;
         } else if (a == "--watch") {
             o.watch = true;
-        } else if (a == "--table") {
-            auto v = value("a table name");
-            if (!v) return 2;
-            o.watchTable = *v;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--screenshot") {
@@ -165,10 +173,37 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
             if (!v) return 2;
             o.scene = *v;
         } else {
-            std::fprintf(stderr, "domino: unknown option '%s' (see domino play --help)\n",
-                         a.c_str());
+            // The online table's options, or a mistake (told below).
+            o.onlineArgs.push_back(a);
+        }
+    }
+    // Watching takes one table option of its own: the table's name.
+    if (o.watch && !o.online && !o.onlineArgs.empty() && o.onlineArgs.front() == "--table") {
+        if (o.onlineArgs.size() < 2) {
+            std::fprintf(stderr, "domino: --table needs a table name\n");
             return 2;
         }
+        o.watchTable = o.onlineArgs[1];
+        o.onlineArgs.erase(o.onlineArgs.begin(), o.onlineArgs.begin() + 2);
+    }
+    if (o.online) {
+        std::string error;
+        if (!o.demo) {
+            std::fprintf(stderr, "domino: --online goes with --demo\n");
+            return 2;
+        }
+        if (!domino::parseOnlineOptions(o.onlineArgs, o.onlineOptions, error)) {
+            std::fprintf(stderr, "domino: %s (see domino play --help)\n", error.c_str());
+            return 2;
+        }
+        if (!domino::serverHostConfigured()) {
+            std::fprintf(stderr, "domino: --online needs a server (--server-host and the ports)\n");
+            return 2;
+        }
+    } else if (!o.onlineArgs.empty()) {
+        std::fprintf(stderr, "domino: unknown option '%s' (see domino play --help)\n",
+                     o.onlineArgs.front().c_str());
+        return 2;
     }
     if ((!o.afterShown.empty() || !o.press.empty()) && !o.screenshot) {
         std::fprintf(stderr, "domino: --after-shown and --press go with --screenshot\n");
@@ -196,8 +231,9 @@ std::optional<int> parse(const std::vector<std::string>& args, PlayOptions& o) {
 int run(const PlayOptions& o) {
     using namespace domino;
     engine::EngineOptions eo;
-    // A watched table moves at the server's pace: watching runs in real time.
-    bool simulated = (o.headless || o.screenshot.has_value()) && !o.watch;
+    // An online or watched table keeps the server's time: its clock is the
+    // real one.
+    bool simulated = (o.headless || o.screenshot.has_value()) && !o.online && !o.watch;
 #ifdef DOMINO_HAVE_WINDOW
     sdl::SdlBackend* window = nullptr;
     if (!o.headless) {
@@ -250,7 +286,11 @@ int run(const PlayOptions& o) {
         return 1;
     }
     addDialogKeys(engine);
-    if (o.demo) addDemoPlayer(engine);
+    OnlineSeat* seat = nullptr;
+    if (o.online)
+        seat = addOnlineSeat(engine, o.onlineOptions, true);
+    else if (o.demo)
+        addDemoPlayer(engine);
 
     // The screenshot's moment in game time, once known.
     std::optional<double> shotAt;
@@ -258,6 +298,10 @@ int run(const PlayOptions& o) {
     bool pressed = false;
     std::unique_ptr<TicketSource> watchTickets;
     while (!engine.quitRequested()) {
+        if (seat && !seat->failure.empty()) {
+            std::fprintf(stderr, "domino: %s\n", seat->failure.c_str());
+            return 1;
+        }
         if (o.watch && !watchTickets && tableReady(engine)) {
             engine::GameObject* driver = engine.findWithTag("GameController");
             auto* table = driver ? driver->getComponent<GameController>() : nullptr;

@@ -155,7 +155,10 @@ engine::Routine GameController::AnimationDispatcher() {
                     UIPanel->setRules();
                     if (UIPanel->IsDoInviteDialogActive) UIPanel->closeDoInviteDialog();
                 }
-                if (das->entry_bet > 0) das->coins_balance -= das->entry_bet;
+                if (das->entry_bet > 0) {
+                    das->coins_balance -= das->entry_bet;
+                    for (int seat = 0; seat < 4; ++seat) startRoutine(entryBet(seat));
+                }
                 co_await wait(WAIT2);
                 writeBannerText(Phrase::key("sbrdmenubar_setting_rules") + " " +
                                 das->rules.value_or(""));

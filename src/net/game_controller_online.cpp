@@ -423,8 +423,41 @@ int32_t GameController::applyOnlineGameReward() {
     return lastGameCoins;
 }
 
+namespace {
+// Where each seat's entry-bet stack lies on the table.
+constexpr engine::Vec3 kBetPlaces[4] = {{-14, 1, -19}, {18.5f, 1, 9}, {14, 1, 18}, {-18, 1, 9}};
+}  // namespace
+
+engine::Routine GameController::entryBet(int seat) {
+    co_await wait(WAIT1);
+    if (seat < 0 || seat > 3) co_return;
+    engine::GameObject* stack =
+        engine().instantiate("Prefabs/EntryBet", kBetPlaces[seat], engine::Quat{});
+    if (!stack) co_return;
+    playersBets.emplace_back(stack);
+    engine::ParticleEffect* fx = stack->getComponent<engine::ParticleEffect>();
+    if (fx) {
+        fx->maxParticles = 1;
+        fx->play();
+    }
+    co_await wait(WAIT2);
+    // Held still, a small stack stays in front of the seat for the game.
+    if (fx) fx->pause();
+}
+
 engine::Routine GameController::playOutEntryBets() {
-    co_return;
+    // The stacks burst in turn and go (each removes itself once its
+    // particles have died out).
+    std::vector<engine::Ref<engine::GameObject>> bets = std::move(playersBets);
+    playersBets.clear();
+    for (engine::Ref<engine::GameObject>& bet : bets) {
+        if (!bet) continue;
+        if (auto* fx = bet->getComponent<engine::ParticleEffect>()) {
+            fx->maxParticles = 28;
+            fx->play();
+        }
+        co_await wait(WAIT1);
+    }
 }
 
 }  // namespace domino

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "table/game_controller.h"
 #include "platform/base64.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
+#include "table/game_controller.h"
+#include "table/table_layout.h"
 
 namespace domino {
 
@@ -20,9 +21,12 @@ constexpr float kWheelPerNotch = 0.1f;
 constexpr float kWheelFactor = 10;
 constexpr float kPlaySwingLimit = 5;
 constexpr float kWatchSwingLimit = 20;
-constexpr float kWatchSize = 17;
 constexpr float kLobbySize = 20;
-constexpr engine::Vec3 kWatchPlace{36, 33.5f, -36};
+// How far a hand's piece reaches from its resting place, every way (a piece
+// is 3.1 long and stands on its edge in a watched hand).
+constexpr float kPieceReach = 1.6f;
+// The first and last resting places of a dealt hand.
+constexpr int kFirstSlot = 4, kLastSlot = 28;
 constexpr int kLogoBottomRow = 140;
 constexpr int kShotQuality = 75;
 constexpr double kAfterShot = 2.0;
@@ -42,7 +46,55 @@ bool wheelOverList(const engine::Engine& e, engine::Vec2 at) {
     return list && list->isActiveAndEnabled();
 }
 
+// The screen height in pixels a bar of the interface covers, from its
+// rectangle; none when the scene has no such bar.
+float barHeight(const engine::Engine& e, std::string_view path, engine::Vec2 screen) {
+    engine::GameObject* o = e.find(std::string(path));
+    if (!o || !o->activeInHierarchy()) return 0;
+    auto* rt = o->getComponent<engine::RectTransform>();
+    return rt ? rt->screenRect(screen).height : 0;
+}
+
 }  // namespace
+
+std::vector<engine::Vec3> PanZoom::watchedTableExtent() {
+    // The line of play stays inside the four hands, so they bound the table.
+    std::vector<engine::Vec3> points;
+    for (int seat = 0; seat < 4; ++seat)
+        for (int n : {kFirstSlot, kLastSlot}) {
+            const HandSlot slot = dealSlot(seat, n, true);
+            for (float dx : {-kPieceReach, kPieceReach})
+                for (float dy : {-kPieceReach, kPieceReach})
+                    for (float dz : {-kPieceReach, kPieceReach})
+                        points.push_back({slot.x + dx, kHandHeight + dy, slot.z + dz});
+        }
+    return points;
+}
+
+PanZoom::Framing PanZoom::frame(const std::vector<engine::Vec3>& points, engine::Vec3 position,
+                                engine::Vec3 right, engine::Vec3 up, engine::Vec2 screen,
+                                engine::Rect band) {
+    Framing f{position, 0};
+    if (points.empty() || screen.x <= 0 || screen.y <= 0 || band.width <= 0 || band.height <= 0)
+        return f;
+    float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    for (const engine::Vec3& p : points) {
+        const engine::Vec3 d = p - position;
+        const float x = engine::dot(d, right), y = engine::dot(d, up);
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    const float w = std::max(x1 - x0, 1e-3f), h = std::max(y1 - y0, 1e-3f);
+    // Pixels per world unit: the larger of the two that still fits both ways.
+    const float scale = std::min(band.width / w, band.height / h);
+    f.size = screen.y / (2 * scale);
+    // The extent's centre goes to the band's centre; the screen's centre is
+    // on the camera's axis.
+    const engine::Vec2 off{(band.x + band.width / 2 - screen.x / 2) / scale,
+                           (band.y + band.height / 2 - screen.y / 2) / scale};
+    f.position = position + right * ((x0 + x1) / 2 - off.x) + up * ((y0 + y1) / 2 - off.y);
+    return f;
+}
 
 engine::Camera* PanZoom::camera() const {
     return gameObject().getComponent<engine::Camera>();
@@ -118,14 +170,28 @@ void PanZoom::watchMode() {
     transform().rotateAround(tableCenter, engine::Vec3::up(), -45);
     transform().rotateAround(tableCenter, engine::Vec3::right(), 5);
     transform().rotateAround(tableCenter, engine::Vec3::forward(), 5);
-    if (engine::Camera* cam = camera()) cam->orthographicSize = kWatchSize;
     initialPosition = transform().position();
     initialRotation = transform().rotation();
     initialVector = initialPosition - tableCenter;
-    initialZoom = kWatchSize;
-    // The swing's reference stays the turned place; the camera itself sits
-    // where the watch view is framed best.
-    transform().setPosition(kWatchPlace);
+    engine::Camera* cam = camera();
+    if (!cam) return;
+    // The four hands, and the line of play inside them, fill the screen
+    // between the top and bottom bars, with room around for the seat labels.
+    const engine::Vec2 screen = cam->screenSize();
+    const float top = barHeight(engine(), kTopBarPath, screen);
+    const float bottom = barHeight(engine(), kBottomBarPath, screen);
+    const engine::Rect band{watchLabelRoom.x, bottom + watchLabelRoom.y,
+                            screen.x - 2 * watchLabelRoom.x,
+                            screen.y - top - bottom - 2 * watchLabelRoom.y};
+    const Framing f = frame(watchedTableExtent(), transform().position(), transform().right(),
+                            transform().up(), screen, band);
+    if (f.size <= 0) return;
+    cam->orthographicSize = initialZoom = f.size;
+    // The framed place is also the swing's reference, so a drag swings as
+    // far either way.
+    transform().setPosition(f.position);
+    initialPosition = f.position;
+    initialVector = initialPosition - tableCenter;
 }
 
 void PanZoom::lobbyMode() {

@@ -4,6 +4,7 @@
 // scene (play, watch, lobby) and the screenshot of the final score.
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -39,6 +40,27 @@ class PanZoom : public engine::Behaviour {
     // The table mat whose centre the camera swings around.
     static constexpr std::string_view kTableMatPath = "/ClassicRoundTable1/TableMat";
     static constexpr std::string_view kLogoPath = "Images/logo/corvaLixURLAndroid";
+    // The bars the watch view keeps the table clear of.
+    static constexpr std::string_view kTopBarPath = "/Canvas/RankBar";
+    static constexpr std::string_view kBottomBarPath = "/Canvas/BottomBar";
+    // Screen pixels kept free on each side of the watched table, across and
+    // up, for the seat labels beside the hands.
+    engine::Vec2 watchLabelRoom{110, 40};
+
+    // The camera's place and orthographic size that show every one of
+    // `points` inside `band` (screen pixels, lower-left origin) of a screen
+    // `screen` big, looking along the camera's axis from `position` with the
+    // axes `right` and `up`; size 0 when nothing can be framed.
+    struct Framing {
+        engine::Vec3 position;
+        float size = 0;
+    };
+    static Framing frame(const std::vector<engine::Vec3>& points, engine::Vec3 position,
+                         engine::Vec3 right, engine::Vec3 up, engine::Vec2 screen,
+                         engine::Rect band);
+    // What a watched table must show: the four hands' pieces at rest, which
+    // also enclose the line of play.
+    static std::vector<engine::Vec3> watchedTableExtent();
 
     void setZoomActive(bool active) { zoomActive = active; }
     // A positive increment zooms in; the size stays within [zoomOutMin, zoomOutMax].

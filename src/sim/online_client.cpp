@@ -80,72 +80,6 @@ HttpReply post(const std::string& url, const std::string& body) {
     return r;
 }
 
-// Registers the player as a guest ("wanato") and loads the board, one
-// blocking request each: a headless table has nothing else to do meanwhile.
-class HeadlessTickets : public TicketSource {
-  public:
-    std::string failure;  // why the last registration failed
-    std::unique_ptr<CredentialStore> credentials;
-
-    void fetchTicket(ClientConfig& das, std::function<void(const std::string&)> done) override {
-        // A data folder that already holds a player and its device credential
-        // signs in as that player again; a new one registers a guest.
-        if (!credentials) credentials = openCredentialStore(dataDir());
-        NullableString credential;
-        if (das.ddupit && !das.ddupit->empty())
-            credential = credentials->get(GameWeb::credentialKey(das, *das.ddupit));
-        corvalixReg reg = GameWeb::registrationFor(das, credential);
-        if (!reg.auth_type || reg.auth_type->empty()) reg.auth_type = "AN";
-        if (!credential) {
-            reg.auth_type = "AN";
-            reg.external_id = das.player;
-            reg.ddupit = std::nullopt;
-        }
-        reg.name = das.name ? das.name : das.player;
-        reg.country = das.country.value_or("VE");
-        const HttpReply r = post(das.webAddress() + "wanato", dumpCompact(toWire(reg)));
-        Wanato w;
-        const Json j = Json::parse(r.body, nullptr, false);
-        if (r.status == 200 && fromWire(j, w) && w.wanato && !w.wanato->empty()) {
-            if (w.ddupit && w.device_credential && !w.device_credential->empty() &&
-                !credentials->set(GameWeb::credentialKey(das, *w.ddupit), *w.device_credential))
-                std::fprintf(stderr, "domino online: the device credential could not be kept\n");
-            das.ddupit = w.ddupit;
-            das.csrf = w.wanato;
-            das.needUpdate = w.needUpdate;
-            das.ads_enabled = 0;
-            done("");
-            return;
-        }
-        failure = r.status == 0
-                      ? "the web API at " + das.webAddress() + " cannot be reached: " + r.error
-                      : "the web API refused the registration (HTTP " + std::to_string(r.status) +
-                            "): " + r.body.substr(0, 200);
-        done(r.status == 401 ? "m16" : "m06");
-    }
-
-    void loadBoard(const ClientConfig& das, std::function<void(const pBoardData&)> done) override {
-        if (auto board = fetchBoard(das, "")) done(*board);
-    }
-    void loadBoardFor(const ClientConfig& das, const std::string& tid,
-                      std::function<void(const pBoardData&)> done) override {
-        done(fetchBoard(das, tid).value_or(pBoardData{}));
-    }
-
-  private:
-    // The board, with the table of an invitation link when `tid` names one.
-    static std::optional<pBoardData> fetchBoard(const ClientConfig& das, const std::string& tid) {
-        playerProfileData p;
-        p.ddupit = das.ddupit;
-        p.player = das.player;
-        const std::string query = tid.empty() ? "" : "?tid=" + tid;
-        const HttpReply r = post(das.webAddress() + "pBoard" + query, dumpCompact(toWire(p)));
-        pBoardData board;
-        if (r.status == 200 && fromWire(Json::parse(r.body, nullptr, false), board)) return board;
-        return std::nullopt;
-    }
-};
-
 // --- what the table shows, as lines --------------------------------------------------
 
 class OnlineObserver : public TableObserver {
@@ -206,7 +140,7 @@ bool refusal(const std::string& notice) {
 // The table to watch: the public one named `name`, else the first public
 // one with four players, from the web API's board. False with a message.
 template <class RunUntil>
-bool watchTarget(HeadlessTickets& tickets, ClientConfig& das, const std::string& name,
+bool watchTarget(GuestTickets& tickets, ClientConfig& das, const std::string& name,
                  RunUntil& runUntil, std::ostream& err) {
     bool registered = false;
     tickets.fetchTicket(das, [&](const std::string& notice) { registered = notice.empty(); });
@@ -239,7 +173,135 @@ bool watchTarget(HeadlessTickets& tickets, ClientConfig& das, const std::string&
     return true;
 }
 
+// The private table `o` opens or joins, else a public one, for a player seat.
+void takeSeatAt(GameController& table, ClientConfig& das, const OnlineOptions& o) {
+    das.privategame = !o.table.empty();
+    if (!o.table.empty()) {
+        das.table = o.table;
+        das.rules = o.rules;
+        if (o.custom) das.customRules = *o.custom;
+        das.team = "Gold";
+        das.otherteam = "Blue";
+        das.entry_bet = o.entryBet;
+    } else if (!o.join.empty()) {
+        das.utidt = o.join;
+        das.seat = o.seat;
+    }
+    // No table named yet: the first "pJoined" names it (an empty name would
+    // make the dispatcher ignore every message of a real table).
+    if (o.join.empty()) das.utidt = std::nullopt;
+    table.toggleMode(TableMode::Online);
+}
+
 }  // namespace
+
+void GuestTickets::fetchTicket(ClientConfig& das, std::function<void(const std::string&)> done) {
+    // A data folder that already holds a player and its device credential
+    // signs in as that player again; a new one registers a guest.
+    if (!credentials) credentials = openCredentialStore(dataDir());
+    NullableString credential;
+    if (das.ddupit && !das.ddupit->empty())
+        credential = credentials->get(GameWeb::credentialKey(das, *das.ddupit));
+    corvalixReg reg = GameWeb::registrationFor(das, credential);
+    if (!reg.auth_type || reg.auth_type->empty()) reg.auth_type = "AN";
+    if (!credential) {
+        reg.auth_type = "AN";
+        reg.external_id = das.player;
+        reg.ddupit = std::nullopt;
+    }
+    reg.name = das.name ? das.name : das.player;
+    reg.country = das.country.value_or("VE");
+    const HttpReply r = post(das.webAddress() + "wanato", dumpCompact(toWire(reg)));
+    Wanato w;
+    const Json j = Json::parse(r.body, nullptr, false);
+    if (r.status == 200 && fromWire(j, w) && w.wanato && !w.wanato->empty()) {
+        if (w.ddupit && w.device_credential && !w.device_credential->empty() &&
+            !credentials->set(GameWeb::credentialKey(das, *w.ddupit), *w.device_credential))
+            std::fprintf(stderr, "domino online: the device credential could not be kept\n");
+        das.ddupit = w.ddupit;
+        das.csrf = w.wanato;
+        das.needUpdate = w.needUpdate;
+        das.ads_enabled = 0;
+        done("");
+        return;
+    }
+    failure = r.status == 0
+                  ? "the web API at " + das.webAddress() + " cannot be reached: " + r.error
+                  : "the web API refused the registration (HTTP " + std::to_string(r.status) +
+                        "): " + r.body.substr(0, 200);
+    done(r.status == 401 ? "m16" : "m06");
+}
+
+namespace {
+
+// The board, with the table of an invitation link when `tid` names one.
+std::optional<pBoardData> fetchBoard(const ClientConfig& das, const std::string& tid) {
+    playerProfileData p;
+    p.ddupit = das.ddupit;
+    p.player = das.player;
+    const std::string query = tid.empty() ? "" : "?tid=" + tid;
+    const HttpReply r = post(das.webAddress() + "pBoard" + query, dumpCompact(toWire(p)));
+    pBoardData board;
+    if (r.status == 200 && fromWire(Json::parse(r.body, nullptr, false), board)) return board;
+    return std::nullopt;
+}
+
+// The paste dialog's own way: the link from the clipboard, checked against
+// the board, and the table joined. False with `error` when it was refused.
+bool followLink(GameController& table, const std::string& link, std::string& error) {
+    if (!table.UIPanel) {
+        error = "the table scene has no interface to take the link";
+        return false;
+    }
+    engine::Engine& engine = table.engine();
+    engine.backend().setClipboard(link);
+    table.UIPanel->pasteLink();
+    if (!table.UIPanel->IsNotificationDialogActive) return true;
+    auto shown = [&](const char* name) {
+        return engine.textAt(std::string("/Canvas/NotificationDialog/") + name).value_or("");
+    };
+    error = "the link was refused: " + shown("Title") + " " + shown("Message");
+    return false;
+}
+
+}  // namespace
+
+void GuestTickets::loadBoard(const ClientConfig& das, std::function<void(const pBoardData&)> done) {
+    if (auto board = fetchBoard(das, "")) done(*board);
+}
+
+void GuestTickets::loadBoardFor(const ClientConfig& das, const std::string& tid,
+                                std::function<void(const pBoardData&)> done) {
+    done(fetchBoard(das, tid).value_or(pBoardData{}));
+}
+
+bool takeOnlineSeat(GameController& table, GuestTickets& tickets, const OnlineOptions& o,
+                    std::string& error) {
+    ClientConfig& das = *table.das;
+    table.tickets = &tickets;
+    if (o.watch) {
+        // The watched table was named from the board (das.utidt).
+        table.toggleMode(TableMode::Watch);
+    } else if (!o.link.empty()) {
+        if (!followLink(table, o.link, error)) return false;
+    } else {
+        takeSeatAt(table, das, o);
+    }
+    if (!tickets.failure.empty() || !das.csrf) {
+        error = tickets.failure.empty() ? "no session ticket" : tickets.failure;
+        return false;
+    }
+    return true;
+}
+
+void inviteComputers(GameController& table, int count) {
+    for (int k = 0; k < count && k < 3; ++k) {
+        table.wholeG->invitation = Invitation{};
+        table.wholeG->invitation.otherid = "proid";
+        table.wholeG->invitation.seat = 3 - k;
+        if (table.gameNet) table.gameNet->Do_send("pInvite");
+    }
+}
 
 const char* onlineUsage() {
     return "usage: domino online [options]\n\n"
@@ -251,6 +313,7 @@ const char* onlineUsage() {
            "  --rules KEY        the private table's rule set (default FID)\n"
            "  --custom JSON      with --rules CUSTOM, e.g. '{\"maxPoints\":50}'\n"
            "  --invite N         give N seats of the private table to the computer\n"
+           "  --entry-bet N      the private table's entry bet, 0 to 1000 (default 0)\n"
            "  --join UTIDT       sit at this private table ...\n"
            "  --seat K           ... at seat K (1 to 3; 2 is the creator's partner)\n"
            "  --link URL         sit where an invitation link says, through the invitation\n"
@@ -288,17 +351,22 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
             return true;
         };
         double n = 0;
-        if (a == "--games" || a == "--seat" || a == "--invite" || a == "--leave-at") {
-            const double hi = a == "--games" ? 1000 : a == "--leave-at" ? 99 : 3;
+        if (a == "--games" || a == "--seat" || a == "--invite" || a == "--leave-at" ||
+            a == "--entry-bet") {
+            const double hi = a == "--games"       ? 1000
+                              : a == "--leave-at"  ? 99
+                              : a == "--entry-bet" ? 1000
+                                                   : 3;
             if (!number(a == "--games" ? 1 : 0, hi, n)) return false;
             if (n != static_cast<int>(n)) {
                 error = a + " takes a whole number";
                 return false;
             }
-            (a == "--games"    ? o.games
-             : a == "--seat"   ? o.seat
-             : a == "--invite" ? o.invite
-                               : o.leaveAt) = static_cast<int>(n);
+            (a == "--games"       ? o.games
+             : a == "--seat"      ? o.seat
+             : a == "--invite"    ? o.invite
+             : a == "--entry-bet" ? o.entryBet
+                                  : o.leaveAt) = static_cast<int>(n);
         } else if (a == "--wait1" || a == "--timeout") {
             if (!number(a == "--wait1" ? 0.001 : 1, a == "--wait1" ? 5 : 86400, n)) return false;
             (a == "--wait1" ? o.wait1 : o.timeout) = n;
@@ -337,6 +405,10 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
         error = "--link names the seat: --join, --table and --watch do not go with it";
         return false;
     }
+    if ((o.invite > 0 || o.entryBet > 0) && o.table.empty()) {
+        error = "--invite and --entry-bet go with --table (the private table opened)";
+        return false;
+    }
     if (!o.join.empty() && !o.table.empty()) {
         error = "--table opens a table and --join sits at one: give one of them";
         return false;
@@ -346,7 +418,7 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
 
 std::unique_ptr<TicketSource> startWatching(GameController& table, const std::string& tableName,
                                             std::string& error) {
-    auto tickets = std::make_unique<HeadlessTickets>();
+    auto tickets = std::make_unique<GuestTickets>();
     ClientConfig& das = *table.das;
     das.privategame = false;
     // The board is asked again a few times a second until it lists the table.
@@ -395,12 +467,13 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
         err << "domino online: the table scene has no table driver\n";
         return 1;
     }
+    // The pace is set before the table starts, which derives its other
+    // waits from it.
     table->WAIT1 = static_cast<float>(o.wait1);
     // The board slides at the same pace.
     table->speed = static_cast<float>(table->speed / table->pace());
     table->finalScoreShot = false;
-    HeadlessTickets tickets;
-    table->tickets = &tickets;
+    GuestTickets tickets;
     OnlineObserver observer;
     observer.table = table;
     observer.out = &out;
@@ -424,49 +497,14 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
     if (o.wait1 < 0.5)
         engine.setTargetFrameRate(std::min(120, static_cast<int>(std::ceil(30 * 0.5 / o.wait1))));
 
-    // The table to sit at.
-    das.privategame = !o.table.empty();
-    if (!o.table.empty()) {
-        das.table = o.table;
-        das.rules = o.rules;
-        if (o.custom) das.customRules = *o.custom;
-        das.team = "Gold";
-        das.otherteam = "Blue";
-    } else if (!o.join.empty()) {
-        das.utidt = o.join;
-        das.seat = o.seat;
-    }
-    // No table named yet: the first "pJoined" names it (an empty name would
-    // make the dispatcher ignore every message of a real table).
-    if (o.join.empty()) das.utidt = std::nullopt;
     if (o.watch) {
+        table->tickets = &tickets;
         das.privategame = false;
+        das.utidt = std::nullopt;
         if (!watchTarget(tickets, das, o.table, runUntil, err)) return 1;
     }
-    if (!o.link.empty()) {
-        // The paste dialog's own way: the link from the clipboard, checked
-        // against the board, and the table joined.
-        if (!table->UIPanel) {
-            err << "domino online: the table scene has no interface to take the link\n";
-            return 1;
-        }
-        engine.backend().setClipboard(o.link);
-        table->UIPanel->pasteLink();
-        if (table->UIPanel->IsNotificationDialogActive) {
-            auto shown = [&](const char* name) {
-                return engine.textAt(std::string("/Canvas/NotificationDialog/") + name)
-                    .value_or("");
-            };
-            err << "domino online: the link was refused: " << shown("Title") << " "
-                << shown("Message") << "\n";
-            return 1;
-        }
-    } else {
-        table->toggleMode(o.watch ? TableMode::Watch : TableMode::Online);
-    }
-    if (!tickets.failure.empty() || !das.csrf) {
-        err << "domino online: "
-            << (tickets.failure.empty() ? "no session ticket" : tickets.failure) << "\n";
+    if (!takeOnlineSeat(*table, tickets, o, error)) {
+        err << "domino online: " << error << "\n";
         return 1;
     }
     if (!runUntil([&] { return table->connected(); }, o.connectTimeout)) {
@@ -503,12 +541,7 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
         }
         if (announced && !invited && o.invite > 0 && !o.table.empty()) {
             invited = true;
-            for (int k = 0; k < o.invite && k < 3; ++k) {
-                table->wholeG->invitation = Invitation{};
-                table->wholeG->invitation.otherid = "proid";
-                table->wholeG->invitation.seat = 3 - k;
-                if (table->gameNet) table->gameNet->Do_send("pInvite");
-            }
+            inviteComputers(*table, o.invite);
         }
         // A dropped connection and its return.
         if (!leaving && announced) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "game/rules.h"
+#include "platform/credential_store.h"
+#include "table/game_controller.h"
 
 namespace domino {
 
@@ -23,6 +25,7 @@ struct OnlineOptions {
     int seat = 0;                // the seat taken there (1 to 3)
     std::string link;            // an invitation link to follow (the paste dialog's checks)
     int invite = 0;              // seats of the opened private table given to the computer
+    int entryBet = 0;            // the opened private table's entry bet
     double wait1 = 0.5;          // the table's base delay in seconds
     double timeout = 900;        // seconds of wall time before giving up
     double connectTimeout = 10;  // seconds to reach the server
@@ -34,6 +37,32 @@ struct OnlineOptions {
     // players) instead of sitting at one.
     bool watch = false;
 };
+
+// Registers the player as a guest ("wanato") and loads the board, one
+// blocking request each: a table that only plays has nothing else to do
+// meanwhile.
+class GuestTickets : public TicketSource {
+  public:
+    std::string failure;  // why the last registration failed ("" when it did not)
+    // The data folder's device credentials, opened on the first registration.
+    std::unique_ptr<CredentialStore> credentials;
+
+    void fetchTicket(ClientConfig& das, std::function<void(const std::string&)> done) override;
+    void loadBoard(const ClientConfig& das, std::function<void(const pBoardData&)> done) override;
+    void loadBoardFor(const ClientConfig& das, const std::string& tid,
+                      std::function<void(const pBoardData&)> done) override;
+};
+
+// Sends the table to the table `o` names (a private one to open or join, a public one, or with
+// `o.watch` the one to watch, already in das.utidt) with `tickets` for the session ticket. The
+// table must have started; the connection follows on later frames. False with `error` when no
+// ticket was had.
+bool takeOnlineSeat(GameController& table, GuestTickets& tickets, const OnlineOptions& o,
+                    std::string& error);
+
+// Gives `count` seats (the last ones first) of the private table the player
+// opened to computer players.
+void inviteComputers(GameController& table, int count);
 
 // Parses the arguments after "online" (the server and data-folder options
 // are taken by the caller first). False with `error` on a bad one.

@@ -143,12 +143,20 @@ bool GameController::isOnline() const {
 
 TileController* GameController::findTile(const std::string& id) const {
     if (id.empty() || id == "-1") return nullptr;
+    if (tileCacheVersion_ != engine().sceneVersion()) {
+        tileCache_.clear();
+        tileCacheVersion_ = engine().sceneVersion();
+    }
+    if (auto it = tileCache_.find(id); it != tileCache_.end()) return it->second;
+    TileController* found = nullptr;
     // The first active piece of that tag is nearly always the one.
     if (engine::GameObject* first = engine().findWithTag(id))
-        if (auto* t = first->getComponent<TileController>()) return t;
-    for (engine::GameObject* o : engine().findAllWithTag(id))
-        if (auto* t = o->getComponent<TileController>()) return t;
-    return nullptr;
+        found = first->getComponent<TileController>();
+    if (!found)
+        for (engine::GameObject* o : engine().findAllWithTag(id))
+            if ((found = o->getComponent<TileController>())) break;
+    if (found) tileCache_.emplace(id, found);
+    return found;
 }
 
 TileController* GameController::findTileByIndex(int index) const {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -164,7 +165,14 @@ class GameController : public engine::Behaviour, public TableView {
     bool roundDealt = false;
     double heldSince = -1;  // since when a received state waits for `Continue`
     bool awaitingDeal = false;
-    NullableString encodedShot;      // the final score's screenshot, Base64 JPEG
+    // The coin stacks of the entry bets, one per seat, from the table's
+    // completion to the end of its game (or its cancellation).
+    std::vector<engine::Ref<engine::GameObject>> playersBets;
+    // Sets one seat's entry-bet stack down in front of it.
+    engine::Routine entryBet(int seat);
+    // Pops the entry-bet stacks, one after another, and drops them.
+    engine::Routine playOutEntryBets();
+    NullableString encodedShot;                  // the final score's screenshot, Base64 JPEG
     engine::Ref<engine::GameObject> vegasPanel;  // the game-over panel shown last, or null
     int32_t rememberedLevel = 0;                 // the player's level when the scene opened
     float oneSecondElapsed = 0;                  // the next online intake tick
@@ -280,6 +288,10 @@ class GameController : public engine::Behaviour, public TableView {
     // The hand objects found last, by seat: found again only once one is
     // gone, switched off or renamed (the update asks for them every turn).
     mutable engine::Ref<engine::GameObject> handObjects_[4];
+    // The pieces found by tag at one scene version (the computer player asks
+    // for them many times a move); emptied when the scene changes.
+    mutable std::unordered_map<std::string, TileController*> tileCache_;
+    mutable std::uint64_t tileCacheVersion_ = 0;
     // The solo seat pictures under each player name in `textures`.
     void setSoloSeatPictures();
     // Seat 0's player name.
@@ -632,7 +644,6 @@ class GameController : public engine::Behaviour, public TableView {
     // booked for the round, less the doubles it already showed.
     void settleOnlineRoundCoins();
     int32_t applyOnlineGameReward();
-    engine::Routine playOutEntryBets();
 
   private:
     engine::Routine raiseTurns(bool left);

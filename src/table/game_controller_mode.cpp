@@ -147,6 +147,8 @@ void GameController::CancelGame() {
 
 engine::Routine GameController::doCancelGame() {
     if (UIPanel) UIPanel->HideGameButton();
+    // The bets of a cancelled game go back: their stacks are played out.
+    if (!playersBets.empty()) startRoutine(playOutEntryBets());
     G->NextPlayer = "none";
     const bool hadTiles = piecesOnTable();
     if (hadTiles) {

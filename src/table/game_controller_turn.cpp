@@ -16,13 +16,25 @@ namespace domino {
 using engine::wait;
 
 engine::Routine GameController::auto_play(float w) {
+    // A tile placed meanwhile (the local player's tap, online) ends the turn
+    // this move was for: analysing the board after it would pass for a seat
+    // that has already moved.
+    const int tilesBefore = G->TileCount;
+    const RoundControl* round = G.get();
     co_await wait(w);
     if (!piecesOnTable() || !Continue || inLobby() || watchingBehaviour) co_return;
-    Continue = false;
+    if (G.get() != round || G->TileCount != tilesBefore) co_return;
     const std::string player = G->NextPlayer;
     const int seat = GetPlayerNum(player);
     if (!handObject(seat)) co_return;
     const std::vector<std::string> hand = handIdentifiers(seat);
+    if (hand.empty()) {
+        // The pieces are not dealt yet: nothing to decide (a pass now would
+        // be refused). Online the local check is made again next frame.
+        if (seat == 0) OnLineAutoPlayOnce = false;
+        co_return;
+    }
+    Continue = false;
     const Move m = D ? D->analyze(player, hand, -1) : Move{};
     if (m.position < 0 || m.position >= static_cast<int>(hand.size())) {
         if (m.position >= 0) debugLog("auto_play: move outside the hand, the seat passes");

@@ -1,5 +1,9 @@
 // The rank bar along the top of the table: which entries a mode shows, what
 // each entry reads, the wallet, the score entry and the lobby/solo buttons.
+#include <algorithm>
+#include <vector>
+
+#include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/corvalix_config_data.h"
 #include "profile/das_controller.h"
@@ -71,7 +75,57 @@ void UIController::setRankBar(const std::string& mode) {
     updateSettingsButton();
     for (const char* entry : {"Avatar", "Rank", "Rules", "Lobby", "Settings"}) updateRankBar(entry);
     updateScoreButton();
+    fitRankBar();
     switchTable(mode);
+}
+
+void UIController::fitRankBar() {
+    engine::GameObject* right =
+        rkLobbyButton && rkLobbyButton->activeSelf() ? rkLobbyButton : rkSettingsButton;
+    auto* rightRect = right ? right->getComponent<engine::RectTransform>() : nullptr;
+    if (!rightRect) return;
+    const engine::Vec2 screen = engine().backend().screenSize();
+    rankBarFittedWidth_ = screen.x;
+    constexpr float kGap = 8;
+    const float limit = rightRect->screenRect(screen).x - kGap;
+    // The left-hand entries shown, in their order along the bar, with the
+    // place and width they were made with.
+    struct Entry {
+        engine::RectTransform* rect;
+        float x, width;
+    };
+    std::vector<Entry> shown;
+    for (const char* name : {"Avatar", "Rules", "Score", "Achievement", "Wallet", "Experience",
+                             "Watchers", "Tables", "MyTable", "Invitation", "Solo"}) {
+        engine::GameObject* o = rankBarEntry(name);
+        auto* rect = o ? o->getComponent<engine::RectTransform>() : nullptr;
+        if (!rect) continue;
+        auto made = rankBarMade_.try_emplace(o, rect->anchoredPosition.x, rect->sizeDelta.x).first;
+        rect->anchoredPosition.x = made->second.first;
+        rect->sizeDelta.x = made->second.second;
+        if (o->activeSelf()) shown.push_back({rect, made->second.first, made->second.second});
+    }
+    if (shown.empty()) return;
+    std::sort(shown.begin(), shown.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
+    const float start = shown.front().x;
+    float widths = 0, end = start;
+    for (const Entry& e : shown) {
+        widths += e.width;
+        end = std::max(end, e.x + e.width);
+    }
+    if (end <= limit || widths <= 0) return;
+    // Each entry gives up the same share of its width; the gaps stay.
+    const float gaps = end - start - widths;
+    const float share = std::max(0.5f, (limit - start - gaps) / widths);
+    float x = start;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const float gap = i + 1 < shown.size()
+                              ? std::max(0.0f, shown[i + 1].x - shown[i].x - shown[i].width)
+                              : 0.0f;
+        shown[i].rect->anchoredPosition.x = x;
+        shown[i].rect->sizeDelta.x = shown[i].width * share;
+        x += shown[i].rect->sizeDelta.x + gap;
+    }
 }
 
 void UIController::updateRankBar(const std::string& btnName) {

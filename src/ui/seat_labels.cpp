@@ -1,7 +1,12 @@
 // The seat labels with their halos, and the bottom bar that tells whose turn
 // it is, what just happened and who plays next.
-#include "table/game_controller.h"
+#include <cmath>
+
+#include "net/game_web.h"
+#include "presentation/pan_zoom.h"
 #include "profile/client_config.h"
+#include "table/game_controller.h"
+#include "table/table_layout.h"
 #include "ui/player_label_controller.h"
 #include "ui/ui_controller.h"
 
@@ -34,6 +39,27 @@ std::optional<engine::Rect> shownBox(engine::GameObject& label, engine::Vec2 scr
     return box;
 }
 
+// What moving a label on the screen takes: the screen's size, the scale of
+// the label's parent (interface units per unit of its frame) and the
+// label's shown box; none without a camera or a usable frame.
+struct LabelFrame {
+    engine::Camera* cam;
+    engine::Vec2 screen;
+    engine::Vec3 k;
+    engine::Rect box;
+};
+
+std::optional<LabelFrame> labelFrame(engine::Engine& e, engine::GameObject& label) {
+    engine::Camera* cam = e.mainCamera();
+    engine::GameObject* parent = label.parent();
+    if (!cam || !parent) return std::nullopt;
+    const engine::Vec2 screen = cam->screenSize();
+    const engine::Vec3 k = parent->transform().localScale();
+    auto box = shownBox(label, screen);
+    if (!box || k.x == 0 || k.y == 0) return std::nullopt;
+    return LabelFrame{cam, screen, k, *box};
+}
+
 }  // namespace
 
 ui::Point3 UIController::keptOnScreen(engine::GameObject& label, ui::Point3 where) {
@@ -41,13 +67,10 @@ ui::Point3 UIController::keptOnScreen(engine::GameObject& label, ui::Point3 wher
     // side seats' labels would reach past its edge. The label moves in its
     // parent's frame, whose scale says how many interface units one of its
     // units is.
-    engine::Camera* cam = engine().mainCamera();
-    engine::GameObject* parent = label.parent();
-    if (!cam || !parent) return where;
-    const engine::Vec2 screen = cam->screenSize();
-    const engine::Vec3 k = parent->transform().localScale();
-    auto box = shownBox(label, screen);
-    if (!box || k.x == 0 || k.y == 0) return where;
+    const auto frame = labelFrame(engine(), label);
+    if (!frame) return where;
+    const auto& [cam, screen, k, shown] = *frame;
+    const engine::Rect* box = &shown;
     const engine::Vec3 now = label.transform().localPosition();
     const float margin = 8;
     float x0 = box->x + (where.x - now.x) * k.x, x1 = x0 + box->width;
@@ -60,6 +83,75 @@ ui::Point3 UIController::keptOnScreen(engine::GameObject& label, ui::Point3 wher
     where.x += dx / k.x;
     where.y += dy / k.y;
     return where;
+}
+
+ui::Point3 UIController::besideWatchedHand(engine::GameObject& label, int seat, ui::Point3 where) {
+    const auto frame = labelFrame(engine(), label);
+    if (!frame) return where;
+    const auto& [cam, screen, k, shown] = *frame;
+    const engine::Rect* box = &shown;
+    // The hand's middle and the table's, on the screen.
+    const HandSlot first = dealSlot(seat, 4, true), last = dealSlot(seat, 28, true);
+    const engine::Vec3 hand =
+        cam->worldToScreenPoint({(first.x + last.x) / 2, kHandHeight, (first.z + last.z) / 2});
+    const engine::Vec3 middle = cam->worldToScreenPoint({0, kHandHeight, 0});
+    engine::Vec2 out{hand.x - middle.x, hand.y - middle.y};
+    const float length = std::hypot(out.x, out.y);
+    if (length <= 0) return where;
+    out = out * (1 / length);
+    // Out from the hand by half the label's extent along that way, plus the
+    // hand's own half depth.
+    const float reach = 0.5f * (std::abs(out.x) * box->width + std::abs(out.y) * box->height) + 30;
+    engine::Vec2 centre{hand.x + out.x * reach, hand.y + out.y * reach};
+    // Clear of the bars and the screen's edges.
+    auto bar = [&](std::string_view path) {
+        engine::GameObject* o = engine().find(std::string(path));
+        auto* rt = o && o->activeInHierarchy() ? o->getComponent<engine::RectTransform>() : nullptr;
+        return rt ? rt->screenRect(screen).height : 0.0f;
+    };
+    const float margin = 8;
+    const float bottom = bar(PanZoom::kBottomBarPath) + margin;
+    const float top = screen.y - bar(PanZoom::kTopBarPath) - margin;
+    centre.x = std::clamp(centre.x, margin + box->width / 2, screen.x - margin - box->width / 2);
+    centre.y = std::clamp(centre.y, bottom + box->height / 2, top - box->height / 2);
+    const engine::Vec3 now = label.transform().localPosition();
+    const engine::Vec2 shownCentre = box->center();
+    where.x = now.x + (centre.x - shownCentre.x) / k.x;
+    where.y = now.y + (centre.y - shownCentre.y) / k.y;
+    return where;
+}
+
+void UIController::showSeatAvatar(engine::Image& image, int seat, const std::string& player) {
+    // A seat without a decoded picture (an online player's, a computer seat)
+    // shows the generic avatar of its seat, as the seated view does, or the
+    // player's board picture once it is here; a missing one is asked for.
+    static constexpr const char* kSeatNames[4] = {"localP", "eP", "nP", "wP"};
+    image.setSprite(std::string("Images/Avatars/generic") + kSeatNames[seat]);
+    if (!game()) return;
+    auto it = game()->pictures.find(player);
+    if (it == game()->pictures.end() || it->second.rfind("img/", 0) != 0) return;
+    const std::string path = it->second;
+    if (engine().resources().picture(path)) {
+        image.setSprite(path);
+        return;
+    }
+    GameWeb* web = GameWeb::Instance();
+    if (!web || !das || !requestedPictures_.insert(path).second) return;
+    engine::Ref<engine::Image> shown = &image;
+    const std::string generic = image.sprite.path;
+    web->LoadPlayerPicture(
+        *das, path, engine().resources(),
+        [shown, path, generic](bool net, bool http, const NullableString&,
+                               engine::PicturePtr loaded) {
+            if (!net && !http && loaded && shown && shown->sprite.path == generic)
+                shown->setSprite(path);
+        });
+}
+
+engine::PicturePtr UIController::seatPictureOrGeneric(const std::string& playerName) {
+    if (auto picture = seatPicture(playerName)) return picture;
+    engine::PicturePtr generic = engine().resources().picture("Images/Avatars/genericlocalP");
+    return generic && !generic->empty() ? generic : nullptr;
 }
 
 engine::PicturePtr UIController::seatPicture(const std::string& playerName) const {
@@ -129,17 +221,24 @@ engine::Routine UIController::togglePlayerLabel(int p, bool active, std::string 
     if (posTag == "ini") where.x += ui::arrivalOffset(p);
     // Also the watch view's places are set for one screen shape: a side
     // seat's name would run past the edge of another.
-    if (label) where = keptOnScreen(*label, where);
+    if (label)
+        where = watching && posTag == "fin" ? besideWatchedHand(*label, p, where)
+                                            : keptOnScreen(*label, where);
 
     if (posTag == "ini" && GScript && GScript->PlayerLabelSound) GScript->PlayerLabelSound->play();
 
     if (label) label->setActive(active);
     if (avatar) {
         avatar->setActive(active);
-        // Off-line every seat shows the picture the round driver keeps for
-        // it; a remote player's board picture comes with the online work.
-        if (auto* image = avatar->getComponent<engine::Image>())
-            if (auto picture = seatPicture(player)) image->setPicture(picture);
+        // Every seat shows the picture the round driver keeps for it; a
+        // player who has none (a guest or a computer seat at an online table)
+        // shows its seat's generic avatar, or its board picture once loaded.
+        if (auto* image = avatar->getComponent<engine::Image>()) {
+            if (auto picture = seatPicture(player))
+                image->setPicture(picture);
+            else
+                showSeatAvatar(*image, p, player);
+        }
     }
 
     if (AvatarText[p]) {
@@ -184,7 +283,7 @@ void UIController::toggleBottomBarData(bool passed, bool local) {
     auto& e = engine();
     if (auto* o = e.findWithTag("Current Player Avatar"))
         if (auto* image = o->getComponent<engine::Image>())
-            if (auto picture = seatPicture(*subject)) image->setPicture(picture);
+            if (auto picture = seatPictureOrGeneric(*subject)) image->setPicture(picture);
 
     std::string shownName = *subject;
     if (g.Winner >= 0 && g.Winner < static_cast<int>(whole.players.size()))

@@ -4,10 +4,10 @@
 #include "ui/ui_controller.h"
 
 #include "presentation/text_backing.h"
-#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/lang_controller.h"
+#include "table/game_controller.h"
 #include "ui/player_label_controller.h"
 
 namespace domino {
@@ -250,6 +250,9 @@ void UIController::onDestroy() {
 }
 
 void UIController::update() {
+    // A window made narrower or wider lays the rank bar out again.
+    if (rankBarFittedWidth_ >= 0 && engine().backend().screenSize().x != rankBarFittedWidth_)
+        fitRankBar();
     if (IsTableScrollActive) pageTableScroll();
     if (!GScript || GScript->inLobby() || !round()) return;
     updateRankBar("Watchers");

@@ -229,8 +229,7 @@ class UIController : public engine::Behaviour {
                           const playerData& player, int I, int N, engine::Color color);
     // Two indexes into color_names of different colours; a given name keeps
     // its own colour (at most one is given).
-    std::pair<int, int> twoRandomColors(const NullableString& color1,
-                                        const NullableString& color2);
+    std::pair<int, int> twoRandomColors(const NullableString& color1, const NullableString& color2);
     // The card buttons: Play (with the team question or the last free seat),
     // the chosen team, Watch, and the reset of their click guards.
     void toggleOnLine(const tableData& table, const std::vector<playerData>& players);
@@ -278,9 +277,18 @@ class UIController : public engine::Behaviour {
     void clearBottomBarData();
     // The picture shown for a seated player (the round driver's textures).
     engine::PicturePtr seatPicture(const std::string& playerName) const;
+    // That picture, or the generic avatar for a player who has none.
+    engine::PicturePtr seatPictureOrGeneric(const std::string& playerName);
+    // Puts the generic avatar of `seat` on `image`, or `player`'s board
+    // picture when there is one.
+    void showSeatAvatar(engine::Image& image, int seat, const std::string& player);
     // The destination moved just enough that the whole label (avatar, name,
     // clock) stays on the screen.
     ui::Point3 keptOnScreen(engine::GameObject& label, ui::Point3 where);
+    // At a watched table: the destination that puts the label beside its
+    // seat's hand, on the side away from the table's middle, clear of the top
+    // and bottom bars; `where` when there is no camera to place it by.
+    ui::Point3 besideWatchedHand(engine::GameObject& label, int seat, ui::Point3 where);
 
     // --- score tabs ---
     void addScoreHeader();
@@ -362,6 +370,12 @@ class UIController : public engine::Behaviour {
     void wire(std::string_view path, Callback action);
     void wire(engine::GameObject* object, Callback action);
     engine::GameObject* rankBarEntry(const std::string& btnName) const;
+    // Narrows the shown left-hand entries of the rank bar so they end before
+    // the right-hand ones (Lobby, settings) on a narrow screen; a wide one
+    // gets them as they were made.
+    void fitRankBar();
+    std::map<engine::GameObject*, std::pair<float, float>> rankBarMade_;  // x and width
+    float rankBarFittedWidth_ = -1;
     void writeScoreRecord(bool global, const std::string& textString, const std::string& rowID);
     void clearFixedRow(engine::GameObject* root, std::string_view row);
     engine::GameObject* scoreRoot(bool global) const;

@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include "../server/harness.h"
+#include "../support/headless_client.h"
+#include "../support/recorded_rounds.h"
 
 extern char** environ;
 
@@ -61,110 +63,6 @@ std::unique_ptr<Dominod> startServer(const std::string& publicRules,
     return std::make_unique<Dominod>(freshDir(), serverArgs(publicRules, turnTime));
 }
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// One `domino online` process; its output goes to files of its own folder.
-class Client {
-  public:
-    Client(const Dominod& server, const std::string& name, std::vector<std::string> extra,
-           int wsPort = 0)
-        : name_(name),
-          dir_(server.dataDir().parent_path() /
-               (server.dataDir().filename().string() + "-" + name)) {
-        fs::create_directories(dir_);
-        std::vector<std::string> args = {
-            DOMINO_PATH,        "online",
-            "--name",           name,
-            "--data-dir",       dir_.string(),
-            "--server-host",    "127.0.0.1",
-            "--server-proto",   "http://",
-            "--server-port",    std::to_string(server.httpPort()),
-            "--server-wsproto", "ws://",
-            "--server-wsport",  std::to_string(wsPort ? wsPort : server.wsPort()),
-            "--wait1",          "0.02",
-            "--timeout",        "240"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string out = (dir_ / "out.txt").string(), err = (dir_ / "err.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        const int rc = posix_spawn(&pid_, DOMINO_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) pid_ = -1;
-    }
-    ~Client() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // The exit status once it ended by itself within `seconds`; -1 otherwise.
-    int wait(double seconds) {
-        const auto until = Clock::now() + std::chrono::milliseconds(long(seconds * 1000));
-        while (pid_ > 0 && Clock::now() < until) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-    // Waits until the output holds a line matching `pattern`; its match.
-    std::smatch waitFor(const std::string& pattern, double seconds) {
-        const std::regex re(pattern);
-        const auto until = Clock::now() + std::chrono::milliseconds(long(seconds * 1000));
-        std::smatch m;
-        while (Clock::now() < until) {
-            text_ = out();
-            if (std::regex_search(text_, m, re)) return m;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return m;
-    }
-    std::string out() const { return readFile(dir_ / "out.txt"); }
-    std::string err() const { return readFile(dir_ / "err.txt"); }
-    std::string ddupit() const {
-        std::smatch m;
-        static const std::regex re(R"(as \S+ \((\w+)\), coins (-?\d+))");
-        const std::string text = out();
-        return std::regex_search(text, m, re) ? m[1].str() : "";
-    }
-    const std::string& name() const { return name_; }
-
-  private:
-    std::string name_;
-    fs::path dir_;
-    pid_t pid_ = -1;
-    std::string text_;
-};
-
-// What one side saw of a round.
-struct RoundView {
-    std::string line;  // the tiles in the order they were placed
-    int points = 0;
-    std::string team;    // the team credited
-    std::string winner;  // the player credited ("" for a blocked round)
-    bool blocked = false;
-    bool operator==(const RoundView&) const = default;
-};
-std::ostream& operator<<(std::ostream& o, const RoundView& r) {
-    return o << "[" << r.line << "] " << r.points << " to " << r.team << " by " << r.winner
-             << (r.blocked ? " blocked" : "");
-}
-
 // The rounds a client printed, in order.
 std::vector<RoundView> clientRounds(const std::string& out) {
     static const std::regex re(
@@ -179,34 +77,6 @@ std::vector<RoundView> clientRounds(const std::string& out) {
         r.team = m[4].str();
         r.line = m[5].str();
         rounds.push_back(r);
-    }
-    return rounds;
-}
-
-// The rounds of the server's transcripts of a table's finished games, in order.
-std::vector<RoundView> serverRounds(Store& store, const std::string& table) {
-    std::vector<RoundView> rounds;
-    for (const GameRow& g : store.games(table)) {
-        std::istringstream lines(g.transcript);
-        std::string text, line;
-        while (std::getline(lines, text)) {
-            const json e = json::parse(text, nullptr, false);
-            if (!e.is_object()) continue;
-            const std::string event = e.value("event", "");
-            if (event == "play") {
-                line += (line.empty() ? "" : " ") + e.value("tile", std::string());
-            } else if (event == "round") {
-                RoundView r;
-                r.line = line;
-                r.points = e.value("points", -1);
-                r.team = e.value("team", std::string());
-                if (r.team.empty()) r.team = "nobody";  // a tie credits no team
-                r.blocked = e.value("blocked", false);
-                r.winner = r.blocked ? "" : e.value("last_winner", std::string());
-                rounds.push_back(r);
-                line.clear();
-            }
-        }
     }
     return rounds;
 }

@@ -8,7 +8,9 @@
 
 #include "../ui/table_ui_fixture.h"
 #include "platform/base64.h"
+#include "platform/engine/backend.h"
 #include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 #include "presentation/pan_zoom.h"
 
 namespace domino {
@@ -121,13 +123,16 @@ TEST_F(PanZoomTest, PinchSpreadingZoomsInAndClosingZoomsOut) {
 }
 
 TEST_F(PanZoomTest, DragSwingsAroundTheTableUpToTheLimit) {
+    // A drag swings until the table under the pointer has caught up with it;
+    // the closer watch view takes two drags to reach its wider limit.
     struct Case {
         float dx;
         bool watch;
         float limit;
+        int drags;
     };
-    for (const Case c :
-         {Case{300, false, 5}, Case{-300, false, -5}, Case{400, true, 20}, Case{-400, true, -20}}) {
+    for (const Case c : {Case{300, false, 5, 1}, Case{-300, false, -5, 1}, Case{400, true, 20, 2},
+                         Case{-400, true, -20, 2}}) {
         cam->reset();
         if (c.watch) cam->watchMode();
         const float height = position().y;
@@ -136,6 +141,10 @@ TEST_F(PanZoomTest, DragSwingsAroundTheTableUpToTheLimit) {
         EXPECT_GT(std::abs(early), 0.01f);
         EXPECT_LT(std::abs(early), std::abs(c.limit));
         e->runFrames(600);
+        for (int more = 1; more < c.drags; ++more) {
+            release(c.dx);
+            drag(c.dx, 600);
+        }
         EXPECT_NEAR(swing(), c.limit, 0.01f) << c.dx;
         EXPECT_NEAR(cam->angleMaxY, std::abs(c.limit), 1e-6f);
         // A swing about the vertical keeps the camera's height and its
@@ -205,14 +214,46 @@ TEST_F(PanZoomTest, ResetGivesBackTheSceneView) {
 TEST_F(PanZoomTest, WatchViewFramesTheTableFromTheCorner) {
     cam->watchMode();
     EXPECT_TRUE(cam->WatchMode);
-    EXPECT_FLOAT_EQ(size(), 17);
-    EXPECT_FLOAT_EQ(PanZoom::initialZoom, 17);
-    expectNear(position(), {36, 33.5f, -36});
+    EXPECT_FLOAT_EQ(PanZoom::initialZoom, size());
     // The reference of the swing is the turned place, not where the camera sits.
     expectNear(cam->initialVector, PanZoom::initialPosition - mat);
     EXPECT_GT(PanZoom::initialPosition.x, 1.0f);  // turned -45 degrees: to the east side
     // The camera turned with its place, so it looks at the table from the corner.
     EXPECT_GT(engine::angle(cam->transform().rotation(), PanZoom::absIniRotation), 40.0f);
+}
+
+TEST_F(PanZoomTest, WatchViewShowsEveryHandBetweenTheBars) {
+    auto& backend = dynamic_cast<engine::HeadlessBackend&>(e->backend());
+    for (Vec2 screen : {Vec2{1280, 720}, Vec2{1024, 768}, Vec2{800, 600}}) {
+        SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+        backend.setScreenSize(screen);
+        cam->reset();
+        cam->watchMode();
+        auto bar = [&](std::string_view path) {
+            return e->find(std::string(path))
+                ->getComponent<engine::RectTransform>()
+                ->screenRect(screen)
+                .height;
+        };
+        const float bottom = bar(PanZoom::kBottomBarPath),
+                    top = screen.y - bar(PanZoom::kTopBarPath);
+        ASSERT_GT(bottom, 0);
+        ASSERT_LT(top, screen.y);
+        float highest = 0, lowest = screen.y, leftmost = screen.x, rightmost = 0;
+        for (Vec3 p : PanZoom::watchedTableExtent()) {
+            const Vec3 s = view->worldToScreenPoint(p);
+            EXPECT_GE(s.x, cam->watchLabelRoom.x - 0.5f);
+            EXPECT_LE(s.x, screen.x - cam->watchLabelRoom.x + 0.5f);
+            EXPECT_GE(s.y, bottom + cam->watchLabelRoom.y - 0.5f);
+            EXPECT_LE(s.y, top - cam->watchLabelRoom.y + 0.5f);
+            highest = std::max(highest, s.y), lowest = std::min(lowest, s.y);
+            leftmost = std::min(leftmost, s.x), rightmost = std::max(rightmost, s.x);
+        }
+        // Framed, not merely inside: the table fills the free band one way.
+        const float band = top - bottom - 2 * cam->watchLabelRoom.y;
+        const float across = screen.x - 2 * cam->watchLabelRoom.x;
+        EXPECT_TRUE(highest - lowest > band - 1 || rightmost - leftmost > across - 1);
+    }
 }
 
 TEST_F(PanZoomTest, LobbyViewAndTheTableSwitch) {

@@ -2,6 +2,12 @@
 #include "table_ui_fixture.h"
 #include "ui/player_label_controller.h"
 
+#include <cmath>
+
+#include "platform/engine/backend.h"
+#include "presentation/pan_zoom.h"
+#include "table/table_layout.h"
+
 namespace domino::testing {
 namespace {
 
@@ -42,38 +48,79 @@ TEST_F(SeatLabelsTest, HaloColoursAndAnUnknownColourKeepsTheTint) {
     ui->setHaloPlayer(7, true, "green");
 }
 
-TEST_F(SeatLabelsTest, LabelsGoToTheirSeatPlayingOrWatching) {
-    struct Case {
-        bool watching;
-        engine::Vec3 where;  // the seat's place
-        bool moved;          // the place reaches past the screen's edge: the label moves in
-    };
-    // The watched east seat lies past the right edge of a wide screen.
-    for (const Case c : {Case{false, {34.5f, 0, -26.2f}, false}, Case{true, {45, 1, 6.2f}, true}}) {
-        driver->watchingBehaviour = c.watching;
-        ui->startRoutine(ui->togglePlayerLabel(1, true, "fin", 0));
+TEST_F(SeatLabelsTest, LabelsGoToTheirSeatWhenPlaying) {
+    const engine::Vec3 where{34.5f, 0, -26.2f};  // the east seat's place
+    ui->startRoutine(ui->togglePlayerLabel(1, true, "fin", 0));
+    e->runFor(10);
+    auto* label = ui->AvatarLabel[1];
+    EXPECT_TRUE(label->activeSelf());
+    const engine::Vec3 at = label->transform().localPosition();
+    EXPECT_NEAR(at.x, where.x, 1e-3);
+    EXPECT_NEAR(at.y, where.y, 1e-3);
+    EXPECT_NEAR(at.z, where.z, 1e-3);
+    // Everything the label shows is on the screen.
+    const engine::Vec2 screen = e->mainCamera()->screenSize();
+    for (engine::GameObject* part : label->children()) {
+        auto* rt = part->getComponent<engine::RectTransform>();
+        if (!rt) continue;
+        const engine::Rect r = rt->screenRect(screen);
+        EXPECT_GE(r.x, 0) << part->name();
+        EXPECT_LE(r.x + r.width, screen.x) << part->name();
+    }
+    // The second team's name in its colour.
+    EXPECT_EQ(ui->AvatarText[1]->text, " East");
+    EXPECT_TRUE(sameColour(ui->AvatarText[1]->color, ui::TEAM1_COLOR));
+}
+
+TEST_F(SeatLabelsTest, WatchedLabelsSitBesideTheirOwnHandsBetweenTheBars) {
+    auto& backend = dynamic_cast<engine::HeadlessBackend&>(e->backend());
+    auto* camera = e->findWithTag("MainCamera")->getComponent<PanZoom>();
+    driver->watchingBehaviour = true;
+    for (engine::Vec2 screen : {engine::Vec2{1280, 720}, engine::Vec2{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+        backend.setScreenSize(screen);
+        camera->reset();
+        camera->watchMode();
+        for (int seat = 0; seat < 4; ++seat)
+            ui->startRoutine(ui->togglePlayerLabel(seat, true, "fin", 0));
         e->runFor(10);
-        auto* label = ui->AvatarLabel[1];
-        EXPECT_TRUE(label->activeSelf());
-        engine::Vec3 at = label->transform().localPosition();
-        if (c.moved)
-            EXPECT_LT(at.x, c.where.x) << c.watching;
-        else
-            EXPECT_NEAR(at.x, c.where.x, 1e-3) << c.watching;
-        EXPECT_NEAR(at.y, c.where.y, 1e-3) << c.watching;
-        EXPECT_NEAR(at.z, c.where.z, 1e-3) << c.watching;
-        // Everything the label shows is on the screen.
-        const engine::Vec2 screen = e->mainCamera()->screenSize();
-        for (engine::GameObject* part : label->children()) {
-            auto* rt = part->getComponent<engine::RectTransform>();
-            if (!rt) continue;
-            const engine::Rect r = rt->screenRect(screen);
-            EXPECT_GE(r.x, 0) << c.watching << " " << part->name();
-            EXPECT_LE(r.x + r.width, screen.x) << c.watching << " " << part->name();
+        auto barHeight = [&](std::string_view path) {
+            return e->find(std::string(path))
+                ->getComponent<engine::RectTransform>()
+                ->screenRect(screen)
+                .height;
+        };
+        const float bottom = barHeight(PanZoom::kBottomBarPath);
+        const float top = screen.y - barHeight(PanZoom::kTopBarPath);
+        engine::Vec2 hands[4];
+        for (int seat = 0; seat < 4; ++seat) {
+            const HandSlot a = dealSlot(seat, 4, true), b = dealSlot(seat, 28, true);
+            const engine::Vec3 h = e->mainCamera()->worldToScreenPoint(
+                {(a.x + b.x) / 2, kHandHeight, (a.z + b.z) / 2});
+            hands[seat] = {h.x, h.y};
         }
-        // The second team's name in its colour.
-        EXPECT_EQ(ui->AvatarText[1]->text, " East");
-        EXPECT_TRUE(sameColour(ui->AvatarText[1]->color, ui::TEAM1_COLOR));
+        for (int seat = 0; seat < 4; ++seat) {
+            SCOPED_TRACE(seat);
+            engine::GameObject* label = ui->AvatarLabel[seat];
+            ASSERT_TRUE(label->activeSelf());
+            float x0 = screen.x, x1 = 0, y0 = screen.y, y1 = 0;
+            for (engine::GameObject* part : label->children()) {
+                auto* rt = part->getComponent<engine::RectTransform>();
+                if (!rt) continue;
+                const engine::Rect r = rt->screenRect(screen);
+                x0 = std::min(x0, r.x), x1 = std::max(x1, r.x + r.width);
+                y0 = std::min(y0, r.y), y1 = std::max(y1, r.y + r.height);
+            }
+            EXPECT_GE(x0, 0);
+            EXPECT_LE(x1, screen.x);
+            EXPECT_GE(y0, bottom);
+            EXPECT_LE(y1, top);
+            // Nearer its own hand than any other.
+            const engine::Vec2 c{(x0 + x1) / 2, (y0 + y1) / 2};
+            auto far = [&](int s) { return std::hypot(c.x - hands[s].x, c.y - hands[s].y); };
+            for (int other = 0; other < 4; ++other)
+                if (other != seat) EXPECT_LT(far(seat), far(other)) << other;
+        }
     }
 }
 

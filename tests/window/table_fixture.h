@@ -41,7 +41,7 @@ class WindowTableTest : public ::testing::Test {
     void SetUp() override {
         profile = std::make_unique<ThrowawayProfile>("domino-window-test-");
         beforeTable();
-        w = std::make_unique<WindowedEngine>(windowWidth, windowHeight);
+        w = std::make_unique<WindowedEngine>(windowWidth, windowHeight, realClock);
         if (!w->ok()) GTEST_SKIP() << "no window can be opened: " << w->error;
         e = w->engine.get();
         art::registerArt(e->resources());
@@ -123,16 +123,18 @@ class WindowTableTest : public ::testing::Test {
     // first round is being dealt when this returns true.
     bool pressSoloAndPlay() {
         return clickObject("/Canvas/RankBar/Solo Button") &&
-               e->runUntil(
-                   [&] { return driver->nextGameOffered && e->find("/Canvas/GameButton"); }, 10) &&
+               e->runUntil([&] { return driver->nextGameOffered && e->find("/Canvas/GameButton"); },
+                           10) &&
                clickObject("/Canvas/GameButton");
     }
 
     // What a test puts in the profile before the table scene starts.
     virtual void beforeTable() {}
 
-    // A test may ask for another window size before SetUp.
+    // A test may ask for another window size before SetUp, or for the real
+    // clock (a table that keeps a server's time).
     int windowWidth = 1280, windowHeight = 720;
+    bool realClock = false;
     std::unique_ptr<ThrowawayProfile> profile;
     std::unique_ptr<WindowedEngine> w;
     engine::Engine* e = nullptr;

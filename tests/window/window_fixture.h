@@ -18,13 +18,14 @@ inline bool displayNamed() {
     return (x && *x) || (w && *w);
 }
 
-// The engine on the window backend with a fixed-step clock.
+// The engine on the window backend with a fixed-step clock (or the real
+// one, for a table that keeps a server's time).
 struct WindowedEngine {
     sdl::SdlBackend* backend = nullptr;
     std::unique_ptr<engine::Engine> engine;
     std::string error;
 
-    explicit WindowedEngine(int width = 1280, int height = 720) {
+    explicit WindowedEngine(int width = 1280, int height = 720, bool realClock = false) {
         if (!displayNamed()) {
             error = "no display";
             return;
@@ -38,7 +39,10 @@ struct WindowedEngine {
         backend = b.get();
         engine::EngineOptions eo;
         eo.backend = std::move(b);
-        eo.clock = std::make_unique<engine::SimulatedClock>(1.0 / 30);
+        if (realClock)
+            eo.clock = engine::makeRealClock();
+        else
+            eo.clock = std::make_unique<engine::SimulatedClock>(1.0 / 30);
         engine = std::make_unique<engine::Engine>(std::move(eo));
     }
     bool ok() const { return engine != nullptr; }

@@ -139,6 +139,10 @@ class Engine {
     GameObject* find(std::string_view path) const;
     // The first active object with the tag, in creation order.
     GameObject* findWithTag(std::string_view tag) const;
+    // Moves on whenever an object or component is made, freed, destroyed,
+    // turned on or off, moved in the hierarchy or retagged: a lookup cached
+    // at one version holds as long as the version stands.
+    std::uint64_t sceneVersion() const { return sceneVersion_; }
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     // Active objects with a component of type T.
     template <class T>

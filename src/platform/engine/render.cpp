@@ -56,25 +56,32 @@ void Renderer::configure(const nlohmann::json& p) {
 void ParticleEffect::play() {
     playing_ = true;
     startedAt_ = engine().time();
+    pausedAt_ = -1;
 }
 
 void ParticleEffect::stop() {
     playing_ = false;
+    pausedAt_ = -1;
+}
+
+void ParticleEffect::pause() {
+    if (isPlaying()) pausedAt_ = engine().time();
 }
 
 bool ParticleEffect::isPlaying() const {
-    return playing_ && (loop || engine().time() - startedAt_ < duration);
+    return playing_ && (loop || pausedAt_ >= 0 || engine().time() - startedAt_ < duration);
 }
 
 double ParticleEffect::playingUntil() const {
     if (!playing_) return startedAt_;
-    return loop ? std::numeric_limits<double>::infinity() : startedAt_ + duration;
+    return loop || pausedAt_ >= 0 ? std::numeric_limits<double>::infinity() : startedAt_ + duration;
 }
 
 void ParticleEffect::configure(const nlohmann::json& p) {
     Component::configure(p);
     readProp(p, "duration", duration);
     readProp(p, "loop", loop);
+    readProp(p, "maxParticles", maxParticles);
     readProp(p, "color", color);
 }
 

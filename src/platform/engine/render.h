@@ -47,8 +47,15 @@ class ParticleEffect : public Component {
     double duration = 1.0;
     bool loop = false;
     Color color = Color::white();
+    // The most particles drawn at once (a renderer may draw fewer).
+    int maxParticles = 28;
     void play();
     void stop();
+    // Holds the particles where they are, drawn still until play() or stop().
+    void pause();
+    bool isPaused() const { return playing_ && pausedAt_ >= 0; }
+    // Seconds the effect had played when it was paused.
+    double pausedAfter() const { return isPaused() ? pausedAt_ - startedAt_ : 0; }
     bool isPlaying() const;
     // The engine time its particles die out (infinity while a loop plays;
     // the start time when stopped).
@@ -59,6 +66,7 @@ class ParticleEffect : public Component {
   private:
     bool playing_ = false;
     double startedAt_ = 0;
+    double pausedAt_ = -1;
 };
 
 // The camera looks along its object's forward axis. Orthographic by

@@ -254,12 +254,16 @@ void ScenePainter::paintTable(Engine& engine, const Camera& cam, int width, int 
         }
         auto [it, fresh] = effects_.try_emplace(fx, fx->aliveToken(), engine.time());
         if (!fresh && it->second.first.expired()) it->second = {fx->aliveToken(), engine.time()};
-        double elapsed = engine.time() - it->second.second;
+        // A paused effect shows its particles still, where they were.
+        const bool still = fx->isPaused();
+        double elapsed = still ? fx->pausedAfter() : engine.time() - it->second.second;
+        if (still) it->second.second = engine.time() - elapsed;
         double duration = std::max(0.1, fx->duration);
         float t = static_cast<float>(std::fmod(elapsed, duration) / duration);
         Vec3 origin = fx->transform().position();
         std::uint64_t seed = fx->gameObject().id();
-        for (int i = 0; i < 28; ++i) {
+        const int sparks = std::clamp(fx->maxParticles, 0, 28);
+        for (int i = 0; i < sparks; ++i) {
             float a = hash01(seed, i) * 2 * kPi, up = hash01(seed, i + 100);
             float speed = 2.0f + 4.0f * hash01(seed, i + 200);
             float life = std::clamp(t * (0.8f + 0.4f * hash01(seed, i + 300)), 0.0f, 1.0f);
@@ -267,6 +271,14 @@ void ScenePainter::paintTable(Engine& engine, const Camera& cam, int width, int 
             Vec3 p = origin + dir * (speed * life) + Vec3{0, -2.0f * life * life, 0};
             float size = 0.9f * (1.0f - life) + 0.15f;
             GlColour c = toGl(fx->color);
+            if (still) {
+                // Coins set down: a small stack of them, in their own colour.
+                for (int k = 0; k < 3; ++k)
+                    gl_.drawGlow3D(
+                        toGl(Mat4::trs(p + Vec3{0, 0.35f * k, 0}, facing, Vec3{1.1f, 1.1f, 1.1f})),
+                        c);
+                continue;
+            }
             c.a *= (1.0f - life);
             gl_.drawGlow3D(toGl(Mat4::trs(p, facing, Vec3{size, size, size})), c);
         }
