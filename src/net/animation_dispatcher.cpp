@@ -114,15 +114,17 @@ void GameController::localTeamFirst() {
     if (mine != teams.end()) std::rotate(teams.begin(), mine, mine + 1);
 }
 
-void GameController::updatePlayAnimation() {
-    if (!G->PrevPlayer) return;
+bool GameController::updatePlayAnimation() {
+    if (!G->PrevPlayer) return false;
     const std::string prev = *G->PrevPlayer;
     const std::string last = G->LastTile;
-    if (!swapTiles(prev, last, false)) return;
+    TileController* piece = findTile(last);
+    if (!piece || piece->GetPlaced() || !swapTiles(prev, last, false)) return false;
     const int i = tileAt(*wholeG, last);
-    if (i < 0 || !G->tiles || i >= static_cast<int>(G->tiles->size())) return;
+    if (i < 0 || !G->tiles || i >= static_cast<int>(G->tiles->size())) return false;
     const Tile& record = (*G->tiles)[i];
     playTile(last, prev, record.left_tile == -1 ? "left" : "right");
+    return true;
 }
 
 engine::Routine GameController::AnimationDispatcher() {
@@ -182,14 +184,15 @@ engine::Routine GameController::AnimationDispatcher() {
             // server's state, with the tiles placed meanwhile shown at once.
             // Pieces of this round's deal only: before the deal the table
             // still shows the last round's.
-            const bool replaced = roundDealt && returnStrayPieces();
+            if (roundDealt) returnStrayPieces();
             const std::vector<int> missing = tilesNotShown();
-            // The last move is left to the replay below (the local seat's own
-            // piece is still on its way), unless the server made another move
-            // for the local seat (its turn clock): that one is shown at once.
+            // Another player's last move is left to the replay below. A move
+            // of the local seat that the table does not show is one the
+            // server made for it (its turn clock): no replay follows for the
+            // local seat, so it is shown at once.
             const bool onlyTheLast = missing.size() == 1 && G->TileCount > 0 &&
                                      wholeG->dominoes[missing[0]] == G->LastTile &&
-                                     !(replaced && G->PrevPlayer == local);
+                                     (*G->tiles)[missing[0]].who != local;
             if (!missing.empty() && !(subState == 7 && onlyTheLast) &&
                 (subState > 5 || G->TileCount > 0)) {
                 localTeamFirst();
@@ -232,21 +235,29 @@ engine::Routine GameController::AnimationDispatcher() {
                 }
                 co_await wait(WAIT1);
             }
+            bool replayed = false;
             if (G->TileCount > 0 || G->NextPlayer != local) {
                 if (subState == 7 && G->TileCount > 0 && G->PrevPlayer != local) {
                     const int i = tileAt(*wholeG, G->LastTile);
                     if (i >= 0 && G->tiles && i < static_cast<int>(G->tiles->size()) &&
                         (*G->tiles)[i].placed) {
                         playersChrono("start");
-                        if ((*G->tiles)[i].who != G->PrevPlayer)
+                        if ((*G->tiles)[i].who != G->PrevPlayer) {
                             startRoutine(updatePassAnimation(false));
-                        else
-                            updatePlayAnimation();
+                            replayed = true;
+                        } else {
+                            replayed = updatePlayAnimation();
+                        }
                     }
                 } else if (G->TileCount == 0 && G->NextPlayer != local && G->NextPlayer != "none") {
                     playersChrono("start");
                 }
             }
+            // The local seat's turn in a state that shows nothing new (the
+            // server's answer to a refused move or pass): no replay opens
+            // it, so it is opened here, and the seat decides again.
+            if (!replayed && G->TileCount > 0 && G->NextPlayer == local && roundDealt)
+                startRoutine(highlightNextPlayer());
             subState = das->state;
             co_return;
         }

@@ -280,8 +280,12 @@ void GameNet::onUpdate(const Json& raw, const Container& msg) {
     d.state = 6;
     if (GScript->subState == 6) GScript->subState = 7;
     const Json* gdata = member(raw, "gdata");
+    // The local seat's running turn clock is the table's own: the state's
+    // time does not restart it.
+    const int64_t localTicks = G->ElapsedTimer;
     const int32_t r =
         Container2G(gdata, *G, *wholeG, false, false, msg.gdata ? &*msg.gdata : nullptr);
+    if (wholeG->Chrono) G->ElapsedTimer = localTicks;
     if (r > 0) {
         log(kWarning, "Container2G failed: " + validationText(*wholeG, r) + " (" +
                           std::to_string(r) + ")\n" + (gdata ? dumpIndented(*gdata) : "null"));
@@ -291,6 +295,7 @@ void GameNet::onUpdate(const Json& raw, const Container& msg) {
         ++GScript->subState;
         return;
     }
+    ++GScript->stateSerial;
     if (G->NextPlayer != "none") GScript->awaitingDeal = false;
     // What the previous player placed tells the computer player what that seat holds.
     if (G->TileCount >= 1 && G->PrevPlayer && *G->PrevPlayer != me()) {

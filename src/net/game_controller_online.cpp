@@ -341,6 +341,10 @@ void GameController::onlineIntake() {
     if (!text || !gameNet) return;
     gameNet->Command_dispatcher(*text);
     if (das->state == 6) Continue = true;
+    // The turn left the local seat without its move (the server's turn
+    // clock moved for it, or the round ended): its clock stops, else it
+    // would run out later and move for whoever is to move then.
+    if (wholeG->Chrono && G->NextPlayer != GetPlayer(0)) StopChrono();
     startRoutine(AnimationDispatcher());
 }
 

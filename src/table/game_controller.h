@@ -207,6 +207,13 @@ class GameController : public engine::Behaviour, public TableView {
     // Turn: who may move now and what the local player or the server asked.
     bool Continue = false;  // turns may proceed
     bool OnLineAutoPlayOnce = true;
+    // The round state's serial, raised whenever the turn may have changed
+    // (a turn given on, a state from the server taken over), and the one
+    // the local seat last decided its move on: online several routines may
+    // open the same local turn (each tile shown at once opens it again), and
+    // a second decision would be a second move or pass, out of turn.
+    uint64_t stateSerial = 0;
+    uint64_t decidedSerial = ~uint64_t{0};
     // The solo turn's automatic play, waiting for its moment: one routine a
     // turn, not one a frame.
     engine::RoutineHandle autoPlayRoutine;
@@ -401,7 +408,8 @@ class GameController : public engine::Behaviour, public TableView {
     // The animation dispatcher: what the online state number calls for, and
     // the replay of another player's move.
     engine::Routine AnimationDispatcher();
-    void updatePlayAnimation();
+    // False when there was nothing to replay (the tile is shown already).
+    bool updatePlayAnimation();
     // The tiles the round state holds as placed that the table does not
     // show, in the order they were placed (indexes), and showing them.
     std::vector<int> tilesNotShown() const;

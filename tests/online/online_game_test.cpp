@@ -380,12 +380,12 @@ TEST(OnlineReconnection, AClientCutOffMidRoundReconnectsAndTheGameCompletes) {
 // Clients slower than the server's turn clock: the server often moves for
 // a seat before its client does, and the client's own move arrives late.
 // Each late move is answered with the server's state, which the client takes
-// over (the piece it placed goes back to its hand), nobody is removed, and
-// every client still sees each round as the server recorded it.
-// Disabled until a client no longer stalls at this pace under
-// AddressSanitizer (a client stops taking the server's states and the games
-// do not end; the normal build passes it).
-TEST(OnlineSlowClients, DISABLED_MovesTheTurnClockMadeFirstAreTakenOverAndNobodyIsRemoved) {
+// over (the piece it placed goes back to its hand, a move the clock made for
+// it is shown), nobody is removed, and every client still sees each round as
+// the server recorded it. A client never moves out of turn or for another
+// seat (its own clock stops when the turn leaves it, and it decides once per
+// turn): the server refuses nothing.
+TEST(OnlineSlowClients, MovesTheTurnClockMadeFirstAreTakenOverAndNobodyIsRemoved) {
     auto started = startServer("UN", "60");
     Dominod& server = *started;
     std::vector<std::unique_ptr<Client>> clients;
@@ -395,8 +395,10 @@ TEST(OnlineSlowClients, DISABLED_MovesTheTurnClockMadeFirstAreTakenOverAndNobody
     for (auto& cl : clients)
         ASSERT_EQ(cl->wait(240), 0) << cl->name() << ":\n" << cl->out() << cl->err();
     for (auto& cl : clients) EXPECT_EQ(cl->out().find("m14"), std::string::npos) << cl->out();
-    EXPECT_NE(server.log().find("the computer plays it"), std::string::npos)
+    const std::string log = server.log();
+    EXPECT_NE(log.find("the computer plays it"), std::string::npos)
         << "the turn clock never beat a client: the case is not shown";
+    EXPECT_EQ(log.find("refused from"), std::string::npos) << log;
     const std::string table = tableOf(*clients[0]);
     expectSameRounds(server, table, clients);
 }
