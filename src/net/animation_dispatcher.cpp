@@ -169,7 +169,10 @@ engine::Routine GameController::AnimationDispatcher() {
                 startRoutine(newTiles(false));
                 co_await wait(WAIT3);
                 writeBannerText(Phrase::key("sbrdmenubar_wait_4_hand"));
-                subState = das->state;
+                // States that came meanwhile (the order, the hand, the
+                // round's first state) were played by their own dispatch:
+                // taking the current state as played here would skip them.
+                if (das->state == state) subState = state;
                 co_return;
             }
             das->state = 3;
@@ -193,7 +196,11 @@ engine::Routine GameController::AnimationDispatcher() {
             const bool onlyTheLast = missing.size() == 1 && G->TileCount > 0 &&
                                      wholeG->dominoes[missing[0]] == G->LastTile &&
                                      (*G->tiles)[missing[0]].who != local;
-            if (!missing.empty() && !(subState == 7 && onlyTheLast) &&
+            // A round not dealt yet is dealt first, even when its first
+            // state already holds tiles (its leader moved before the table
+            // took the deal in).
+            const bool undealt = subState <= 5 && !roundDealt;
+            if (!undealt && !missing.empty() && !(subState == 7 && onlyTheLast) &&
                 (subState > 5 || G->TileCount > 0)) {
                 localTeamFirst();
                 showPlacedTiles(missing);
@@ -212,7 +219,9 @@ engine::Routine GameController::AnimationDispatcher() {
             if (subState <= 5) {
                 // The round's first update: deal and open the round. The
                 // scoring reads the first team as seat 0's, as at a solo table.
+                // The next state waits for the deal.
                 roundDealt = true;
+                Continue = false;
                 localTeamFirst();
                 co_await wait(WAIT1);
                 turnBannerTextOff();
@@ -234,6 +243,16 @@ engine::Routine GameController::AnimationDispatcher() {
                     }
                 }
                 co_await wait(WAIT1);
+                if (G->TileCount > 0) {
+                    // The tiles placed before the deal, once the hands are
+                    // dealt (the round's start deals after its own wait).
+                    co_await wait(WAIT1);
+                    localTeamFirst();
+                    showPlacedTiles(tilesNotShown());
+                    subState = das->state;
+                    startRoutine(highlightNextPlayer());
+                    co_return;
+                }
             }
             bool replayed = false;
             if (G->TileCount > 0 || G->NextPlayer != local) {
