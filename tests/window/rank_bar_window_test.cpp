@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "table_fixture.h"
+#include "picture_fixture.h"
 
 namespace domino::testing {
 namespace {
@@ -100,6 +100,44 @@ TEST_P(WindowRankBarTest, EntriesKeepTheirPicturesInsideAndApart) {
                     << entries[j].first << " " << str(entries[j].second);
     }
 }
+
+class TabRowPictureTest : public PictureTest, public ::testing::WithParamInterface<Screen> {
+  protected:
+    TabRowPictureTest() {
+        windowWidth = GetParam().width;
+        windowHeight = GetParam().height;
+    }
+};
+
+TEST_P(TabRowPictureTest, TheNorthHandNeverShowsAroundTheTabs) {
+    startSoloGame();
+    ASSERT_TRUE(clickObject("/Canvas/RankBar/Score Button"));
+    const engine::Picture p = picture(0.6);
+    ASSERT_FALSE(p.empty());
+    // Between two tabs, and just above and below them: the tab row's own
+    // plate, not the green mat nor the ivory of the pieces.
+    const engine::Rect ranking = rectOf("/Canvas/TabsPanel/RankingPanel/PanelTab");
+    const engine::Rect rewards = rectOf("/Canvas/TabsPanel/RewardsPanel/PanelTab");
+    ASSERT_GT(ranking.width, 0);
+    const float between = (ranking.x + ranking.width + rewards.x) / 2;
+    const float middle = ranking.y + ranking.height / 2;
+    const engine::Vec2 points[] = {{between, middle},
+                                   {ranking.x + ranking.width / 2, ranking.y + ranking.height + 3},
+                                   {ranking.x + ranking.width / 2, ranking.y - 3}};
+    for (const engine::Vec2& point : points) {
+        const engine::Rgba8 c = at(p, point);
+        EXPECT_TRUE(c.r < 60 && c.g < 60 && c.b < 60)
+            << "(" << point.x << ", " << point.y << ") shows " << int(c.r) << "," << int(c.g) << ","
+            << int(c.b);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TabRowPictureTest,
+                         ::testing::Values(Screen{1280, 720}, Screen{1024, 768}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowRankBarTest,
                          ::testing::Values(Screen{1280, 720}, Screen{1024, 768}, Screen{960, 720}),
