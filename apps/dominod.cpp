@@ -34,9 +34,35 @@ extern "C" {
 extern const char* malloc_conf;
 const char* malloc_conf = "background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0,narenas:4";
 }
+#include <jemalloc/jemalloc.h>
 #endif
 
 namespace {
+
+#ifdef DOMINOD_JEMALLOC
+// The allocator's own figures for /metrics: what the program holds
+// (allocated), the pages that holds on (active), what is resident, and the
+// allocator's bookkeeping, so memory per table can be told from the
+// allocator's slack.
+std::vector<std::string> heapFigures() {
+    std::uint64_t epoch = 1;
+    std::size_t len = sizeof epoch;
+    mallctl("epoch", &epoch, &len, &epoch, len);  // refreshes the statistics
+    std::vector<std::string> out = {
+        "# HELP dominod_heap_bytes The allocator's figures: allocated, active, resident, "
+        "metadata, mapped.",
+        "# TYPE dominod_heap_bytes gauge"};
+    for (const char* what : {"allocated", "active", "resident", "metadata", "mapped"}) {
+        std::size_t value = 0;
+        len = sizeof value;
+        const std::string name = std::string("stats.") + what;
+        if (mallctl(name.c_str(), &value, &len, nullptr, 0) == 0)
+            out.push_back(std::string("dominod_heap_bytes{kind=\"") + what + "\"} " +
+                          std::to_string(value));
+    }
+    return out;
+}
+#endif
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -423,6 +449,9 @@ int main(int argc, char** argv) {
     go.ticketTtl = wo.ticket_ttl;
 
     Metrics metrics;
+#ifdef DOMINOD_JEMALLOC
+    metrics.more = heapFigures;
+#endif
     GameService game(*store, *mint, go);
     WebApi web(*store, metrics, wo, &game);
     Server server(so, web, game, metrics);
