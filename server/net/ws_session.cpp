@@ -229,7 +229,8 @@ class WsSession final : public SessionBase,
     }
 
     Server::Impl& server_;
-    websocket::stream<Next> ws_;
+    // Without the code and state of compression, which dominod never offers.
+    websocket::stream<Next, false> ws_;
     // The TLS handshake's time limit, only while it runs.
     std::optional<asio::steady_timer> timer_;
     beast::flat_buffer buffer_;
