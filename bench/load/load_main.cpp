@@ -91,6 +91,8 @@ bench/relay) and prints one result line.
                            the same seconds and reported together (one process
                            holds at most a quarter of the open-files limit in
                            tables, see docs/server.md)
+  --barrier DIR --part K   how --processes starts its parts: part K says it is
+                           seated in DIR and waits there for the others
   --check                  exit 1 when a move was refused, a connection closed,
                            a notice other than a seat taken arrived, or no move
                            was made (the smoke test)
