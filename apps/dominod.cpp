@@ -31,8 +31,10 @@
 // arena serves every thread (each thread keeps its own cache in front of
 // it), so thousands of idle tables do not keep what their busiest moments
 // once used: at 1,000 tables under full load this took the memory per table
-// from 77 to 64 KiB with no loss in moves per core. On many more cores than
-// four, MALLOC_CONF=narenas:N may serve better.
+// from 74-79 to 60-64 KiB, with no cost in moves per core clear of the
+// measurements' noise. On many more cores than four, or where CPU matters
+// more than memory, MALLOC_CONF=narenas:N (and a longer dirty_decay_ms) may
+// serve better.
 extern "C" {
 extern const char* malloc_conf;
 const char* malloc_conf = "background_thread:true,dirty_decay_ms:300,muzzy_decay_ms:0,narenas:1";
