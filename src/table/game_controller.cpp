@@ -143,9 +143,9 @@ bool GameController::isOnline() const {
 
 TileController* GameController::findTile(const std::string& id) const {
     if (id.empty() || id == "-1") return nullptr;
-    if (tileCacheVersion_ != engine().sceneVersion()) {
+    if (tileCacheVersion_ != engine().tagsVersion()) {
         tileCache_.clear();
-        tileCacheVersion_ = engine().sceneVersion();
+        tileCacheVersion_ = engine().tagsVersion();
     }
     if (auto it = tileCache_.find(id); it != tileCache_.end()) return it->second;
     TileController* found = nullptr;

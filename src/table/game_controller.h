@@ -274,8 +274,10 @@ class GameController : public engine::Behaviour, public TableView {
     // The hand objects found last, by seat: found again only once one is
     // gone, switched off or renamed (the update asks for them every turn).
     mutable engine::Ref<engine::GameObject> handObjects_[4];
-    // The pieces found by tag at one scene version (the computer player asks
-    // for them many times a move); emptied when the scene changes.
+    // The pieces found by tag at one version of the tags (the computer
+    // player asks for them many times a move); emptied when a tagged object
+    // comes or goes or anything is turned on or off or moved
+    // (Engine::tagsVersion).
     mutable std::unordered_map<std::string, TileController*> tileCache_;
     mutable std::uint64_t tileCacheVersion_ = 0;
     // The solo seat pictures under each player name in `textures`.

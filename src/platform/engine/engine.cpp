@@ -91,9 +91,9 @@ void Engine::runFrame() {
     backend_->pollInput(inputQueue_);
     deliverInput();
     startBehaviours();
-    callStarted(&Behaviour::update, true);
+    callStarted(&Behaviour::update, Behaviour::kUpdateHook, true);
     scheduler_.resumeDue(time_, frame_);
-    callStarted(&Behaviour::lateUpdate, false);
+    callStarted(&Behaviour::lateUpdate, Behaviour::kLateUpdateHook, false);
     backend_->present(*this);
     guiPass();
     backend_->presentLabels(*this);
@@ -168,7 +168,7 @@ void Engine::startBehaviours() {
     }
 }
 
-void Engine::callStarted(void (Behaviour::*hook)(), bool askRest) {
+void Engine::callStarted(void (Behaviour::*hook)(), Behaviour::Hook which, bool askRest) {
     // Behaviours made during the pass wait for the next frame. On a clock
     // that skips idle time a resting behaviour is not updated: by its word
     // the call would change nothing (asked just before, so what the
@@ -176,11 +176,12 @@ void Engine::callStarted(void (Behaviour::*hook)(), bool askRest) {
     // calling it changes nothing either: the late update and the interface
     // pass, which few behaviours have, cost less called than asked. One
     // resting through a motion it takes up itself is called all the same.
+    // A behaviour without the hook is neither asked nor called.
     const bool skipResting = askRest && clock_->skipsIdleTime();
     std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (!b->started_ || b->destroyed()) continue;
+        if (!b->started_ || b->destroyed() || !b->hookUsed(which)) continue;
         if (skipResting && b->restsUntil() > time_ && !b->calledWhileResting()) continue;
         if (b->isActiveAndEnabled()) (b->*hook)();
     }
@@ -188,7 +189,7 @@ void Engine::callStarted(void (Behaviour::*hook)(), bool askRest) {
 
 void Engine::guiPass() {
     gui_.beginPass();
-    callStarted(&Behaviour::onGUI, false);
+    callStarted(&Behaviour::onGUI, Behaviour::kGuiHook, false);
 }
 
 void Engine::setFocusedField(InputField* field) {
@@ -301,6 +302,7 @@ void Engine::markDestroyed(GameObject* o) {
     forSubtree(o, [&](GameObject* g) {
         if (g->destroyed_) return;
         g->destroyed_ = true;
+        if (g->tag() != "Untagged") taggedChanged();
         dyingObjects_.push_back(g);
         for (const auto& c : g->components()) {
             c->destroyed_ = true;
@@ -320,6 +322,7 @@ void Engine::destroy(Component* component) {
     if (!component || component->destroyed()) return;
     sceneChanged();
     component->destroyed_ = true;
+    if (component->gameObject().tag() != "Untagged") taggedChanged();
     dyingComponents_.push_back(component);
     if (auto* b = dynamic_cast<Behaviour*>(component)) scheduler_.stopOwnedBy(b);
     garbage_ = true;
@@ -437,6 +440,7 @@ GameObject* Engine::find(std::string_view path) const {
 
 void Engine::retag(GameObject* o, const std::string& from, const std::string& to) {
     sceneChanged();
+    taggedChanged();
     if (auto it = tagged_.find(from); it != tagged_.end()) {
         std::erase(it->second, o);
         if (it->second.empty()) tagged_.erase(it);

@@ -165,11 +165,11 @@ class Behaviour : public Component {
     // Once, before the first update after the behaviour became active.
     virtual void start() {}
     // Every frame, in creation order of the behaviours.
-    virtual void update() {}
+    virtual void update() { hookUnused(kUpdateHook); }
     // Every frame, after the routines have been resumed.
-    virtual void lateUpdate() {}
+    virtual void lateUpdate() { hookUnused(kLateUpdateHook); }
     // The interface pass (after drawing): immediate labels go here.
-    virtual void onGUI() {}
+    virtual void onGUI() { hookUnused(kGuiHook); }
     // Pointer events on this object (an interface rect or a collider).
     virtual void onPointerEnter() {}
     virtual void onPointerExit() {}
@@ -210,7 +210,13 @@ class Behaviour : public Component {
 
   private:
     friend class Engine;
+    // The frame hooks a behaviour leaves as they are do nothing: the first
+    // call of one tells so, and the engine calls it no more.
+    enum Hook : unsigned char { kUpdateHook = 1, kLateUpdateHook = 2, kGuiHook = 4 };
+    void hookUnused(Hook h) { unusedHooks_ |= h; }
+    bool hookUsed(Hook h) const { return !(unusedHooks_ & h); }
     bool started_ = false;
+    unsigned char unusedHooks_ = 0;
     std::uint64_t creationOrder_ = 0;
 };
 
