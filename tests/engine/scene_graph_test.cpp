@@ -243,3 +243,36 @@ TEST(TagsVersion, AKeptLookupByTagHoldsWhileItStands) {
             EXPECT_EQ(lookUp(), kept) << s.what << ", a frame later";
     }
 }
+
+// The component found by type follows every component added, destroyed and
+// freed: it is the first live one of that type, as a search would find it.
+TEST(GetComponent, FollowsEveryComponentAddedOrDestroyed) {
+    Engine engine;
+    GameObject* o = engine.createObject("Piece");
+    auto first = [&]() -> Behaviour* {
+        auto all = o->getComponents<Behaviour>();
+        return all.empty() ? nullptr : all.front();
+    };
+    Behaviour* a = nullptr;
+    Behaviour* b = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"none yet", [] {}},
+        {"a camera, not a behaviour", [&] { o->addComponent<Camera>(); }},
+        {"a behaviour added", [&] { a = o->addComponent<Behaviour>(); }},
+        {"a second one", [&] { b = o->addComponent<Behaviour>(); }},
+        {"the first destroyed", [&] { engine.destroy(a); }},
+        {"the second destroyed", [&] { engine.destroy(b); }},
+        {"one added again", [&] { o->addComponent<Behaviour>(); }},
+    };
+    for (auto& s : steps) {
+        (void)o->getComponent<Behaviour>();  // what is kept before the change
+        s.change();
+        EXPECT_EQ(o->getComponent<Behaviour>(), first()) << s.what;
+        engine.runFrame();  // frees what was destroyed
+        EXPECT_EQ(o->getComponent<Behaviour>(), first()) << s.what << ", a frame later";
+    }
+    EXPECT_NE(o->getComponent<Camera>(), nullptr);
+}

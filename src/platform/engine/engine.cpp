@@ -57,6 +57,7 @@ Engine::~Engine() {
             Component* c = o->components()[k].get();
             bool tell = c->awoken_;
             c->destroyed_ = true;
+            o->componentsChanged();
             c->awoken_ = false;
             if (tell) c->onDestroy();
         }
@@ -65,6 +66,7 @@ Engine::~Engine() {
     pointers_.clear();
     focusedField_ = {};
     behaviours_.clear();
+    unstarted_.clear();
     audioSources_.clear();
     roots_.clear();
     tagged_.clear();
@@ -159,13 +161,15 @@ void Engine::run() {
 
 void Engine::startBehaviours() {
     // Behaviours made while others start wait for the next frame.
-    std::size_t n = behaviours_.size();
+    // Only those not started yet are looked at, in creation order.
+    std::size_t n = unstarted_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
+        Behaviour* b = unstarted_[i];
         if (b->started_ || b->destroyed() || !b->awoken_ || !b->isActiveAndEnabled()) continue;
         b->started_ = true;
         b->start();
     }
+    std::erase_if(unstarted_, [](Behaviour* b) { return b->started_ || b->destroyed(); });
 }
 
 void Engine::callStarted(void (Behaviour::*hook)(), Behaviour::Hook which, bool askRest) {
@@ -214,6 +218,7 @@ void Engine::registerComponent(Component* c) {
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
         b->creationOrder_ = nextBehaviourOrder_++;
         behaviours_.push_back(b);
+        unstarted_.push_back(b);
     }
     if (auto* a = dynamic_cast<AudioSource*>(c)) audioSources_.push_back(a);
     if (building_ > 0) {
@@ -306,6 +311,7 @@ void Engine::markDestroyed(GameObject* o) {
         dyingObjects_.push_back(g);
         for (const auto& c : g->components()) {
             c->destroyed_ = true;
+            g->componentsChanged();
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) scheduler_.stopOwnedBy(b);
         }
     });
@@ -322,6 +328,7 @@ void Engine::destroy(Component* component) {
     if (!component || component->destroyed()) return;
     sceneChanged();
     component->destroyed_ = true;
+    component->gameObject().componentsChanged();
     if (component->gameObject().tag() != "Untagged") taggedChanged();
     dyingComponents_.push_back(component);
     if (auto* b = dynamic_cast<Behaviour*>(component)) scheduler_.stopOwnedBy(b);
@@ -364,6 +371,7 @@ void Engine::collectGarbage() {
 
     // Forget every reference the engine holds to what goes.
     std::erase_if(behaviours_, [](Behaviour* b) { return b->destroyed(); });
+    std::erase_if(unstarted_, [](Behaviour* b) { return b->destroyed(); });
     std::erase_if(audioSources_, [](AudioSource* a) { return a->destroyed(); });
     for (auto& [id, p] : pointers_) {
         if (p.hover && p.hover->destroyed()) p.hover = nullptr;
@@ -379,6 +387,7 @@ void Engine::collectGarbage() {
                 std::erase(roots_, o);
         } else {
             std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
+            o->componentsChanged();
         }
     }
     dyingObjects_.clear();

@@ -272,6 +272,7 @@ class Engine {
     };
     std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagged_;
     std::vector<Behaviour*> behaviours_;  // creation order
+    std::vector<Behaviour*> unstarted_;   // those of them not started, in creation order
     std::vector<AudioSource*> audioSources_;
     bool garbage_ = false;
     // What was destroyed since the last collection: whole objects, and

@@ -273,6 +273,7 @@ void GameObject::attachComponent(std::unique_ptr<Component> c) {
     if (tag_ != "Untagged") engine_->taggedChanged();
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    componentsChanged();
     engine_->registerComponent(raw);
 }
 

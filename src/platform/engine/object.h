@@ -324,6 +324,11 @@ class GameObject {
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    // getComponent's answers by type (componentKey), nullptr included; kept
+    // until a component is added or destroyed: a piece is asked for its
+    // parts many times a move, and a cast through all of them costs.
+    mutable std::vector<std::pair<const void*, void*>> foundComponents_;
+    void componentsChanged() { foundComponents_.clear(); }
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
@@ -338,12 +343,21 @@ T* GameObject::addComponent(Args&&... args) {
     return raw;
 }
 
+// One address per type asked for, to know the answers kept by type.
+template <class T>
+inline constexpr char componentKey = 0;
+
 template <class T>
 T* GameObject::getComponent() const {
+    const void* key = &componentKey<T>;
+    for (const auto& [k, found] : foundComponents_)
+        if (k == key) return static_cast<T*>(found);
+    T* found = nullptr;
     for (const auto& c : components_)
         if (!c->destroyed())
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+    foundComponents_.emplace_back(key, static_cast<void*>(found));
+    return found;
 }
 
 template <class T>
