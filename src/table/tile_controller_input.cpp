@@ -21,9 +21,10 @@ namespace {
 const engine::Color kTooltipYellow{1, 0.92f, 0.016f, 1};
 const engine::Color kTooltipBlack{0, 0, 0, 1};
 
-float angleBetween(engine::Quat a, engine::Quat b) {
-    const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-    return d >= 1.0f ? 0.0f : 2.0f * std::acos(d) * 57.29578f;
+// The two rotations differ at all: the angle between them (2 acos |a.b|)
+// is above zero exactly when |a.b| is below one.
+bool turnedFrom(engine::Quat a, engine::Quat b) {
+    return std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) < 1.0f;
 }
 
 // A piece lifted on the local turn rises and stands a little toward the
@@ -186,8 +187,7 @@ TileController::View TileController::restingView() const {
 
 bool TileController::awayFrom(const View& view) const {
     return engine::distance(transform().position(), view.position) > 0.0f ||
-           angleBetween(transform().rotation(), rotation) > 0.0f ||
-           transform().localScale().x != view.scale;
+           turnedFrom(transform().rotation(), rotation) || transform().localScale().x != view.scale;
 }
 
 void TileController::stepMotion(const View& view, float dt) {
@@ -196,7 +196,7 @@ void TileController::stepMotion(const View& view, float dt) {
     const engine::Quat rot = transform().rotation();
     const float size = transform().localScale().x;
     const bool away = engine::distance(pos, target) > 0.0f;
-    const bool turned = angleBetween(rot, rotation) > 0.0f;
+    const bool turned = turnedFrom(rot, rotation);
     const bool resized = size != view.scale;
     if (!away && !turned && !resized) {
         if (auto* body = gameObject().getComponent<engine::Rigidbody>()) body->sleep();
