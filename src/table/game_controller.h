@@ -11,6 +11,7 @@
 //   game_controller_board.cpp    keeping the line on the table, board motion
 // and the round driver's, online and presentation files for the rest. Add
 // members in a block of your own below.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -278,7 +279,8 @@ class GameController : public engine::Behaviour, public TableView {
     // player asks for them many times a move); emptied when a tagged object
     // comes or goes or anything is turned on or off or moved
     // (Engine::tagsVersion).
-    mutable std::unordered_map<std::string, TileController*> tileCache_;
+    mutable std::array<TileController*, 100> tileCache_{};  // by slot ("a:b": 10a + b)
+    mutable std::unordered_map<std::string, TileController*> tileCacheByName_;  // any other tag
     mutable std::uint64_t tileCacheVersion_ = 0;
     // The solo seat pictures under each player name in `textures`.
     void setSoloSeatPictures();
