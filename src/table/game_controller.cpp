@@ -132,8 +132,9 @@ engine::GameObject* GameController::handObject(int seat) const {
     return found;
 }
 
-std::string GameController::localPlayerName() const {
-    return GetPlayer(0);
+const std::string& GameController::localPlayerName() const {
+    static const std::string none;
+    return wholeG->players.empty() ? none : wholeG->players[0];
 }
 
 bool GameController::isOnline() const {

@@ -284,8 +284,9 @@ class GameController : public engine::Behaviour, public TableView {
     mutable std::uint64_t tileCacheVersion_ = 0;
     // The solo seat pictures under each player name in `textures`.
     void setSoloSeatPictures();
-    // Seat 0's player name.
-    std::string localPlayerName() const;
+    // Seat 0's player name ("" before the seats are named); asked every
+    // frame by the pieces' rest checks, so not copied.
+    const std::string& localPlayerName() const;
     bool isOnline() const;
 
     // --- the pieces ---------------------------------------------------------------

@@ -258,7 +258,7 @@ void TileController::onDisable() {
 TileController::View TileController::handView(engine::Vec3 slot) const {
     View v{slot, 1};
     const bool watching = GScript && GScript->watchingBehaviour;
-    if (!watching && GScript && owner == GScript->GetPlayer(0)) {
+    if (!watching && GScript && owner == GScript->localPlayerName()) {
         // Spread across from the middle about as much as the pieces grow.
         v.position.x *= kLocalHandSpread;
         v.scale = kLocalHandScale;
@@ -285,7 +285,7 @@ TileController::View TileController::handView(engine::Vec3 slot) const {
 bool TileController::localTurnOpen() const {
     if (!GScript || !GScript->G || GScript->watchingBehaviour) return false;
     const RoundControl& G = *GScript->G;
-    return G.NextPlayer == GScript->GetPlayer(0) && !GScript->wholeG->localAutoPlay &&
+    return G.NextPlayer == GScript->localPlayerName() && !GScript->wholeG->localAutoPlay &&
            G.IsHighLighted && G.Winner < 0 && !G.GameBlocked;
 }
 
@@ -340,7 +340,7 @@ void TileController::update() {
             clicking = false;
             if (!placed && GScript) {
                 RoundControl& G = *GScript->G;
-                if (G.NextPlayer == GScript->GetPlayer(0) && !GScript->wholeG->localAutoPlay &&
+                if (G.NextPlayer == GScript->localPlayerName() && !GScript->wholeG->localAutoPlay &&
                     G.IsHighLighted) {
                     G.IsHighLighted = false;
                     if (!play_tile("right")) {
@@ -395,7 +395,7 @@ void TileController::update() {
                     LValue == 2 ? engine::Quat::euler(90, 0, 0) : engine::Quat{};
                 engine().instantiate(fx, destination, turn);
             }
-            if (GScript && !GScript->watchingBehaviour && owner == GScript->GetPlayer(0) &&
+            if (GScript && !GScript->watchingBehaviour && owner == GScript->localPlayerName() &&
                 LValue > 0) {
                 if (engine::GameObject* coins = engine().instantiate(
                         "Prefabs/Reward",
