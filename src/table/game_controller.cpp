@@ -3,6 +3,7 @@
 #include "platform/credential_store.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "ai/dominoist.h"
 #include "platform/engine/engine.h"
@@ -132,8 +133,9 @@ engine::GameObject* GameController::handObject(int seat) const {
     return found;
 }
 
-std::string GameController::localPlayerName() const {
-    return GetPlayer(0);
+const std::string& GameController::localPlayerName() const {
+    static const std::string none;
+    return wholeG->players.empty() ? none : wholeG->players[0];
 }
 
 bool GameController::isOnline() const {
@@ -144,11 +146,21 @@ bool GameController::isOnline() const {
 
 TileController* GameController::findTile(const std::string& id) const {
     if (id.empty() || id == "-1") return nullptr;
-    if (tileCacheVersion_ != engine().sceneVersion()) {
-        tileCache_.clear();
-        tileCacheVersion_ = engine().sceneVersion();
+    if (tileCacheVersion_ != engine().tagsVersion()) {
+        tileCache_.fill(nullptr);
+        tileCacheByName_.clear();
+        tileCacheVersion_ = engine().tagsVersion();
     }
-    if (auto it = tileCache_.find(id); it != tileCache_.end()) return it->second;
+    // A piece's tag is "a:b" with a and b from 0 to 9: its slot needs no hash.
+    const bool plain = id.size() == 3 && id[1] == ':' &&
+                       std::isdigit(static_cast<unsigned char>(id[0])) &&
+                       std::isdigit(static_cast<unsigned char>(id[2]));
+    const int slot = plain ? (id[0] - '0') * 10 + (id[2] - '0') : -1;
+    if (slot >= 0) {
+        if (TileController* kept = tileCache_[slot]) return kept;
+    } else if (auto it = tileCacheByName_.find(id); it != tileCacheByName_.end()) {
+        return it->second;
+    }
     TileController* found = nullptr;
     // The first active piece of that tag is nearly always the one.
     if (engine::GameObject* first = engine().findWithTag(id))
@@ -156,7 +168,10 @@ TileController* GameController::findTile(const std::string& id) const {
     if (!found)
         for (engine::GameObject* o : engine().findAllWithTag(id))
             if ((found = o->getComponent<TileController>())) break;
-    if (found) tileCache_.emplace(id, found);
+    if (found && slot >= 0)
+        tileCache_[slot] = found;
+    else if (found)
+        tileCacheByName_.emplace(id, found);
     return found;
 }
 

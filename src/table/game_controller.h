@@ -11,6 +11,7 @@
 //   game_controller_board.cpp    keeping the line on the table, board motion
 // and the round driver's, online and presentation files for the rest. Add
 // members in a block of your own below.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -295,14 +296,18 @@ class GameController : public engine::Behaviour, public TableView {
     // The hand objects found last, by seat: found again only once one is
     // gone, switched off or renamed (the update asks for them every turn).
     mutable engine::Ref<engine::GameObject> handObjects_[4];
-    // The pieces found by tag at one scene version (the computer player asks
-    // for them many times a move); emptied when the scene changes.
-    mutable std::unordered_map<std::string, TileController*> tileCache_;
+    // The pieces found by tag at one version of the tags (the computer
+    // player asks for them many times a move); emptied when a tagged object
+    // comes or goes or anything is turned on or off or moved
+    // (Engine::tagsVersion).
+    mutable std::array<TileController*, 100> tileCache_{};  // by slot ("a:b": 10a + b)
+    mutable std::unordered_map<std::string, TileController*> tileCacheByName_;  // any other tag
     mutable std::uint64_t tileCacheVersion_ = 0;
     // The solo seat pictures under each player name in `textures`.
     void setSoloSeatPictures();
-    // Seat 0's player name.
-    std::string localPlayerName() const;
+    // Seat 0's player name ("" before the seats are named); asked every
+    // frame by the pieces' rest checks, so not copied.
+    const std::string& localPlayerName() const;
     bool isOnline() const;
 
     // --- the pieces ---------------------------------------------------------------

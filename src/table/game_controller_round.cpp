@@ -152,7 +152,7 @@ double GameController::restsUntil() const {
     if (watchingBehaviour || online() || boardMoving) return 0;
     // A turn to play starts its automatic play, then rests until it is due.
     if (soloTurnAwaitsAutoPlay() && !autoPlayRoutine.running()) return 0;
-    if (wholeG->Chrono && !wholeG->ChronoWait && G->NextPlayer == GetPlayer(0)) return 0;
+    if (wholeG->Chrono && !wholeG->ChronoWait && G->NextPlayer == localPlayerName()) return 0;
     return kRestsForever;
 }
 

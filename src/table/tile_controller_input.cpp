@@ -21,9 +21,10 @@ namespace {
 const engine::Color kTooltipYellow{1, 0.92f, 0.016f, 1};
 const engine::Color kTooltipBlack{0, 0, 0, 1};
 
-float angleBetween(engine::Quat a, engine::Quat b) {
-    const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-    return d >= 1.0f ? 0.0f : 2.0f * std::acos(d) * 57.29578f;
+// The two rotations differ at all: the angle between them (2 acos |a.b|)
+// is above zero exactly when |a.b| is below one.
+bool turnedFrom(engine::Quat a, engine::Quat b) {
+    return std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) < 1.0f;
 }
 
 // A piece lifted on the local turn rises and stands a little toward the
@@ -186,8 +187,7 @@ TileController::View TileController::restingView() const {
 
 bool TileController::awayFrom(const View& view) const {
     return engine::distance(transform().position(), view.position) > 0.0f ||
-           angleBetween(transform().rotation(), rotation) > 0.0f ||
-           transform().localScale().x != view.scale;
+           turnedFrom(transform().rotation(), rotation) || transform().localScale().x != view.scale;
 }
 
 void TileController::stepMotion(const View& view, float dt) {
@@ -196,7 +196,7 @@ void TileController::stepMotion(const View& view, float dt) {
     const engine::Quat rot = transform().rotation();
     const float size = transform().localScale().x;
     const bool away = engine::distance(pos, target) > 0.0f;
-    const bool turned = angleBetween(rot, rotation) > 0.0f;
+    const bool turned = turnedFrom(rot, rotation);
     const bool resized = size != view.scale;
     if (!away && !turned && !resized) {
         if (auto* body = gameObject().getComponent<engine::Rigidbody>()) body->sleep();
@@ -258,7 +258,7 @@ void TileController::onDisable() {
 TileController::View TileController::handView(engine::Vec3 slot) const {
     View v{slot, 1};
     const bool watching = GScript && GScript->watchingBehaviour;
-    if (!watching && GScript && owner == GScript->GetPlayer(0)) {
+    if (!watching && GScript && owner == GScript->localPlayerName()) {
         // Spread across from the middle about as much as the pieces grow.
         v.position.x *= kLocalHandSpread;
         v.scale = kLocalHandScale;
@@ -285,7 +285,7 @@ TileController::View TileController::handView(engine::Vec3 slot) const {
 bool TileController::localTurnOpen() const {
     if (!GScript || !GScript->G || GScript->watchingBehaviour) return false;
     const RoundControl& G = *GScript->G;
-    return G.NextPlayer == GScript->GetPlayer(0) && !GScript->wholeG->localAutoPlay &&
+    return G.NextPlayer == GScript->localPlayerName() && !GScript->wholeG->localAutoPlay &&
            G.IsHighLighted && G.Winner < 0 && !G.GameBlocked;
 }
 
@@ -340,7 +340,7 @@ void TileController::update() {
             clicking = false;
             if (!placed && GScript) {
                 RoundControl& G = *GScript->G;
-                if (G.NextPlayer == GScript->GetPlayer(0) && !GScript->wholeG->localAutoPlay &&
+                if (G.NextPlayer == GScript->localPlayerName() && !GScript->wholeG->localAutoPlay &&
                     G.IsHighLighted) {
                     G.IsHighLighted = false;
                     if (!play_tile("right")) {
@@ -395,7 +395,7 @@ void TileController::update() {
                     LValue == 2 ? engine::Quat::euler(90, 0, 0) : engine::Quat{};
                 engine().instantiate(fx, destination, turn);
             }
-            if (GScript && !GScript->watchingBehaviour && owner == GScript->GetPlayer(0) &&
+            if (GScript && !GScript->watchingBehaviour && owner == GScript->localPlayerName() &&
                 LValue > 0) {
                 if (engine::GameObject* coins = engine().instantiate(
                         "Prefabs/Reward",

@@ -201,3 +201,78 @@ TEST(ActiveInHierarchy, FollowsEveryAncestorAndEveryMove) {
         EXPECT_EQ(leaf->activeInHierarchy(), s.leafActive) << s.what;
     }
 }
+
+// A lookup by tag kept while Engine::tagsVersion stands gives what a fresh
+// lookup gives, the found object's component included, whatever changed.
+TEST(TagsVersion, AKeptLookupByTagHoldsWhileItStands) {
+    Engine engine;
+    GameObject* holder = engine.createObject("Holder");
+    GameObject* first = engine.createObject("First", holder);
+    first->setTag("Piece");
+    first->addComponent<Camera>();
+    GameObject* second = engine.createObject("Second");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"an untagged object made with a component",
+         [&] { engine.createObject("Effect")->addComponent<Camera>(); }},
+        {"a later object tagged the same", [&] { second->setTag("Piece"); }},
+        {"the holder turned off", [&] { holder->setActive(false); }},
+        {"the holder on again", [&] { holder->setActive(true); }},
+        {"the first moved to the root", [&] { first->setParent(nullptr); }},
+        {"the first's camera destroyed", [&] { engine.destroy(first->getComponent<Camera>()); }},
+        {"a camera added to the second", [&] { second->addComponent<Camera>(); }},
+        {"the first retagged", [&] { first->setTag("Other"); }},
+        {"an object made under the second and tagged",
+         [&] { engine.createObject("Child", second)->setTag("Piece"); }},
+        {"the second destroyed", [&] { engine.destroy(second); }},
+        {"an untagged object destroyed", [&] { engine.destroy(engine.find("/Effect")); }},
+    };
+    auto lookUp = [&] {
+        GameObject* o = engine.findWithTag("Piece");
+        return std::pair{o, o ? o->getComponent<Camera>() : nullptr};
+    };
+    for (auto& s : steps) {
+        const std::uint64_t version = engine.tagsVersion();
+        const auto kept = lookUp();
+        s.change();
+        if (engine.tagsVersion() == version) EXPECT_EQ(lookUp(), kept) << s.what;
+        engine.runFrame();  // frees what was destroyed
+        if (engine.tagsVersion() == version)
+            EXPECT_EQ(lookUp(), kept) << s.what << ", a frame later";
+    }
+}
+
+// The component found by type follows every component added, destroyed and
+// freed: it is the first live one of that type, as a search would find it.
+TEST(GetComponent, FollowsEveryComponentAddedOrDestroyed) {
+    Engine engine;
+    GameObject* o = engine.createObject("Piece");
+    auto first = [&]() -> Behaviour* {
+        auto all = o->getComponents<Behaviour>();
+        return all.empty() ? nullptr : all.front();
+    };
+    Behaviour* a = nullptr;
+    Behaviour* b = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"none yet", [] {}},
+        {"a camera, not a behaviour", [&] { o->addComponent<Camera>(); }},
+        {"a behaviour added", [&] { a = o->addComponent<Behaviour>(); }},
+        {"a second one", [&] { b = o->addComponent<Behaviour>(); }},
+        {"the first destroyed", [&] { engine.destroy(a); }},
+        {"the second destroyed", [&] { engine.destroy(b); }},
+        {"one added again", [&] { o->addComponent<Behaviour>(); }},
+    };
+    for (auto& s : steps) {
+        (void)o->getComponent<Behaviour>();  // what is kept before the change
+        s.change();
+        EXPECT_EQ(o->getComponent<Behaviour>(), first()) << s.what;
+        engine.runFrame();  // frees what was destroyed
+        EXPECT_EQ(o->getComponent<Behaviour>(), first()) << s.what << ", a frame later";
+    }
+    EXPECT_NE(o->getComponent<Camera>(), nullptr);
+}

@@ -57,6 +57,7 @@ Engine::~Engine() {
             Component* c = o->components()[k].get();
             bool tell = c->awoken_;
             c->destroyed_ = true;
+            o->componentsChanged();
             c->awoken_ = false;
             if (tell) c->onDestroy();
         }
@@ -65,6 +66,7 @@ Engine::~Engine() {
     pointers_.clear();
     focusedField_ = {};
     behaviours_.clear();
+    unstarted_.clear();
     audioSources_.clear();
     roots_.clear();
     tagged_.clear();
@@ -91,9 +93,9 @@ void Engine::runFrame() {
     backend_->pollInput(inputQueue_);
     deliverInput();
     startBehaviours();
-    callStarted(&Behaviour::update, true);
+    callStarted(&Behaviour::update, Behaviour::kUpdateHook, true);
     scheduler_.resumeDue(time_, frame_);
-    callStarted(&Behaviour::lateUpdate, false);
+    callStarted(&Behaviour::lateUpdate, Behaviour::kLateUpdateHook, false);
     backend_->present(*this);
     guiPass();
     backend_->presentLabels(*this);
@@ -159,16 +161,18 @@ void Engine::run() {
 
 void Engine::startBehaviours() {
     // Behaviours made while others start wait for the next frame.
-    std::size_t n = behaviours_.size();
+    // Only those not started yet are looked at, in creation order.
+    std::size_t n = unstarted_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
+        Behaviour* b = unstarted_[i];
         if (b->started_ || b->destroyed() || !b->awoken_ || !b->isActiveAndEnabled()) continue;
         b->started_ = true;
         b->start();
     }
+    std::erase_if(unstarted_, [](Behaviour* b) { return b->started_ || b->destroyed(); });
 }
 
-void Engine::callStarted(void (Behaviour::*hook)(), bool askRest) {
+void Engine::callStarted(void (Behaviour::*hook)(), Behaviour::Hook which, bool askRest) {
     // Behaviours made during the pass wait for the next frame. On a clock
     // that skips idle time a resting behaviour is not updated: by its word
     // the call would change nothing (asked just before, so what the
@@ -176,11 +180,12 @@ void Engine::callStarted(void (Behaviour::*hook)(), bool askRest) {
     // calling it changes nothing either: the late update and the interface
     // pass, which few behaviours have, cost less called than asked. One
     // resting through a motion it takes up itself is called all the same.
+    // A behaviour without the hook is neither asked nor called.
     const bool skipResting = askRest && clock_->skipsIdleTime();
     std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (!b->started_ || b->destroyed()) continue;
+        if (!b->started_ || b->destroyed() || !b->hookUsed(which)) continue;
         if (skipResting && b->restsUntil() > time_ && !b->calledWhileResting()) continue;
         if (b->isActiveAndEnabled()) (b->*hook)();
     }
@@ -188,7 +193,7 @@ void Engine::callStarted(void (Behaviour::*hook)(), bool askRest) {
 
 void Engine::guiPass() {
     gui_.beginPass();
-    callStarted(&Behaviour::onGUI, false);
+    callStarted(&Behaviour::onGUI, Behaviour::kGuiHook, false);
 }
 
 void Engine::setFocusedField(InputField* field) {
@@ -213,6 +218,7 @@ void Engine::registerComponent(Component* c) {
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
         b->creationOrder_ = nextBehaviourOrder_++;
         behaviours_.push_back(b);
+        unstarted_.push_back(b);
     }
     if (auto* a = dynamic_cast<AudioSource*>(c)) audioSources_.push_back(a);
     if (building_ > 0) {
@@ -301,9 +307,11 @@ void Engine::markDestroyed(GameObject* o) {
     forSubtree(o, [&](GameObject* g) {
         if (g->destroyed_) return;
         g->destroyed_ = true;
+        if (g->tag() != "Untagged") taggedChanged();
         dyingObjects_.push_back(g);
         for (const auto& c : g->components()) {
             c->destroyed_ = true;
+            g->componentsChanged();
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) scheduler_.stopOwnedBy(b);
         }
     });
@@ -320,6 +328,8 @@ void Engine::destroy(Component* component) {
     if (!component || component->destroyed()) return;
     sceneChanged();
     component->destroyed_ = true;
+    component->gameObject().componentsChanged();
+    if (component->gameObject().tag() != "Untagged") taggedChanged();
     dyingComponents_.push_back(component);
     if (auto* b = dynamic_cast<Behaviour*>(component)) scheduler_.stopOwnedBy(b);
     garbage_ = true;
@@ -361,6 +371,7 @@ void Engine::collectGarbage() {
 
     // Forget every reference the engine holds to what goes.
     std::erase_if(behaviours_, [](Behaviour* b) { return b->destroyed(); });
+    std::erase_if(unstarted_, [](Behaviour* b) { return b->destroyed(); });
     std::erase_if(audioSources_, [](AudioSource* a) { return a->destroyed(); });
     for (auto& [id, p] : pointers_) {
         if (p.hover && p.hover->destroyed()) p.hover = nullptr;
@@ -376,6 +387,7 @@ void Engine::collectGarbage() {
                 std::erase(roots_, o);
         } else {
             std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
+            o->componentsChanged();
         }
     }
     dyingObjects_.clear();
@@ -437,6 +449,7 @@ GameObject* Engine::find(std::string_view path) const {
 
 void Engine::retag(GameObject* o, const std::string& from, const std::string& to) {
     sceneChanged();
+    taggedChanged();
     if (auto it = tagged_.find(from); it != tagged_.end()) {
         std::erase(it->second, o);
         if (it->second.empty()) tagged_.erase(it);

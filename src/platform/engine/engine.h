@@ -143,6 +143,12 @@ class Engine {
     // turned on or off, moved in the hierarchy or retagged: a lookup cached
     // at one version holds as long as the version stands.
     std::uint64_t sceneVersion() const { return sceneVersion_; }
+    // Moves on whenever what findWithTag and findAllWithTag answer may
+    // change, or a tagged object's components: a tagged object is made
+    // (tagged), retagged or destroyed, gains or loses a component, or any
+    // object is turned on or off or moved in the hierarchy. Objects and
+    // components made or freed elsewhere leave it standing.
+    std::uint64_t tagsVersion() const { return tagsVersion_; }
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     // Active objects with a component of type T.
     template <class T>
@@ -210,7 +216,7 @@ class Engine {
     void deliverInput();
     void startBehaviours();
     // askRest: skip a resting behaviour (on a clock that skips idle time).
-    void callStarted(void (Behaviour::*hook)(), bool askRest);
+    void callStarted(void (Behaviour::*hook)(), Behaviour::Hook which, bool askRest);
     void guiPass();
     void collectGarbage();
     void registerComponent(Component* c);
@@ -225,6 +231,13 @@ class Engine {
     // on or off, moved in the hierarchy or retagged: what is found by
     // looking through the scene may have changed.
     void sceneChanged() { ++sceneVersion_; }
+    // An object was turned on or off or moved in the hierarchy: whether
+    // objects are active in the hierarchy is asked afresh.
+    void activityChanged() {
+        ++activeVersion_;
+        taggedChanged();
+    }
+    void taggedChanged() { ++tagsVersion_; }
 
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<Clock> clock_;
@@ -259,6 +272,7 @@ class Engine {
     };
     std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagged_;
     std::vector<Behaviour*> behaviours_;  // creation order
+    std::vector<Behaviour*> unstarted_;   // those of them not started, in creation order
     std::vector<AudioSource*> audioSources_;
     bool garbage_ = false;
     // What was destroyed since the last collection: whole objects, and
@@ -269,6 +283,8 @@ class Engine {
     // mainCamera() is asked many times a frame: its answer is kept until
     // the scene changes.
     std::uint64_t sceneVersion_ = 0;
+    std::uint64_t activeVersion_ = 0;
+    std::uint64_t tagsVersion_ = 0;
     mutable std::uint64_t mainCameraVersion_ = ~std::uint64_t{0};
     mutable Camera* mainCamera_ = nullptr;
     std::vector<Ref<Component>> pendingAwake_;

@@ -164,10 +164,9 @@ void GameObject::setTag(std::string tag) {
 }
 
 bool GameObject::activeInHierarchy() const {
-    // Kept until an object is turned on or off or moved in the hierarchy
-    // (or anything else changes the scene).
-    if (activeVersion_ == engine_->sceneVersion_) return activeInHierarchy_;
-    activeVersion_ = engine_->sceneVersion_;
+    // Kept until an object is turned on or off or moved in the hierarchy.
+    if (activeVersion_ == engine_->activeVersion_) return activeInHierarchy_;
+    activeVersion_ = engine_->activeVersion_;
     activeInHierarchy_ = active_ && (!parent_ || parent_->activeInHierarchy());
     return activeInHierarchy_;
 }
@@ -177,6 +176,7 @@ void GameObject::setActive(bool active) {
     bool was = activeInHierarchy();
     active_ = active;
     engine_->sceneChanged();
+    engine_->activityChanged();
     bool now = activeInHierarchy();
     if (was != now && !destroyed_) engine_->onActiveChanged(this, now);
 }
@@ -206,6 +206,7 @@ bool GameObject::setParent(GameObject* newParent, bool keepWorld) {
     std::erase(oldList, this);
     parent_ = newParent;
     engine_->sceneChanged();
+    engine_->activityChanged();
     (newParent ? newParent->children_ : engine_->roots_).push_back(this);
     transform_.touch();
 
@@ -269,8 +270,10 @@ GameObject* GameObject::findDeep(std::string_view name) const {
 void GameObject::attachComponent(std::unique_ptr<Component> c) {
     c->owner_ = this;
     engine_->sceneChanged();
+    if (tag_ != "Untagged") engine_->taggedChanged();
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    componentsChanged();
     engine_->registerComponent(raw);
 }
 

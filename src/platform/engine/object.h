@@ -165,11 +165,11 @@ class Behaviour : public Component {
     // Once, before the first update after the behaviour became active.
     virtual void start() {}
     // Every frame, in creation order of the behaviours.
-    virtual void update() {}
+    virtual void update() { hookUnused(kUpdateHook); }
     // Every frame, after the routines have been resumed.
-    virtual void lateUpdate() {}
+    virtual void lateUpdate() { hookUnused(kLateUpdateHook); }
     // The interface pass (after drawing): immediate labels go here.
-    virtual void onGUI() {}
+    virtual void onGUI() { hookUnused(kGuiHook); }
     // Pointer events on this object (an interface rect or a collider).
     virtual void onPointerEnter() {}
     virtual void onPointerExit() {}
@@ -210,7 +210,13 @@ class Behaviour : public Component {
 
   private:
     friend class Engine;
+    // The frame hooks a behaviour leaves as they are do nothing: the first
+    // call of one tells so, and the engine calls it no more.
+    enum Hook : unsigned char { kUpdateHook = 1, kLateUpdateHook = 2, kGuiHook = 4 };
+    void hookUnused(Hook h) { unusedHooks_ |= h; }
+    bool hookUsed(Hook h) const { return !(unusedHooks_ & h); }
     bool started_ = false;
+    unsigned char unusedHooks_ = 0;
     std::uint64_t creationOrder_ = 0;
 };
 
@@ -318,6 +324,11 @@ class GameObject {
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    // getComponent's answers by type (componentKey), nullptr included; kept
+    // until a component is added or destroyed: a piece is asked for its
+    // parts many times a move, and a cast through all of them costs.
+    mutable std::vector<std::pair<const void*, void*>> foundComponents_;
+    void componentsChanged() { foundComponents_.clear(); }
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
@@ -332,12 +343,21 @@ T* GameObject::addComponent(Args&&... args) {
     return raw;
 }
 
+// One address per type asked for, to know the answers kept by type.
+template <class T>
+inline constexpr char componentKey = 0;
+
 template <class T>
 T* GameObject::getComponent() const {
+    const void* key = &componentKey<T>;
+    for (const auto& [k, found] : foundComponents_)
+        if (k == key) return static_cast<T*>(found);
+    T* found = nullptr;
     for (const auto& c : components_)
         if (!c->destroyed())
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+    foundComponents_.emplace_back(key, static_cast<void*>(found));
+    return found;
 }
 
 template <class T>
