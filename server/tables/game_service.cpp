@@ -677,7 +677,9 @@ bool GameService::onText(const std::shared_ptr<WsConnection>& ws, std::string_vi
                           text.find("\"pPong\"") != std::string_view::npos;
     static constexpr std::string_view kNames[] = {"cmd", "ddupit", "csrf"};
     std::array<std::optional<std::string>, 3> v;
-    if (mayBeAck && domino::scanObject(text, kNames, v) != domino::ParseRefusal::None) return false;
+    if (mayBeAck && domino::scanObject(text, kNames, v, domino::kMaxFrameBytes,
+                                       domino::Utf8::Checked) != domino::ParseRefusal::None)
+        return false;
     const bool ack = v[0] && (*v[0] == "pAck" || *v[0] == "pPong");
     if (ack) {
         auto c = impl_->paced(ws);
@@ -688,11 +690,11 @@ bool GameService::onText(const std::shared_ptr<WsConnection>& ws, std::string_vi
                         "ignored an acknowledgement without a valid ticket");
             return true;
         }
-        auto parsed = domino::parseObject(text);
+        auto parsed = domino::parseObject(text, domino::kMaxFrameBytes, domino::Utf8::Checked);
         if (parsed.value) impl_->handle(ws, *c, *parsed.value);
         return true;
     }
-    auto parsed = domino::parseObject(text);
+    auto parsed = domino::parseObject(text, domino::kMaxFrameBytes, domino::Utf8::Checked);
     if (!parsed.value) return false;
     onMessage(ws, std::move(*parsed.value));
     return true;

@@ -81,6 +81,11 @@ TEST(GameListener, FramesAreOneJsonObjectEachUnderTheLimit) {
         {"binary frame", "{}", true, 1003},
         {"not JSON", "hello", false, 1007},
         {"a JSON array", "[1]", false, 1007},
+        // Text that is not UTF-8: the listener refuses it before any JSON
+        // reader, which therefore does not check it again.
+        {"a byte that is no UTF-8", "{\"cmd\":\"pAck\",\"a\":\"\xFF\"}", false, 1007},
+        {"an encoded surrogate", "{\"cmd\":\"pReady\",\"a\":\"\xED\xA0\x80\"}", false, 1007},
+        {"an overlong form", "{\"cmd\":\"pReady\",\"a\":\"\xC0\x80\"}", false, 1007},
         {"over the size limit", "\"" + std::string(70 * 1024, 'x') + "\"", false, 1009},
     };
     for (const auto& c : cases) {

@@ -220,17 +220,17 @@ class ScanSink {
 
 // Runs the tokenizer over `text` as parseObject reads it.
 template <class Sink>
-bool tokenize(std::string_view text, Sink& sink) {
+bool tokenize(std::string_view text, Sink& sink, Utf8 utf8) {
     Tokens<Sink> tokens(sink);
     // A byte-order mark may lead the text, as nlohmann's reader allows.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     rapidjson::MemoryStream bytes(text.data(), text.size());
     rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag |
-                                rapidjson::kParseIterativeFlag |
-                                rapidjson::kParseNumbersAsStringsFlag;
+    constexpr unsigned kFlags =
+        rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
     // A NUL byte outside a text ends the input, for both tokenizers.
-    return !reader.Parse<kFlags>(bytes, tokens).IsError();
+    if (utf8 == Utf8::Checked) return !reader.Parse<kFlags>(bytes, tokens).IsError();
+    return !reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(bytes, tokens).IsError();
 }
 
 }  // namespace
@@ -251,7 +251,7 @@ const char* describe(ParseRefusal r) {
     return "refused";
 }
 
-ParsedObject parseObject(std::string_view text, std::size_t maxBytes) {
+ParsedObject parseObject(std::string_view text, std::size_t maxBytes, Utf8 utf8) {
     ParsedObject out;
     if (text.size() > maxBytes) {
         out.refusal = ParseRefusal::TooLarge;
@@ -259,7 +259,7 @@ ParsedObject parseObject(std::string_view text, std::size_t maxBytes) {
     }
     TreeBuilder builder;
     TreeSink sink(builder);
-    const bool ok = tokenize(text, sink);
+    const bool ok = tokenize(text, sink, utf8);
     if (builder.tooDeep) {
         out.refusal = ParseRefusal::TooDeep;
     } else if (!ok) {
@@ -273,11 +273,12 @@ ParsedObject parseObject(std::string_view text, std::size_t maxBytes) {
 }
 
 ParseRefusal scanObject(std::string_view text, std::span<const std::string_view> names,
-                        std::span<std::optional<std::string>> values, std::size_t maxBytes) {
+                        std::span<std::optional<std::string>> values, std::size_t maxBytes,
+                        Utf8 utf8) {
     for (auto& v : values) v.reset();
     if (text.size() > maxBytes) return ParseRefusal::TooLarge;
     ScanSink sink(names, values);
-    const bool ok = tokenize(text, sink);
+    const bool ok = tokenize(text, sink, utf8);
     ParseRefusal r = ParseRefusal::None;
     if (sink.tooDeep)
         r = ParseRefusal::TooDeep;
