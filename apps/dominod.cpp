@@ -418,14 +418,16 @@ int main(int argc, char** argv) {
     go.computerTables = static_cast<int>(integer(opts, "computer-tables", 0, 0, 1000));
     go.table.finishedWait =
         std::chrono::milliseconds(integer(opts, "finished-table-wait", 300000, 0, 86400000));
-    go.threads = so.threads;
+    // The tables run on the listeners' threads: a move is read, checked and
+    // relayed by one pool, without waking a second one.
+    go.threads = 0;
     go.guestsPlay = wo.guests_play;
     go.ticketTtl = wo.ticket_ttl;
 
     Metrics metrics;
     GameService game(*store, *mint, go);
     WebApi web(*store, metrics, wo, &game);
-    Server server(so, web, game, metrics);
+    Server server(so, web, game, metrics, &game.context());
     try {
         server.listen();
     } catch (const std::exception& e) {

@@ -480,19 +480,22 @@ GameService::~GameService() {
     stop();
 }
 
+boost::asio::io_context& GameService::context() {
+    return impl_->io;
+}
+
 void GameService::start() {
+    if (impl_->options.threads <= 0) return;
     impl_->work.emplace(impl_->io.get_executor());
-    for (int i = 0; i < std::max(1, impl_->options.threads); ++i)
+    for (int i = 0; i < impl_->options.threads; ++i)
         impl_->threads.emplace_back([this] { impl_->io.run(); });
 }
 
 void GameService::stop() {
-    if (!impl_->threads.empty()) {
-        impl_->work.reset();
-        impl_->io.stop();
-        for (auto& t : impl_->threads) t.join();
-        impl_->threads.clear();
-    }
+    impl_->work.reset();
+    impl_->io.stop();
+    for (auto& t : impl_->threads) t.join();
+    impl_->threads.clear();
     // No table runs now: what they handed to the store is written before
     // the store goes.
     impl_->accounts.drain();
