@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "net/wire/container.h"
+#include "net/wire/records_json.h"
 #include "server/net/log.h"
 #include "server/store/store_writer.h"
 #include "server/tables/standing.h"
@@ -311,6 +312,8 @@ struct GameService::Impl {
         row.id = setup.utidt;
         row.name = setup.name;
         row.rules = setup.rulesKey;
+        // The custom rule set itself, so the table's row says what it plays.
+        if (setup.rulesKey == "CUSTOM") row.custom_rules = nlohmann::json(setup.rule).dump();
         row.team1 = setup.teams[0];
         row.team2 = setup.teams[1];
         row.maxpoints = setup.rule.maxPoints;

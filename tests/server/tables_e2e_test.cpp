@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/rules.h"
 #include "harness.h"
 #include "net/wire/container.h"
 #include "table_harness.h"
@@ -420,6 +421,10 @@ TEST(TablesOverWebSocket, APrivateTableIsOnTheBoardOfItsMembersOnly) {
     domino::Container c = host.message("pReady");
     c.privategame = true;
     c.table = "Secret";
+    c.rules = "CUSTOM";
+    domino::Rule custom = *domino::RuleSets::named().find("UN");
+    custom.maxPoints = 999;  // more than a table may play to
+    c.customRules = custom;
     host.send(c);
     for (int i = 0; i < 2000 && host.utidt.empty(); ++i) {
         io.restart();
@@ -475,6 +480,19 @@ TEST(TablesOverWebSocket, APrivateTableIsOnTheBoardOfItsMembersOnly) {
     EXPECT_EQ(other.utidt, host.utidt);
     other.cut();
     host.cut();
+    // The table's row keeps the custom rule set it plays, bounded.
+    EXPECT_EQ(server.terminate(), 0);
+    auto store = openSqliteStore(server.dataDir() / "dominod.sqlite");
+    bool found = false;
+    for (const TableRow& row : store->liveTables()) {
+        if (row.id != host.utidt) continue;
+        found = true;
+        EXPECT_EQ(row.rules, "CUSTOM");
+        ASSERT_FALSE(row.custom_rules.empty());
+        EXPECT_EQ(json::parse(row.custom_rules).at("maxPoints"), 500);
+        EXPECT_EQ(row.maxpoints, 500);
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST(TablesOverWebSocket, HostileMessagesAreTurnedAwayAndTheGameGoesOn) {
