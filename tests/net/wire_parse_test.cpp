@@ -176,6 +176,11 @@ TEST(WireScan, ReadsTheNamedTextsAsTheTreeHoldsThem) {
         "{\"a\":\"\xFF\"}",
         R"({"cmd":"pAck","n":1e400})",
         R"({"cmd":"pAck","n":18446744073709551616})",
+        R"({"cmd":"pAck","n":-0.5E-3,"m":[1.25e2,-7]})",
+        "{\"cmd\":\"pAck\",\"n\":" + std::string(299, '9') + "}",
+        "{\"cmd\":\"pAck\",\"n\":" + std::string(299, '9') + ".5}",
+        "{\"cmd\":\"pAck\",\"n\":-" + std::string(400, '9') + "}",  // beyond a double
+        "{\"cmd\":\"pAck\",\"n\":" + std::string(400, '9') + ".0}",
         R"({"cmd":"pAck",})",
         R"(["cmd","pAck"])",
         R"("pAck")",

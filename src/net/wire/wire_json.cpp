@@ -95,6 +95,7 @@ bool holdsSurrogate(const char* s, std::size_t n) {
 // too large for 64 bits a float; a float must be finite.
 class TreeSink {
   public:
+    static constexpr bool kKeepsNumbers = true;
     explicit TreeSink(TreeBuilder& tree) : tree_(tree) {}
     bool null() { return tree_.value(Json(nullptr)); }
     bool boolean(bool b) { return tree_.value(Json(b)); }
@@ -119,6 +120,12 @@ class Tokens : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokens<Sin
     bool Null() { return sink_.null(); }
     bool Bool(bool b) { return sink_.boolean(b); }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        // A sink that drops numbers needs only the refusal of one that is
+        // not finite, and a number without an exponent of fewer than 300
+        // digits always is (at most some 1e300).
+        if constexpr (!Sink::kKeepsNumbers)
+            if (n < 300 && std::memchr(s, 'e', n) == nullptr && std::memchr(s, 'E', n) == nullptr)
+                return sink_.floatNumber(0);
         text_.assign(s, n);
         const bool integral = text_.find_first_of(".eE") == std::string::npos;
         if (integral) {
@@ -161,6 +168,7 @@ class ScanSink {
   public:
     ScanSink(std::span<const std::string_view> names, std::span<std::optional<std::string>> values)
         : names_(names), values_(values) {}
+    static constexpr bool kKeepsNumbers = false;  // numbers are dropped
     bool tooDeep = false;
     bool rootIsObject = false;
 
