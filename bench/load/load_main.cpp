@@ -11,6 +11,8 @@
 // the server's memory per table (RSS growth / tables); "pace" (one move a
 // second per table) reports the time from a move sent until the three other
 // players received its update (p50, p99, max).
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +35,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -46,6 +49,8 @@
 #include "net/wire/container.h"
 #include "net/wire/round_mapping.h"
 #include "net/wire/wire_json.h"
+
+extern char** environ;
 
 namespace {
 
@@ -81,6 +86,13 @@ bench/relay) and prints one result line.
                            (default /tmp/dominod-load-PID)
   --sample FILE            where a dominod run leaves a real "gUpdate" text and
                            where a relay run takes the one it sends
+  --processes P            split the tables over P generator processes, each
+                           with a dominod (or relay) of its own, measured over
+                           the same seconds and reported together (one process
+                           holds at most a quarter of the open-files limit in
+                           tables, see docs/server.md)
+  --barrier DIR --part K   how --processes starts its parts: part K says it is
+                           seated in DIR and waits there for the others
   --check                  exit 1 when a move was refused, a connection closed,
                            a notice other than a seat taken arrived, or no move
                            was made (the smoke test)
@@ -102,6 +114,11 @@ struct Options {
     fs::path dataDir;
     fs::path sample;
     bool check = false;
+    int processes = 1;
+    // A part of a run of several processes: where it says it is ready and
+    // waits for the others, and its number.
+    fs::path barrier;
+    int part = -1;
 };
 
 [[noreturn]] void usageError(const std::string& m) {
@@ -167,10 +184,18 @@ Options parse(int argc, char** argv) {
             o.dataDir = v;
         } else if (a == "--sample") {
             o.sample = v;
+        } else if (a == "--processes") {
+            o.processes = static_cast<int>(number(a, v, 1, 64));
+        } else if (a == "--barrier") {
+            o.barrier = v;
+        } else if (a == "--part") {
+            o.part = static_cast<int>(number(a, v, 0, 63));
         } else {
             usageError("unknown option " + a);
         }
     }
+    if (o.processes > o.tables) usageError("--processes must not exceed --tables");
+    if (o.barrier.empty() != (o.part < 0)) usageError("--barrier and --part go together");
     return o;
 }
 
@@ -587,6 +612,33 @@ struct WebClient {
     beast::flat_buffer buf;
 };
 
+// The allocator's figures dominod publishes at /metrics (allocated,
+// resident, ...), in KiB; empty when it publishes none.
+std::map<std::string, double> heapKiB(int httpPort) {
+    std::map<std::string, double> out;
+    try {
+        WebClient c;
+        c.stream.connect(
+            tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(httpPort)));
+        http::request<http::empty_body> req{http::verb::get, "/metrics", 11};
+        req.set(http::field::host, "127.0.0.1");
+        http::write(c.stream, req);
+        http::response<http::string_body> res;
+        http::read(c.stream, c.buf, res);
+        std::istringstream in(res.body());
+        const std::string prefix = "dominod_heap_bytes{kind=\"";
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(prefix, 0) != 0) continue;
+            const auto end = line.find('"', prefix.size());
+            if (end == std::string::npos) continue;
+            out[line.substr(prefix.size(), end - prefix.size())] =
+                std::strtod(line.c_str() + line.find(' ', end) + 1, nullptr) / 1024.0;
+        }
+    } catch (const std::exception&) {
+    }
+    return out;
+}
+
 // Registers every player at the web API.
 void registerPlayers(Bench& b, int httpPort) {
     forEveryPlayer(
@@ -668,7 +720,40 @@ double secondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
+// The p-th fraction of sorted samples (microseconds), in milliseconds.
+double percentileMs(const std::vector<std::uint32_t>& sorted, double p) {
+    if (sorted.empty()) return 0.0;
+    const auto i = std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()));
+    return sorted[i] / 1000.0;
+}
+
+fs::path partFile(const fs::path& barrier, const char* what, int part) {
+    return barrier / (std::string(what) + "." + std::to_string(part));
+}
+
+// A part of several processes is seated: it says so, then waits until every
+// part is (the file "go"), so all measure over the same seconds; "abort"
+// means another part failed.
+void waitAtBarrier(const Options& o, Child& server) {
+    std::ofstream(partFile(o.barrier, "ready", o.part)) << "ready\n";
+    const auto until = Clock::now() + std::chrono::minutes(30);
+    while (!fs::exists(o.barrier / "go")) {
+        if (fs::exists(o.barrier / "abort")) throw std::runtime_error("another part failed");
+        if (Clock::now() > until) throw std::runtime_error("the other parts never got ready");
+        waitWatching(0.05, server);
+    }
+}
+
+void writeSamples(const Options& o, const std::vector<std::uint32_t>& samples) {
+    std::ofstream out(partFile(o.barrier, "samples", o.part), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(samples.data()),
+              static_cast<std::streamsize>(samples.size() * sizeof(std::uint32_t)));
+}
+
+int runParts(const Options& o);
+
 int run(const Options& o) {
+    if (o.processes > 1) return runParts(o);
     // Four sockets a table here, and four in the server, which inherits the limit.
     const rlim_t wanted = static_cast<rlim_t>(o.tables) * 4 + 256;
     if (const rlim_t got = raiseFileLimit(wanted); got < wanted)
@@ -711,15 +796,27 @@ int run(const Options& o) {
         server = startDominod(o.dominod, o.dataDir, o.serverThreads, o.tables, o.serverCpus);
     }
     const long rssBefore = rssKiB(server->pid);
+    const auto heapBefore = b.relay() ? std::map<std::string, double>{} : heapKiB(server->httpPort);
     if (!b.relay()) registerPlayers(b, server->httpPort);
     const long rssRegistered = rssKiB(server->pid);
     connectPlayers(b, server->wsPort);
     const long rssConnected = rssKiB(server->pid);
 
-    std::vector<std::thread> threads;
-    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    for (auto& io : b.ios) work.push_back(asio::make_work_guard(*io));
-    for (auto& io : b.ios) threads.emplace_back([&io] { io->run(); });
+    // The players' threads, stopped and joined however the run ends.
+    struct Running {
+        Bench& b;
+        std::vector<std::thread> threads;
+        std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+        void stop() {
+            for (auto& w : work) w.reset();
+            for (auto& io : b.ios) io->stop();
+            for (auto& th : threads)
+                if (th.joinable()) th.join();
+        }
+        ~Running() { stop(); }
+    } running{b, {}, {}};
+    for (auto& io : b.ios) running.work.push_back(asio::make_work_guard(*io));
+    for (auto& io : b.ios) running.threads.emplace_back([&io] { io->run(); });
     for (auto& tp : b.tables) {
         Table* t = tp.get();
         asio::post(*t->io, [t, &b] {
@@ -753,6 +850,7 @@ int run(const Options& o) {
     }
     progress("tables playing", o.tables, o.tables);
     const long rssSeated = rssKiB(server->pid);
+    if (!o.barrier.empty()) waitAtBarrier(o, *server);
     waitWatching(o.warmup, *server);
 
     const double cpu0 = cpuSeconds(server->pid);
@@ -763,6 +861,12 @@ int run(const Options& o) {
     const double elapsed = secondsSince(t0);
     const double cpu = cpuSeconds(server->pid) - cpu0;
     const long rssAfter = rssKiB(server->pid);
+    const auto heapAfter = b.relay() ? std::map<std::string, double>{} : heapKiB(server->httpPort);
+    auto heapPerTable = [&](const char* kind) {
+        const auto a = heapAfter.find(kind), z = heapBefore.find(kind);
+        return a == heapAfter.end() || z == heapBefore.end() ? 0.0
+                                                             : (a->second - z->second) / o.tables;
+    };
 
     const double moves = static_cast<double>(b.counters.moves.load());
     // Judged before the server stops (its connections close then).
@@ -772,19 +876,16 @@ int run(const Options& o) {
     const double perCore = cpu > 0 ? moves / cpu : 0;
     const double kibPerTable = static_cast<double>(rssAfter - rssBefore) / o.tables;
     std::sort(b.samples.begin(), b.samples.end());
-    auto pct = [&](double p) {
-        if (b.samples.empty()) return 0.0;
-        const auto i =
-            std::min(b.samples.size() - 1, static_cast<std::size_t>(p * b.samples.size()));
-        return b.samples[i] / 1000.0;
-    };
+    if (!o.barrier.empty()) writeSamples(o, b.samples);
+    auto pct = [&](double p) { return percentileMs(b.samples, p); };
     std::printf(
         "{\"target\":\"%s\",\"mode\":\"%s\",\"tables\":%d,\"seconds\":%.2f,\"moves\":%.0f,"
         "\"moves_per_s\":%.0f,\"server_cpu_s\":%.2f,\"cores_busy\":%.2f,"
         "\"moves_per_core_s\":%.0f,\"rss_kib_per_table\":%.1f,\"p50_ms\":%.3f,\"p99_ms\":%.3f,"
         "\"max_ms\":%.3f,\"samples\":%zu,\"refused\":%llu,\"alerts\":%llu,\"closed\":%llu,"
         "\"rounds\":%llu,\"kib_per_table_registered\":%.1f,\"kib_per_table_connected\":%.1f,"
-        "\"kib_per_table_seated\":%.1f}\n",
+        "\"kib_per_table_seated\":%.1f,\"heap_allocated_kib_per_table\":%.1f,"
+        "\"heap_resident_kib_per_table\":%.1f}\n",
         o.target.c_str(), o.mode.c_str(), o.tables, elapsed, moves, perSecond, cpu, cpu / elapsed,
         perCore, kibPerTable, pct(0.5), pct(0.99),
         b.samples.empty() ? 0.0 : b.samples.back() / 1000.0, b.samples.size(),
@@ -794,18 +895,164 @@ int run(const Options& o) {
         static_cast<unsigned long long>(b.counters.rounds.load()),
         static_cast<double>(rssRegistered - rssBefore) / o.tables,
         static_cast<double>(rssConnected - rssBefore) / o.tables,
-        static_cast<double>(rssSeated - rssBefore) / o.tables);
+        static_cast<double>(rssSeated - rssBefore) / o.tables, heapPerTable("allocated"),
+        heapPerTable("resident"));
     std::fflush(stdout);
 
     server->stop();
-    for (auto& w : work) w.reset();
-    for (auto& io : b.ios) io->stop();
-    for (auto& th : threads) th.join();
+    running.stop();
     if (o.check && faults) {
         std::fprintf(stderr, "dominod_load: the check failed (see the line above)%s\n",
                      server->log.empty() ? "" : (", server log " + server->log.string()).c_str());
         return 1;
     }
+    return 0;
+}
+
+// Several generator processes, each with a server of its own (a process may
+// hold only so many sockets): the tables are split evenly, every part waits
+// seated until all are, all measure the same seconds, and the results are
+// added up (moves, CPU, memory) or merged (the latencies' samples).
+int runParts(const Options& o) {
+    const fs::path dir = o.dataDir;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    std::vector<pid_t> pids;
+    for (int k = 0; k < o.processes; ++k) {
+        const int tables = o.tables / o.processes + (k < o.tables % o.processes ? 1 : 0);
+        std::vector<std::string> args = {self,
+                                         "--target",
+                                         o.target,
+                                         "--mode",
+                                         o.mode,
+                                         "--tables",
+                                         std::to_string(tables),
+                                         "--seconds",
+                                         std::to_string(o.seconds),
+                                         "--warmup",
+                                         std::to_string(o.warmup),
+                                         "--io-threads",
+                                         std::to_string(o.ioThreads),
+                                         "--server-threads",
+                                         std::to_string(o.serverThreads),
+                                         "--dominod",
+                                         o.dominod,
+                                         "--node",
+                                         o.node,
+                                         "--relay",
+                                         o.relay,
+                                         "--data-dir",
+                                         (dir / ("part" + std::to_string(k))).string(),
+                                         "--barrier",
+                                         dir.string(),
+                                         "--part",
+                                         std::to_string(k)};
+        if (!o.serverCpus.empty()) args.insert(args.end(), {"--server-cpus", o.serverCpus});
+        // A dominod part leaves the sample; a relay part sends it.
+        if (!o.sample.empty() && (k == 0 || o.target == "relay"))
+            args.insert(args.end(), {"--sample", o.sample.string()});
+        if (o.check) args.push_back("--check");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = partFile(dir, "result", k).string();
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            std::ofstream(dir / "abort") << "abort\n";
+            for (pid_t p : pids) waitpid(p, nullptr, 0);
+            throw std::runtime_error("cannot start a part: " + std::string(std::strerror(rc)));
+        }
+        pids.push_back(pid);
+    }
+    // Every part seated, or one failed (then the others stop at the barrier).
+    std::vector<bool> running(pids.size(), true);
+    int failures = 0;
+    auto reap = [&](bool block) {
+        for (std::size_t k = 0; k < pids.size(); ++k) {
+            if (!running[k]) continue;
+            int status = 0;
+            if (waitpid(pids[k], &status, block ? 0 : WNOHANG) == pids[k]) {
+                running[k] = false;
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+            }
+        }
+    };
+    for (;;) {
+        reap(false);
+        int ready = 0;
+        for (int k = 0; k < o.processes; ++k) ready += fs::exists(partFile(dir, "ready", k));
+        if (failures > 0 || std::find(running.begin(), running.end(), false) != running.end()) {
+            std::ofstream(dir / "abort") << "abort\n";
+            break;
+        }
+        if (ready == o.processes) {
+            std::ofstream(dir / "go") << "go\n";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    reap(true);
+    // Added up over the parts.
+    double moves = 0, seconds = 0, cpu = 0, rssKiBTotal = 0, heapAllocated = 0, heapResident = 0;
+    unsigned long long refused = 0, alerts = 0, closed = 0, rounds = 0;
+    std::vector<std::uint32_t> samples;
+    for (int k = 0; k < o.processes; ++k) {
+        std::ifstream in(partFile(dir, "result", k));
+        std::string line;
+        Json r;
+        while (std::getline(in, line))
+            if (!line.empty() && line[0] == '{') r = Json::parse(line, nullptr, false);
+        if (!r.is_object()) {
+            ++failures;
+            continue;
+        }
+        std::fprintf(stderr, "part %d: %s\n", k, r.dump().c_str());
+        const double tables = r["tables"].get<double>();
+        moves += r["moves"].get<double>();
+        seconds = std::max(seconds, r["seconds"].get<double>());
+        cpu += r["server_cpu_s"].get<double>();
+        rssKiBTotal += r["rss_kib_per_table"].get<double>() * tables;
+        heapAllocated += r["heap_allocated_kib_per_table"].get<double>() * tables;
+        heapResident += r["heap_resident_kib_per_table"].get<double>() * tables;
+        refused += r["refused"].get<unsigned long long>();
+        alerts += r["alerts"].get<unsigned long long>();
+        closed += r["closed"].get<unsigned long long>();
+        rounds += r["rounds"].get<unsigned long long>();
+        std::ifstream sin(partFile(dir, "samples", k), std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(sin)), {});
+        const std::size_t at = samples.size();
+        samples.resize(at + bytes.size() / sizeof(std::uint32_t));
+        std::memcpy(samples.data() + at, bytes.data(),
+                    (samples.size() - at) * sizeof(std::uint32_t));
+    }
+    std::sort(samples.begin(), samples.end());
+    std::printf(
+        "{\"target\":\"%s\",\"mode\":\"%s\",\"tables\":%d,\"processes\":%d,\"seconds\":%.2f,"
+        "\"moves\":%.0f,\"moves_per_s\":%.0f,\"server_cpu_s\":%.2f,\"cores_busy\":%.2f,"
+        "\"moves_per_core_s\":%.0f,\"rss_kib_per_table\":%.1f,\"p50_ms\":%.3f,\"p99_ms\":%.3f,"
+        "\"max_ms\":%.3f,\"samples\":%zu,\"refused\":%llu,\"alerts\":%llu,\"closed\":%llu,"
+        "\"rounds\":%llu,\"heap_allocated_kib_per_table\":%.1f,"
+        "\"heap_resident_kib_per_table\":%.1f,\"failed_parts\":%d}\n",
+        o.target.c_str(), o.mode.c_str(), o.tables, o.processes, seconds, moves,
+        seconds > 0 ? moves / seconds : 0, cpu, seconds > 0 ? cpu / seconds : 0,
+        cpu > 0 ? moves / cpu : 0, rssKiBTotal / o.tables, percentileMs(samples, 0.5),
+        percentileMs(samples, 0.99), samples.empty() ? 0.0 : samples.back() / 1000.0,
+        samples.size(), refused, alerts, closed, rounds, heapAllocated / o.tables,
+        heapResident / o.tables, failures);
+    std::fflush(stdout);
+    if (failures > 0) {
+        std::fprintf(stderr, "dominod_load: %d of %d parts failed (their output in %s)\n", failures,
+                     o.processes, dir.c_str());
+        return 1;
+    }
+    fs::remove_all(dir);
     return 0;
 }
 

@@ -54,6 +54,8 @@ std::string Metrics::render(const std::vector<std::string>& extra) const {
                std::to_string(h.count) + "\n";
     }
     for (const auto& line : extra) out += line + "\n";
+    if (more)
+        for (const auto& line : more()) out += line + "\n";
     return out;
 }
 

@@ -2,6 +2,7 @@
 // Counters for /metrics, in the Prometheus text format.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,6 +16,10 @@ class Metrics {
     std::atomic<std::int64_t> http_connections{0};
     std::atomic<std::int64_t> ws_connections{0};
     std::atomic<std::int64_t> tables{0};
+
+    // More lines from outside the listeners (already formatted), asked for
+    // at every render: the allocator's figures, when it reports any.
+    std::function<std::vector<std::string>()> more;
 
     void request(const std::string& endpoint, int status, double seconds);
     // The whole text; `extra` lines (already formatted) are appended.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <list>
+#include <optional>
 
 #include "server/net/dispatcher.h"
 #include "server/net/impl.h"
@@ -28,7 +29,6 @@ class WsSession final : public SessionBase,
     WsSession(Server::Impl& server, std::uint64_t id, Args&&... args)
         : server_(server),
           ws_(std::forward<Args>(args)...),
-          timer_(ws_.get_executor()),
           id_(id),
           context_("ws#" + std::to_string(id)) {
         remote_ = peerAddress(beast::get_lowest_layer(ws_));
@@ -38,8 +38,8 @@ class WsSession final : public SessionBase,
 
     void start() {
         if constexpr (kTls) {
-            timer_.expires_after(server_.options.request_timeout);
-            timer_.async_wait([self = this->shared_from_this()](boost::system::error_code ec) {
+            timer_.emplace(ws_.get_executor(), server_.options.request_timeout);
+            timer_->async_wait([self = this->shared_from_this()](boost::system::error_code ec) {
                 if (!ec) {
                     boost::system::error_code ignored;
                     beast::get_lowest_layer(self->ws_).cancel(ignored);
@@ -48,7 +48,7 @@ class WsSession final : public SessionBase,
             ws_.next_layer().async_handshake(
                 ssl::stream_base::server,
                 [self = this->shared_from_this()](boost::system::error_code ec) {
-                    self->timer_.cancel();
+                    self->timer_.reset();  // its wait ends, cancelled
                     if (ec) {
                         logLine(LogLevel::Debug, self->context_,
                                 "TLS handshake failed: " + ec.message());
@@ -120,7 +120,24 @@ class WsSession final : public SessionBase,
         });
     }
 
+    // A connection mostly waits, and while it waits it holds no buffer of
+    // its own: it first waits for the start of the next message with an
+    // empty buffer (the stream reads the frame's header into its small
+    // fixed one), then reads that message into `buffer_`, sized to it and
+    // given back once the message was handled.
     void read() {
+        // Empty, but not null: the stream's text check reads from the
+        // pointer it is given even for no bytes.
+        ws_.async_read_some(
+            asio::mutable_buffer(&noBytes_, 0),
+            [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
+                self->onMessageStart(ec);
+            });
+    }
+
+    void onMessageStart(boost::system::error_code ec) {
+        // An empty message is whole already.
+        if (ec || ws_.is_message_done()) return onRead(ec);
         ws_.async_read(
             buffer_, [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
                 self->onRead(ec);
@@ -153,10 +170,9 @@ class WsSession final : public SessionBase,
             beginClose(websocket::close_code::internal_error, "internal error");
         }
         buffer_.consume(buffer_.size());
-        // A connection mostly waits, and a waiting read holds only the
-        // stream's own small frame buffer: the message buffer is given back
-        // after each message rather than kept by every connection (its one
-        // allocation is nothing beside the reading of the message).
+        // Given back after every message rather than kept by every waiting
+        // connection (its one allocation is nothing beside the reading of
+        // the message).
         buffer_.shrink_to_fit();
         if (!isObject)
             beginClose(websocket::close_code::bad_payload, "each message is one JSON object");
@@ -168,7 +184,7 @@ class WsSession final : public SessionBase,
         if (queue_.empty()) {
             if (closing_ && !closeSent_) {
                 closeSent_ = true;
-                ws_.async_close(reason_,
+                ws_.async_close(websocket::close_reason(closeCode_, closeText_),
                                 [self = this->shared_from_this()](boost::system::error_code) {});
             }
             return;
@@ -191,7 +207,8 @@ class WsSession final : public SessionBase,
     void beginClose(websocket::close_code code, const std::string& reason) {
         if (closing_ || done_) return;
         closing_ = true;
-        reason_ = websocket::close_reason(code, reason);
+        closeCode_ = code;
+        closeText_ = reason;
         if (!open_) {
             boost::system::error_code ignored;
             beast::get_lowest_layer(ws_).close(ignored);
@@ -215,13 +232,17 @@ class WsSession final : public SessionBase,
     // On a context shared with others, which may outlive the server, the
     // server's state lives as long as any of its sessions.
     std::shared_ptr<Server::Impl> keep_ = server_.ownIoc ? nullptr : server_.shared_from_this();
-    websocket::stream<Next> ws_;
-    asio::steady_timer timer_;
+    // Without the code and state of compression, which dominod never offers.
+    websocket::stream<Next, false> ws_;
+    // The TLS handshake's time limit, only while it runs.
+    std::optional<asio::steady_timer> timer_;
     beast::flat_buffer buffer_;
+    char noBytes_ = 0;
     // A list, not a deque: an idle connection's queue holds no memory (a
     // deque keeps a block even when empty) and frames are few at a time.
     std::list<SharedFrame> queue_;
-    websocket::close_reason reason_;
+    websocket::close_code closeCode_ = websocket::close_code::normal;
+    std::string closeText_;
     std::uint64_t id_;
     std::string context_;
     std::string remote_;

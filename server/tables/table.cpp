@@ -113,11 +113,17 @@ void handOver(SeatSession& to, SharedFrame frame) {
 
 }  // namespace
 
+std::string Table::takeEventLog() {
+    // Moved out, so the stream keeps no capacity between events.
+    std::string lines = std::move(eventLog_).str();
+    eventLog_.str(std::string());
+    eventLog_.clear();
+    return lines;
+}
+
 void Table::settle() {
     transcriptWriter_.flush();
-    std::string lines = eventLog_.str();
-    eventLog_.str("");
-    eventLog_.clear();
+    std::string lines = takeEventLog();
     if (transcriptText_) *transcriptText_ << pending_.log << lines;
     if (pending_.finished)
         pending_.logAfter = std::move(lines);
@@ -928,9 +934,7 @@ void Table::finishGame(int t0, int t1) {
     transcriptGameOver(totals.winningTeam, zapato, t0, t1);
     // The game goes to the store whole: its lines so far, then the record.
     transcriptWriter_.flush();
-    pending_.log += eventLog_.str();
-    eventLog_.str("");
-    eventLog_.clear();
+    pending_.log += takeEventLog();
     FinishedGame g;
     g.rules = setup_.rulesKey;
     g.teams = setup_.teams;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <random>
@@ -391,14 +392,16 @@ class Table {
     bool dirty_ = false;
     TableCommit pending_;
     std::ostringstream eventLog_;  // transcript lines of the running event
+    std::string takeEventLog();
     struct Outgoing {
         std::shared_ptr<SeatSession> to;
         SharedFrame frame;  // empty: close the session
     };
     std::vector<Outgoing> outbox_;
     void send(std::vector<Outgoing>& out);
-    // The messages of each event whose write is not through, oldest first.
-    std::deque<std::vector<Outgoing>> awaiting_;
+    // The messages of each event whose write is not through, oldest first
+    // (a list: an idle table's holds no memory, a deque keeps a block).
+    std::list<std::vector<Outgoing>> awaiting_;
     int64_t gameStart_ = 0;  // seconds since the epoch
 };
 

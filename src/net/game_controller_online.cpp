@@ -20,6 +20,7 @@
 #include "table/game_controller.h"
 #include "table/table_observer.h"
 #include "ui/ui_controller.h"
+#include "ui/ui_palette.h"
 
 namespace domino {
 
@@ -248,7 +249,7 @@ const playerData* GameController::findPlayer(const std::string& playerName,
 
 std::string GameController::abandonQuestion() const {
     std::string text = translate("abandon_question");
-    const std::string money = "$" + std::to_string(std::abs(wholeG->rewardSystem.abandonGame));
+    const std::string money = ui::formatMoney(std::abs(int64_t{wholeG->rewardSystem.abandonGame}));
     if (auto at = text.find("MONEY"); at != std::string::npos) text.replace(at, 5, money);
     return text;
 }

@@ -76,6 +76,9 @@ engine::Routine GameController::setupWatchRound(bool firstTime) {
     clearPointTexts();
     writeBannerText(
         Phrase::key(EndOfGame ? "sbrdmenubar_wait_4_hand" : "sbrdmenubar_wait_4_hand_round"));
+    // A watched round is under way again: the score entry counts its rounds
+    // (a game that ended stays ended only until the next round is set up).
+    EndOfGame = false;
     co_await wait(WAIT2);
     animCounter = 0;
     wholeG->WithChrono = false;

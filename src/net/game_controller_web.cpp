@@ -14,7 +14,9 @@ void GameController::LoadPBoardData(std::function<void()> callback) {
     GameWeb* web = GameWeb::Instance();
     if (!web || !das) return;
     if (!webGuard) webGuard = std::make_shared<WebGuard>();
-    web->LoadPBoardData(*das, webGuard->wrap([callback = std::move(callback)] {
+    web->LoadPBoardData(*das, webGuard->wrap([this, callback = std::move(callback)] {
+        // The ranking lists the board's best players.
+        if (UIPanel) UIPanel->populateRankingPrefab();
         if (callback) callback();
     }));
 }

@@ -2,6 +2,8 @@
 // picture and name, state, permissions, rule set and bet, the two teams with
 // their points, four seat labels (partners in one column), the counts and
 // the Play / Watch / Contend buttons. The table list fills it by names.
+// And the rows of the ranking tab ("Prefabs/RankingEntry", with the spacer
+// "Prefabs/emptyRankingEntry"), filled by names as well.
 #include "platform/engine/engine.h"
 #include "scenes/table_objects.h"
 
@@ -120,10 +122,52 @@ void buildTableCard(GameObject& root) {
     cardButton(*card, "ButtonContend", "TextButtonContendLegend", Color{0.5f, 0.3f, 0.1f, 1});
 }
 
+// One row of the ranking, as wide as the tab's list. The position is shown
+// once, with its ribbon.
+constexpr Vec2 kRankingRowSize{760, 36};
+
+void hungRow(GameObject& root, Vec2 size) {
+    auto* rt = root.addComponent<engine::RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0.5f, 1};
+    rt->pivot = {0.5f, 1};
+    rt->sizeDelta = size;
+}
+
+void buildRankingRow(GameObject& root) {
+    hungRow(root, kRankingRowSize);
+    GameObject* row = box(root, "Row", {0, 0}, {kRankingRowSize.x, kRankingRowSize.y - 4});
+    auto* background = row->addComponent<engine::Image>();
+    background->color = Color{0.11f, 0.13f, 0.2f, 1};
+    background->raycastTarget = false;
+    const auto left = engine::TextAnchor::MiddleLeft;
+    picture(*row, "positionImage", {-366, 0}, {24, 24});
+    label(*row, "positionText", {-342, 0}, {24, 22}, 14)->bold = true;
+    picture(*row, "arrowImage", {-324, 0}, {12, 14})->setEnabled(false);
+    GameObject* avatar = box(*row, "Avatar", {-302, 0}, {28, 28});
+    picture(*avatar, "RawImage", {0, 0}, {28, 28});
+    picture(*row, "flagImage", {-276, 0}, {22, 15})->setEnabled(false);
+    // The columns stand under the headers of the tab ("Headers" in the
+    // scene): the name, level, experience and coins, then the statistics.
+    label(*row, "playerText", {-205, 0}, {110, 24}, 14, left);
+    label(*row, "levelText", {-130, 0}, {36, 22}, 13);
+    label(*row, "experience_pointsText", {-79, 0}, {62, 22}, 13);
+    label(*row, "coins_balanceText", {-4, 0}, {84, 22}, 13, engine::TextAnchor::MiddleRight);
+    const char* statistics[] = {"games_wonText", "games_lostText", "games_abandonedText",
+                                "zapatos_wonText", "zapatos_lostText"};
+    for (int i = 0; i < 5; ++i) label(*row, statistics[i], {76.0f + 56 * i, 0}, {52, 22}, 14);
+    label(*row, "av_elapsed_timeText", {354, 0}, {50, 22}, 13);
+}
+
+void buildEmptyRankingRow(GameObject& root) {
+    hungRow(root, {kRankingRowSize.x, 2});
+}
+
 }  // namespace
 
 void registerLobbyTemplates(engine::Resources& resources) {
     resources.registerTemplate("Prefabs/GameObjectTableElemet", buildTableCard);
+    resources.registerTemplate("Prefabs/RankingEntry", buildRankingRow);
+    resources.registerTemplate("Prefabs/emptyRankingEntry", buildEmptyRankingRow);
 }
 
 }  // namespace domino

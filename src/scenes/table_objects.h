@@ -19,8 +19,9 @@ inline constexpr float kTileWidth = 1.5f;
 // "Prefabs/Tile" and "Prefabs/CFX3_ResurrectionLight_Circle".
 void registerTableTemplates(engine::Resources& resources);
 
-// The lobby's table card "Prefabs/GameObjectTableElemet" (lobby_objects.cpp);
-// registerTableTemplates registers it too.
+// The lobby's table card "Prefabs/GameObjectTableElemet" and the ranking
+// rows "Prefabs/RankingEntry" and "Prefabs/emptyRankingEntry"
+// (lobby_objects.cpp); registerTableTemplates registers them too.
 void registerLobbyTemplates(engine::Resources& resources);
 
 // A one-shot particle effect template that removes itself after `seconds`.

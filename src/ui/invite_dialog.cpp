@@ -99,11 +99,7 @@ void UIController::showInviteTablePicture(engine::Color team, engine::Color othe
 void UIController::toggleDoInviteDialog() {
     if (!das) return;
     const engine::Color white = toColor(ui::WHITE);
-    auto colourOf = [&](const NullableString& name) {
-        auto it = TeamColors.find(name.value_or(""));
-        return it == TeamColors.end() ? white : it->second;
-    };
-    const engine::Color team = colourOf(das->team), other = colourOf(das->otherteam);
+    const auto [team, other] = teamColoursOf(das->team.value_or(""), das->otherteam.value_or(""));
     const tableData* onBoard = currentBoardTable();
     const bool closed = onBoard && onBoard->state == "closed";
 
@@ -143,14 +139,7 @@ void UIController::populateDoInviteDialog() {
     if (GScript && GScript->NewTable) return;
     engine::GameObject* canvas = inviteObject("Invitation/Canvas");
     if (!canvas || !das) return;
-    const auto [first, second] = drawTeamColours();
-    auto colourOf = [&](const NullableString& name, int drawn) {
-        auto it = TeamColors.find(name.value_or(""));
-        if (it != TeamColors.end()) return it->second;
-        return color_names.empty() ? toColor(ui::WHITE) : TeamColors[color_names[drawn]];
-    };
-    const engine::Color team = colourOf(das->team, first);
-    const engine::Color other = colourOf(das->otherteam, second);
+    const auto [team, other] = teamColoursOf(das->team.value_or(""), das->otherteam.value_or(""));
     const engine::Color white = toColor(ui::WHITE);
 
     auto attach = [&](const std::string& name, Callback action) {

@@ -3,7 +3,6 @@
 // the online table flow.
 #include <algorithm>
 #include <ctime>
-#include <random>
 
 #include "net/wire/web_records.h"
 #include "profile/client_config.h"
@@ -61,38 +60,6 @@ engine::InputField* UIController::myTableField(std::string_view name) const {
     return o ? o->getComponent<engine::InputField>() : nullptr;
 }
 
-std::pair<int, int> UIController::drawTeamColours() {
-    // Two neighbours of the current language's nine colour names, drawn
-    // again while they look alike.
-    const std::string language = das && das->language ? *das->language : "en";
-    auto it = TeamColorsTranslation.find(language);
-    if (it == TeamColorsTranslation.end()) it = TeamColorsTranslation.find("en");
-    if (it == TeamColorsTranslation.end() || it->second.size() < 2 || color_names.empty())
-        return {0, 0};
-    const auto& names = it->second;
-    const int m = static_cast<int>(names.size()) - 1;
-    auto indexOf = [&](const std::string& name) {
-        for (std::size_t i = 0; i < color_names.size(); ++i)
-            if (color_names[i] == name) return static_cast<int>(i);
-        return 0;
-    };
-    // A generator of its own: the game's (the deal) is left as it was.
-    static std::minstd_rand generator{std::random_device{}()};
-    auto draw = [&] {
-        std::uniform_real_distribution<float> r(1.0f, static_cast<float>(names.size()));
-        return static_cast<int>(r(generator)) % m;
-    };
-    const int k = draw();
-    int first = indexOf(names[k]), second = indexOf(names[k + 1]);
-    auto same = [&] {
-        const auto& a = TeamColors[color_names[first]];
-        const auto& b = TeamColors[color_names[second]];
-        return a.r == b.r && a.g == b.g && a.b == b.b;
-    };
-    for (int tries = 0; same() && tries < 100; ++tries) second = indexOf(names[draw()]);
-    return {first, second};
-}
-
 std::string UIController::getNewTableName() const {
     std::string name = T("notification_table");
     const std::time_t now = std::time(nullptr);
@@ -115,7 +82,7 @@ std::string UIController::getNewTableName() const {
 void UIController::populateMyTablePrefab() {
     if (GScript && GScript->NewTable) return;
     if (!myTableObject("")) return;
-    const auto [first, second] = drawTeamColours();
+    const auto [first, second] = twoRandomColors(std::nullopt, std::nullopt);
     const std::string team1 = color_names.empty() ? T("Gold") : color_names[first];
     const std::string team2 = color_names.empty() ? T("Blue") : color_names[second];
     const engine::Color white = toColor(ui::WHITE);
@@ -131,7 +98,7 @@ void UIController::populateMyTablePrefab() {
         {"Team1", T("notification_team") + " 1", T("signin_dasteam"), team1, teamColorOf(team1, 0)},
         {"Team2", T("notification_team") + " 2", T("signin_other_team"), team2,
          teamColorOf(team2, 1)},
-        {"EntryBet", T("notification_bet"), T("entry_bet"), "$" + std::to_string(bet), white},
+        {"EntryBet", T("notification_bet"), T("entry_bet"), ui::formatMoney(bet), white},
     };
     for (const FieldText& f : fields) {
         engine::GameObject* o = myTableObject("Canvas/LeftPanel/" + std::string(f.field));

@@ -75,8 +75,23 @@ void UIController::setRankBar(const std::string& mode) {
     updateSettingsButton();
     for (const char* entry : {"Avatar", "Rank", "Rules", "Lobby", "Settings"}) updateRankBar(entry);
     updateScoreButton();
+    showInviteEntry(mode);
     fitRankBar();
     switchTable(mode);
+}
+
+void UIController::narrowContents(engine::GameObject* entry, float share) {
+    // What an entry holds (avatar, flag, texts) is placed from its middle:
+    // narrowed alike it stays inside the entry instead of running past its
+    // edges or under the next entry.
+    for (engine::GameObject* child : entry->children()) {
+        auto* rect = child->getComponent<engine::RectTransform>();
+        if (!rect) continue;
+        auto made =
+            rankBarMade_.try_emplace(child, rect->anchoredPosition.x, rect->sizeDelta.x).first;
+        // Sizes stay: a picture would be squeezed and a text would wrap.
+        rect->anchoredPosition.x = made->second.first * share;
+    }
 }
 
 void UIController::fitRankBar() {
@@ -103,6 +118,7 @@ void UIController::fitRankBar() {
         auto made = rankBarMade_.try_emplace(o, rect->anchoredPosition.x, rect->sizeDelta.x).first;
         rect->anchoredPosition.x = made->second.first;
         rect->sizeDelta.x = made->second.second;
+        narrowContents(o, 1);
         if (o->activeSelf()) shown.push_back({rect, made->second.first, made->second.second});
     }
     if (shown.empty()) return;
@@ -124,6 +140,7 @@ void UIController::fitRankBar() {
                               : 0.0f;
         shown[i].rect->anchoredPosition.x = x;
         shown[i].rect->sizeDelta.x = shown[i].width * share;
+        narrowContents(&shown[i].rect->gameObject(), share);
         x += shown[i].rect->sizeDelta.x + gap;
     }
 }
@@ -241,7 +258,7 @@ void UIController::resetWallet() {
     // Only what is shown goes back to zero: the solo balance is kept by this
     // client alone and the online one by the server, so neither is cleared.
     if (auto* wallet = firstText(rkWalletButton)) {
-        wallet->text = "$0";
+        wallet->text = ui::formatMoney(0);
         wallet->color = toColor(ui::WHITE);
     }
 }

@@ -40,8 +40,7 @@ constexpr std::array<RewardLine, 12> kRewardLines{{
 }  // namespace
 
 std::string UIController::rewardText(const std::string& translation, int32_t amount, bool charge) {
-    const std::string money =
-        amount < 0 ? "-" + ui::formatMoney(-int64_t(amount)) : ui::formatMoney(amount);
+    const std::string money = ui::formatMoney(amount);
     const std::string coloured =
         std::string("<color=") + (charge ? "red" : "yellow") + ">" + money + "</color>";
     std::string out = translation;

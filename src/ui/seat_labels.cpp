@@ -129,23 +129,7 @@ void UIController::showSeatAvatar(engine::Image& image, int seat, const std::str
     image.setSprite(std::string("Images/Avatars/generic") + kSeatNames[seat]);
     if (!game()) return;
     auto it = game()->pictures.find(player);
-    if (it == game()->pictures.end() || it->second.rfind("img/", 0) != 0) return;
-    const std::string path = it->second;
-    if (engine().resources().picture(path)) {
-        image.setSprite(path);
-        return;
-    }
-    GameWeb* web = GameWeb::Instance();
-    if (!web || !das || !requestedPictures_.insert(path).second) return;
-    engine::Ref<engine::Image> shown = &image;
-    const std::string generic = image.sprite.path;
-    web->LoadPlayerPicture(
-        *das, path, engine().resources(),
-        [shown, path, generic](bool net, bool http, const NullableString&,
-                               engine::PicturePtr loaded) {
-            if (!net && !http && loaded && shown && shown->sprite.path == generic)
-                shown->setSprite(path);
-        });
+    if (it != game()->pictures.end()) showBoardPicture(image, it->second);
 }
 
 engine::PicturePtr UIController::seatPictureOrGeneric(const std::string& playerName) {

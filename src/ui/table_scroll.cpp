@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <random>
 
 #include "net/game_web.h"
 #include "platform/engine/audio.h"
@@ -310,23 +311,10 @@ void UIController::populateTablePrefab(engine::GameObject* Table, const tableDat
                                        const std::vector<playerData>& players, int n) {
     if (!Table) return;
     // 1. The team colours.
+    // Those the table's seats are drawn with once one sits there, the same
+    // at every filling of the list.
     const std::string team1 = text(table.team1), team2 = text(table.team2);
-    auto known = [&](const std::string& name) { return TeamColors.count(name) > 0; };
-    engine::Color c1, c2;
-    if (known(team1) && known(team2)) {
-        c1 = TeamColors[team1];
-        c2 = TeamColors[team2];
-    } else if (known(team1)) {
-        c1 = TeamColors[team1];
-        c2 = TeamColors[color_names[twoRandomColors(team1, std::nullopt).second]];
-    } else if (known(team2)) {
-        c2 = TeamColors[team2];
-        c1 = TeamColors[color_names[twoRandomColors(std::nullopt, team2).first]];
-    } else {
-        auto [i, j] = twoRandomColors(std::nullopt, std::nullopt);
-        c1 = TeamColors[color_names[i]];
-        c2 = TeamColors[color_names[j]];
-    }
+    const auto [c1, c2] = teamColoursOf(team1, team2);
 
     // 2. The buttons.
     const std::string id = text(table.id), name = text(table.name);
@@ -400,7 +388,7 @@ void UIController::populateTablePrefab(engine::GameObject* Table, const tableDat
         Phrase::key(isPublic ? "table_permissions2" : "table_permissions1"));
     say("TextRulesLegend",
         Phrase(text(table.maxpoints) + " ") + Phrase::key("statistics_player_points_abbr"));
-    set("TextEntryBetLegend", "$" + text(table.entry_bet));
+    set("TextEntryBetLegend", ui::formatMoney(ui::shownAmount(text(table.entry_bet)).value_or(0)));
     coloured("TextTeam1", Phrase::name(team1), c1);
     coloured("TextTeam2", Phrase::name(team2), c2);
     coloured("TextPointsTeam1", Phrase(text(table.points1)), c1);
@@ -429,34 +417,8 @@ void UIController::putPlayerInTable(engine::GameObject* Table, const tableData& 
     engine::GameObject* avatar = seat ? seat->findDeep("Avatar playerP") : nullptr;
     if (!avatar) return;
     avatar->setActive(true);
-    if (auto* picture = cardImage(avatar, "Picture playerP")) {
-        // A generic avatar, the same one for the same player on every card,
-        // until the player's own picture has come from the server.
-        if (!genericPlayersImages.empty()) {
-            const std::string who =
-                text(player.ddupit).empty() ? text(player.name) : text(player.ddupit);
-            const std::size_t pick = std::hash<std::string>{}(who) % genericPlayersImages.size();
-            picture->setSprite(genericPlayersImages[pick]);
-        }
-        const std::string path = text(player.picture);
-        if (path.rfind("img/", 0) == 0) {
-            if (engine().resources().picture(path)) {
-                picture->setSprite(path);
-            } else if (GameWeb* web = GameWeb::Instance();
-                       web && das && requestedPictures_.insert(path).second) {
-                // Shown when it comes, unless the seat shows someone else by then.
-                engine::Ref<engine::Image> shown = picture;
-                const std::string generic = picture->sprite.path;
-                web->LoadPlayerPicture(
-                    *das, path, engine().resources(),
-                    [shown, path, generic](bool net, bool http, const NullableString&,
-                                           engine::PicturePtr loaded) {
-                        if (!net && !http && loaded && shown && shown->sprite.path == generic)
-                            shown->setSprite(path);
-                    });
-            }
-        }
-    }
+    // The player's generic avatar until the player's own picture is here.
+    if (auto* picture = cardImage(avatar, "Picture playerP")) getPlayerTexture(*picture, player);
     if (auto* t = cardText(seat, "Avatar Text playerP")) {
         show(t, Phrase::name(text(player.name)));
         t->color = color;
@@ -466,6 +428,7 @@ void UIController::putPlayerInTable(engine::GameObject* Table, const tableData& 
 
 std::pair<int, int> UIController::twoRandomColors(const NullableString& color1,
                                                   const NullableString& color2) {
+    if (color_names.empty()) return {0, 0};  // before the scene's start
     const std::string language = das && das->language ? *das->language : std::string("en");
     auto it = TeamColorsTranslation.find(language);
     if (it == TeamColorsTranslation.end()) it = TeamColorsTranslation.find("en");
@@ -489,9 +452,11 @@ std::pair<int, int> UIController::twoRandomColors(const NullableString& color1,
     };
     const std::size_t length = keys.size();
     const std::size_t m = length - 1;
+    // A generator of its own: the game's (the deal) is left as it was.
+    static std::minstd_rand generator{std::random_device{}()};
     auto draw = [&] {
-        const float r = engine().random().range(1.0f, static_cast<float>(length));
-        return static_cast<std::size_t>(r) % m;
+        std::uniform_real_distribution<float> range(1.0f, static_cast<float>(length));
+        return static_cast<std::size_t>(range(generator)) % m;
     };
     const std::size_t k = draw();
     const std::optional<int> g1 = given(color1), g2 = given(color2);

@@ -87,9 +87,26 @@ void UIController::LoadAllTeamColorsTranslations() {
 }
 
 engine::Color UIController::teamColorOf(const std::string& team, int teamIndex) const {
-    auto it = TeamColors.find(team);
-    if (it != TeamColors.end()) return it->second;
-    return toColor(teamIndex == 0 ? ui::TEAM0_COLOR : ui::TEAM1_COLOR);
+    if (const GameControl* g = game(); g && g->teams.size() >= 2) {
+        const auto colours = ui::teamPairColours(g->teams[0], g->teams[1]);
+        if (team == g->teams[0]) return toColor(colours.first);
+        if (team == g->teams[1]) return toColor(colours.second);
+    }
+    return toColor(teamIndex == 0 ? ui::teamPairColours(team, "").first
+                                  : ui::teamPairColours("", team).second);
+}
+
+std::pair<engine::Color, engine::Color> UIController::teamColoursOf(
+    const std::string& team, const std::string& other) const {
+    if (const GameControl* g = game(); g && g->teams.size() >= 2) {
+        const auto colours = ui::teamPairColours(g->teams[0], g->teams[1]);
+        if (team == g->teams[0] && other == g->teams[1])
+            return {toColor(colours.first), toColor(colours.second)};
+        if (team == g->teams[1] && other == g->teams[0])
+            return {toColor(colours.second), toColor(colours.first)};
+    }
+    const auto colours = ui::teamPairColours(team, other);
+    return {toColor(colours.first), toColor(colours.second)};
 }
 
 void UIController::start() {
@@ -226,6 +243,10 @@ void UIController::wireButtons() {
     wire(e.findWithTag("Color Button"), [this] { toggleColor(); });
     wire(e.findWithTag("Sound Button"), [this] { toggleSound(); });
     wire(e.findWithTag("Language Button"), [this] { toggleLanguage(); });
+    wire("/Canvas/RankBar/SettingsButton/Settings/InviteButton", [this] {
+        showSettings(false);
+        toggleDoInviteDialog();
+    });
     // The invite dialogs and the seat statistics belong to online tables:
     // their buttons are wired by the online work.
 }

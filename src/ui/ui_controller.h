@@ -34,6 +34,7 @@ class LangController;
 struct Rule;
 struct tableData;
 struct playerData;
+struct pBoardData;
 namespace ui {
 struct InvitationLink;
 }
@@ -77,9 +78,15 @@ class UIController : public engine::Behaviour {
     // Language -> the nine team colour names in that language.
     std::map<std::string, std::vector<std::string>> TeamColorsTranslation;
     void LoadAllTeamColorsTranslations();
-    // The colour of a team name: its own when it is a colour name, else
-    // TEAM0_COLOR for team 0 and TEAM1_COLOR for any other.
+    // The colour a team is drawn in (ui::teamPairColours). A team of the
+    // game in force takes its colour beside the game's other team; any other
+    // name is taken as team `teamIndex` of a table whose other team has no
+    // colour name.
     engine::Color teamColorOf(const std::string& team, int teamIndex) const;
+    // The colours of `team` and `other`, the two teams of one table: in the
+    // game's order when they are the game's teams, else as team 1 and 2.
+    std::pair<engine::Color, engine::Color> teamColoursOf(const std::string& team,
+                                                          const std::string& other) const;
 
     // --- objects found at start ---
     engine::GameObject* GameButton = nullptr;
@@ -187,6 +194,23 @@ class UIController : public engine::Behaviour {
     void populateRewardsPrefab();
     void toggleRewards();
     void closeRewards();
+    // The ranking tab (src/ui/ranking.cpp): the board's ten best-placed
+    // players, rebuilt whenever board data arrives and at a language switch;
+    // without board data it is left as it is. Opening it fills it anew.
+    void populateRankingPrefab();
+    void populateRankEntryPrefab(engine::GameObject* row, const playerData& player);
+    void toggleRanking();
+    void closeRanking();
+    // Shows a board player's avatar on `image`: the player's generic avatar
+    // (the same wherever the player is shown; the profile's picture for the
+    // local player) until the player's own picture has come from the web
+    // API; a picture that cannot be had leaves the generic avatar.
+    void getPlayerTexture(engine::Image& image, const playerData& player);
+    std::string genericAvatarOf(const playerData& player) const;
+    // Shows the host's picture `path` ("img/...") on `image` once it is
+    // here, fetching it at most once (every image waiting for it gets it, if
+    // it still shows what it showed when it began to wait).
+    void showBoardPicture(engine::Image& image, const std::string& path);
     // `translation` with every "VALUE" replaced by the amount as money,
     // coloured red for a charge and yellow otherwise.
     static std::string rewardText(const std::string& translation, int32_t amount, bool charge);
@@ -258,6 +282,12 @@ class UIController : public engine::Behaviour {
     // along its lower edge ("Reason").
     void markUnavailable(engine::GameObject* control, const Phrase& reason);
     bool isUnavailable(const engine::GameObject* control) const;
+    // Lifts the mark of markUnavailable: pressable again, its label white.
+    void markAvailable(engine::GameObject* control);
+    // The settings' "Invite" opens the invite dialog of the online table the
+    // player sits at: usable in "online" mode, dimmed with its reason in the
+    // others (so it never looks usable and does nothing).
+    void showInviteEntry(const std::string& mode);
     // The entries that wait for the server or a sign-in: Tables, Invitation,
     // the settings' Invite, the Profile, Ranking and Rewards tabs.
     void showUnavailable();
@@ -375,6 +405,8 @@ class UIController : public engine::Behaviour {
     // gets them as they were made.
     void fitRankBar();
     std::map<engine::GameObject*, std::pair<float, float>> rankBarMade_;  // x and width
+    // Places the contents of a rank bar entry narrowed to `share` of its width.
+    void narrowContents(engine::GameObject* entry, float share);
     float rankBarFittedWidth_ = -1;
     void writeScoreRecord(bool global, const std::string& textString, const std::string& rowID);
     void clearFixedRow(engine::GameObject* root, std::string_view row);
@@ -389,7 +421,6 @@ class UIController : public engine::Behaviour {
     engine::InputField* pasteField() const;
     // Two different team colours (indexes into color_names) drawn from the
     // current language's colour names.
-    std::pair<int, int> drawTeamColours();
     const tableData* currentBoardTable() const;
     bool currentTablePrivate() const;
     void setInviteText(std::string_view name, const std::string& value, engine::Color colour);
@@ -410,8 +441,11 @@ class UIController : public engine::Behaviour {
     // Drag, wheel and arrow keys over the open list turn its pages.
     void pageTableScroll();
     std::optional<float> dragFrom_;
-    // Players' pictures asked for once each.
-    std::set<std::string> requestedPictures_;
+    // Players' pictures being fetched, and those that could not be had.
+    struct PictureRequests;
+    std::shared_ptr<PictureRequests> pictureRequests_;
+    // The board the ranking lists: the web API's latest, else the driver's.
+    const pBoardData* rankingBoard() const;
     bool askingToLeave_ = false;
     std::vector<engine::GameObject*> unavailable_;
     // Seat images already turned into pictures.

@@ -36,6 +36,21 @@ Rgba teamColourOr(std::string_view name, int teamIndex) {
     return teamIndex == 0 ? TEAM0_COLOR : TEAM1_COLOR;
 }
 
+std::pair<Rgba, Rgba> teamPairColours(std::string_view team1, std::string_view team2) {
+    auto sameRgb = [](const Rgba& a, const Rgba& b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b;
+    };
+    const std::optional<Rgba> own1 = teamColour(team1), own2 = teamColour(team2);
+    // The stand-in of a team without a colour name: its own by position,
+    // or the other one when the other team already shows it.
+    auto standIn = [&](const Rgba& preferred, const Rgba& spare, const std::optional<Rgba>& other) {
+        return other && sameRgb(*other, preferred) ? spare : preferred;
+    };
+    Rgba first = own1 ? *own1 : standIn(TEAM0_COLOR, TEAM1_COLOR, own2);
+    Rgba second = own2 ? *own2 : standIn(TEAM1_COLOR, TEAM0_COLOR, first);
+    return {first, second};
+}
+
 const std::vector<MatColour>& matColours() {
     static const std::vector<MatColour> table = {
         {"Green", {12, 190, 12, 255}, "GreenColor"},
@@ -94,7 +109,8 @@ std::string withThousands(int64_t amount) {
 }
 
 std::string formatMoney(int64_t amount) {
-    return "$" + withThousands(amount);
+    const std::string number = withThousands(amount);
+    return amount < 0 ? "-$" + number.substr(1) : "$" + number;
 }
 
 std::string unformat(std::string_view text, std::string_view btnName) {
@@ -120,9 +136,16 @@ std::optional<int64_t> shownAmount(std::string_view text) {
         if (std::isdigit(static_cast<unsigned char>(c))) any = true;
     if (!any) return std::nullopt;
     std::string digits = unformat(text, "naked");
+    // A "-" before the number (before or after the "$") makes it negative.
+    bool negative = false;
+    for (char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c))) break;
+        if (c == '-') negative = true;
+    }
     // More digits than an amount can hold reads as the largest amount.
-    if (digits.size() > 18) return INT64_MAX;
-    return std::strtoll(digits.c_str(), nullptr, 10);
+    if (digits.size() > 18) return negative ? -INT64_MAX : INT64_MAX;
+    const int64_t amount = std::strtoll(digits.c_str(), nullptr, 10);
+    return negative ? -amount : amount;
 }
 
 int64_t nextWalletAmount(std::optional<int64_t> shown, int64_t balance, bool init, int64_t step) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace domino::ui {
@@ -24,8 +25,9 @@ inline constexpr Rgba BLUE_HALO{8, 8, 241, 255};
 inline constexpr Rgba WHITE{255, 255, 255, 255};
 // White at alpha 119.
 inline constexpr Rgba GRAY{255, 255, 255, 119};
-// The tab texts behind the one in front.
-inline constexpr Rgba TAB_BACK{255, 255, 255, 128};
+// The tab texts behind the one in front: grey, opaque like every text of a
+// tab, so nothing behind a tab shows through its name.
+inline constexpr Rgba TAB_BACK{150, 150, 158, 255};
 
 // The total row of a finished game: the losing team's total and the other's.
 inline constexpr Rgba TOTAL_LOSER{217, 45, 30, 255};
@@ -58,6 +60,13 @@ std::optional<Rgba> teamColour(std::string_view name);
 // name, else TEAM0_COLOR for the first team (index 0) and TEAM1_COLOR for any
 // other.
 Rgba teamColourOr(std::string_view name, int teamIndex);
+// The colours of a table's two teams, wherever the table is drawn (its card
+// in the lobby, the seat labels, the score tabs, the invite dialog): a team
+// named by a colour name takes its colour; any other takes TEAM0_COLOR as the
+// first team and TEAM1_COLOR as the second, or the other of the two when the
+// other team already shows that colour, so two teams never look alike unless
+// both are named after the same colour.
+std::pair<Rgba, Rgba> teamPairColours(std::string_view team1, std::string_view team2);
 
 // One entry of the mat colour table.
 struct MatColour {
@@ -86,7 +95,8 @@ Point3 labelDestination(std::string_view posTag, int seat, bool watching);
 // stand side by side instead of on one spot.
 float arrivalOffset(int seat);
 
-// "$" and the amount with thousands separators ("$1,234", "$-1,200", "$0").
+// Money as the game writes it everywhere: the sign first, then "$" and the
+// amount with thousands separators ("$1,234", "-$1,200", "$0").
 std::string formatMoney(int64_t amount);
 // The number with thousands separators, no "$".
 std::string withThousands(int64_t amount);
@@ -102,7 +112,8 @@ std::string unformat(std::string_view text, std::string_view btnName);
 // balance with `init`); otherwise the balance is shown.
 int64_t nextWalletAmount(std::optional<int64_t> shown, int64_t balance, bool init, int64_t step);
 
-// The number of a money text ("$1,210" -> 1210); none without digits.
+// The number of a money text ("$1,210" -> 1210, "-$100" -> -100); none
+// without digits.
 std::optional<int64_t> shownAmount(std::string_view text);
 
 }  // namespace domino::ui

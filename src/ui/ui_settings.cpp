@@ -1,8 +1,8 @@
 // The settings menu (language, sound, music, mat colour), the rank bar's rule
 // set drop-down and the connection light.
-#include "table/game_controller.h"
 #include "profile/client_config.h"
 #include "profile/lang_controller.h"
+#include "table/game_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -84,6 +84,7 @@ engine::Routine UIController::setLanguage(std::string CurrentLanguage) {
     // The profile panel, the table list, the rewards panel and the ranking
     // are relabelled by the panels that fill them.
     populateMyTablePrefab();
+    populateRankingPrefab();
     populateInvitationPaste();
     populateDoInviteDialog();
 }

@@ -12,20 +12,21 @@ namespace domino {
 
 namespace {
 
-constexpr engine::Color kDimmed{1, 1, 1, 0.45f};
-constexpr engine::Color kReason{1, 0.86f, 0.55f, 0.95f};
+// Opaque: a dimmed entry is darker, never see-through.
+constexpr engine::Color kDimmed{0.8f, 0.8f, 0.84f, 1};
+constexpr engine::Color kReason{1, 0.86f, 0.55f, 1};
 
 }  // namespace
 
 void UIController::markUnavailable(engine::GameObject* control, const Phrase& reason) {
     if (!control) return;
+    const bool marked = isUnavailable(control);
     for (auto* s : control->getComponents<engine::Selectable>()) s->interactable = false;
     engine::Text* label = firstText(control);
     if (label) {
         label->color = kDimmed;
         // The label moves up to make room for the reason below it.
-        if (auto* rt = label->gameObject().getComponent<engine::RectTransform>();
-            rt && !control->find("Reason"))
+        if (auto* rt = label->gameObject().getComponent<engine::RectTransform>(); rt && !marked)
             rt->anchoredPosition.y += 7;
     }
     engine::GameObject* line = control->find("Reason");
@@ -49,7 +50,41 @@ void UIController::markUnavailable(engine::GameObject* control, const Phrase& re
         text->color = kReason;
     }
     show(line->getComponent<engine::Text>(), reason);
-    unavailable_.push_back(control);
+    if (!marked) unavailable_.push_back(control);
+}
+
+void UIController::markAvailable(engine::GameObject* control) {
+    auto at = std::find(unavailable_.begin(), unavailable_.end(), control);
+    if (!control || at == unavailable_.end()) return;
+    unavailable_.erase(at);
+    for (auto* s : control->getComponents<engine::Selectable>()) s->interactable = true;
+    if (engine::GameObject* line = control->find("Reason"))
+        show(line->getComponent<engine::Text>(), Phrase(""));
+    if (engine::Text* label = firstText(control)) {
+        label->color = toColor(ui::WHITE);
+        if (auto* rt = label->gameObject().getComponent<engine::RectTransform>())
+            rt->anchoredPosition.y -= 7;
+    }
+    if (engine::GameObject* icon = control->find("Icon"))
+        if (auto* image = icon->getComponent<engine::Image>()) image->color = toColor(ui::WHITE);
+}
+
+void UIController::showInviteEntry(const std::string& mode) {
+    engine::GameObject* invite =
+        engine().find("/Canvas/RankBar/SettingsButton/Settings/InviteButton");
+    if (!invite) return;
+    // The invite dialog belongs to the online table the player sits at.
+    if (mode == "online") {
+        markAvailable(invite);
+        return;
+    }
+    if (auto* icon = invite->find("Icon"))
+        if (auto* image = icon->getComponent<engine::Image>()) {
+            image->setSprite("ColorfulButtons/Invite");
+            image->color = kDimmed;
+        }
+    markUnavailable(invite,
+                    Phrase::key(serverHostConfigured() ? "at_online_table" : "needs_server"));
 }
 
 bool UIController::isUnavailable(const engine::GameObject* control) const {
@@ -69,14 +104,7 @@ void UIController::showUnavailable() {
         markUnavailable(rkInvitationButton, server);
         markUnavailable(e.find("/Canvas/TabsPanel/MyTablePanel/PanelTab"), server);
     }
-    engine::GameObject* invite = e.find("/Canvas/RankBar/SettingsButton/Settings/InviteButton");
-    if (invite)
-        if (auto* icon = invite->find("Icon"))
-            if (auto* image = icon->getComponent<engine::Image>()) {
-                image->setSprite("ColorfulButtons/Invite");
-                image->color = kDimmed;
-            }
-    markUnavailable(invite, server);
+    showInviteEntry("lobby");
     markUnavailable(e.find("/Canvas/TabsPanel/ProfilePanel/PanelTab"),
                     guest ? Phrase::key("signin_for_profile") : server);
     markUnavailable(e.find("/Canvas/TabsPanel/RankingPanel/PanelTab"),

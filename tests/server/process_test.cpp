@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "harness.h"
 #include "server/store/store.h"
@@ -96,6 +97,92 @@ TEST(GameListener, FramesAreOneJsonObjectEachUnderTheLimit) {
         EXPECT_EQ(client.closeCode, c.code) << c.what;
     }
     EXPECT_EQ(httpGet(server.base() + "/healthz").status, 200);
+}
+
+// A client frame as it goes on the wire: masked with a key of zeros (so the
+// payload stands as it is), `fin` false for a fragment to be continued.
+std::string clientFrame(int opcode, const std::string& payload, bool fin = true) {
+    std::string f;
+    f += static_cast<char>((fin ? 0x80 : 0) | opcode);
+    if (payload.size() < 126) {
+        f += static_cast<char>(0x80 | payload.size());
+    } else {
+        f += static_cast<char>(0x80 | 126);
+        f += static_cast<char>(payload.size() >> 8);
+        f += static_cast<char>(payload.size() & 0xff);
+    }
+    f += std::string(4, '\0');
+    return f + payload;
+}
+
+TEST(GameListener, MessagesAreReadWholeHoweverTheirFramesArrive) {
+    // A connection waits for the start of a message before it reads it, so
+    // what arrives together, split or between messages must still come out
+    // as the same messages.
+    Dominod server(freshDir());
+    const std::string ready = R"({"cmd":"pReady","ddupit":"x"})";
+    const std::string large =
+        R"({"cmd":"pReady","ddupit":"x","pad":")" + std::string(3000, 'p') + R"("})";
+    struct Case {
+        const char* what;
+        std::vector<std::string> writes;  // each in one write on the socket
+        int answers;                      // "m16" notices expected
+        int closeCode;                    // -1: stays open
+    };
+    const Case cases[] = {
+        {"two messages in one write", {clientFrame(1, ready) + clientFrame(1, ready)}, 2, -1},
+        {"a message in two fragments",
+         {clientFrame(1, ready.substr(0, 9), false) + clientFrame(0, ready.substr(9))},
+         1,
+         -1},
+        {"fragments in separate writes",
+         {clientFrame(1, ready.substr(0, 5), false), clientFrame(0, ready.substr(5, 7), false),
+          clientFrame(0, ready.substr(12))},
+         1,
+         -1},
+        {"a ping between two messages",
+         {clientFrame(1, ready) + clientFrame(9, "hi") + clientFrame(1, ready)},
+         2,
+         -1},
+        {"a ping inside a fragmented message",
+         {clientFrame(1, ready.substr(0, 9), false) + clientFrame(9, "hi") +
+          clientFrame(0, ready.substr(9))},
+         1,
+         -1},
+        {"a message larger than one read, its header alone first",
+         {clientFrame(1, large).substr(0, 8), clientFrame(1, large).substr(8)},
+         1,
+         -1},
+        {"a message after a large one in the same write",
+         {clientFrame(1, large) + clientFrame(1, ready)},
+         2,
+         -1},
+        {"an empty message", {clientFrame(1, "")}, 0, 1007},
+        {"an empty message after a good one",
+         {clientFrame(1, ready) + clientFrame(1, "")},
+         1,
+         1007},
+    };
+    for (const auto& c : cases) {
+        WsClient client(server.wsPort());
+        for (const auto& bytes : c.writes) {
+            asio::write(client.ws.next_layer(), asio::buffer(bytes));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (int i = 0; i < c.answers; ++i) {
+            const std::string text = client.read();
+            ASSERT_FALSE(text.empty()) << c.what << ": answer " << i;
+            EXPECT_EQ(json::parse(text).value("message", ""), "m16") << c.what;
+        }
+        if (c.closeCode >= 0) {
+            EXPECT_EQ(client.read(), "") << c.what;
+            EXPECT_EQ(client.closeCode, c.closeCode) << c.what;
+        } else {
+            // Still open and reading: one more message is answered.
+            client.ws.write(asio::buffer(ready));
+            EXPECT_NE(client.read(), "") << c.what;
+        }
+    }
 }
 
 TEST(GameListener, ConnectionsBeyondTheConfiguredLimitAreDropped) {

@@ -156,6 +156,20 @@ TEST_F(ModeTest, NextRoundSetUpMakesThePiecesAndHidesTheLabels) {
     EXPECT_FALSE(driver->waiting);
 }
 
+TEST_F(ModeTest, AWatchedRoundAfterAGameEndedCountsItsRoundsAgain) {
+    // The watched table's previous game ended in its seventh round; the next
+    // game's third round is being set up.
+    driver->EndOfGame = true;
+    driver->wholeG->RoundsCount = 2;
+    driver->wholeG->GamesCount = 10;
+    auto h = driver->startRoutine(driver->setupWatchRound(false));
+    e->runUntil([&] { return !h.running(); }, 30);
+    EXPECT_FALSE(driver->EndOfGame);
+    ui->setRankBar("watch");  // fills the score entry
+    EXPECT_EQ(textOf("/Canvas/RankBar/Score Button/Round Number"), "3");
+    EXPECT_EQ(textOf("/Canvas/RankBar/Score Button/Game Number"), "10");
+}
+
 TEST_F(ModeTest, NoNextRoundOnceTheGameHasEnded) {
     driver->toggleMode(TableMode::Solo);
     driver->EndOfGame = true;

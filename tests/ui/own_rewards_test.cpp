@@ -18,9 +18,7 @@ class OwnRewardsTest : public TableUiTest {
         TableUiTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_NE(GameWeb::Instance(), nullptr) << "the scene brings the web client";
-        das().proto = "http://";
-        das().host = "127.0.0.1";
-        das().port = http.base().substr(17, http.base().size() - 18);
+        pointWebAt(http.base());
         das().ddupit = "me";
         das().coins_balance = 300;
         das().position = 2;
@@ -38,16 +36,7 @@ class OwnRewardsTest : public TableUiTest {
                                     R"("coins_balance":99999,"position":1},"b":)" +
                                         me + "}}"});
     }
-    // Frames, in real time, until `done` or 5 s.
-    bool runUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            e->runFrame();
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) { return runInRealTimeUntil(done); }
     ScriptedHttp http;
 };
 

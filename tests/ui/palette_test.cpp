@@ -64,13 +64,49 @@ TEST(LabelDestinations, ByTagSeatAndWatching) {
             << c.tag << " " << c.seat << " " << c.watching;
 }
 
-TEST(Money, ThousandsSeparatorsAndSign) {
-    EXPECT_EQ(formatMoney(0), "$0");
-    EXPECT_EQ(formatMoney(999), "$999");
-    EXPECT_EQ(formatMoney(1000), "$1,000");
-    EXPECT_EQ(formatMoney(1234567), "$1,234,567");
-    EXPECT_EQ(formatMoney(-1200), "$-1,200");
-    EXPECT_EQ(formatMoney(INT64_MIN), "$-9,223,372,036,854,775,808");
+TEST(TeamColours, ATableTwoTeamsNeverLookAlikeUnlessNamedAlike) {
+    struct Case {
+        const char* team1;
+        const char* team2;
+        Rgba first, second;
+    };
+    const Case cases[] = {
+        {"Lions", "Tigers", TEAM0_COLOR, TEAM1_COLOR},
+        {"", "", TEAM0_COLOR, TEAM1_COLOR},
+        {"Gold", "Tigers", TEAM4_COLOR, TEAM1_COLOR},
+        {"Blue", "Tigers", TEAM1_COLOR, TEAM0_COLOR},  // the stand-in gives way
+        {"Azul", "Tigers", TEAM1_COLOR, TEAM0_COLOR},
+        {"Lions", "Pink", TEAM1_COLOR, TEAM0_COLOR},
+        {"Lions", "Rosa", TEAM1_COLOR, TEAM0_COLOR},
+        {"Lions", "Blue", TEAM0_COLOR, TEAM1_COLOR},
+        {"Oro", "Cobalto", TEAM4_COLOR, TEAM8_COLOR},
+        {"Blue", "Azul", TEAM1_COLOR, TEAM1_COLOR},  // named alike: drawn alike
+    };
+    for (const Case& c : cases) {
+        const auto [first, second] = teamPairColours(c.team1, c.team2);
+        EXPECT_EQ(first, c.first) << c.team1 << " / " << c.team2;
+        EXPECT_EQ(second, c.second) << c.team1 << " / " << c.team2;
+    }
+}
+
+TEST(Money, ThousandsSeparatorsAndTheSignBeforeTheDollar) {
+    struct Case {
+        int64_t amount;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "$0"},          {999, "$999"},
+        {1000, "$1,000"},   {1234567, "$1,234,567"},
+        {-1, "-$1"},        {-100, "-$100"},
+        {-1200, "-$1,200"}, {INT64_MIN, "-$9,223,372,036,854,775,808"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatMoney(c.amount), c.text);
+        // What is written reads back as the same amount (the wallet counts
+        // on from the number it shows).
+        if (c.amount != INT64_MIN) EXPECT_EQ(shownAmount(c.text), c.amount) << c.text;
+    }
+    EXPECT_EQ(shownAmount("$-300"), -300);
 }
 
 TEST(Money, UnformatTakesTheFirstRunOfDigits) {

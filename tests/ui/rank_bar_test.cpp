@@ -88,8 +88,17 @@ TEST_F(RankBarTest, WalletCountsUpPerRefreshAndShowsDebtsInRed) {
 
     das().offline_coins_balance = -300;
     ui->updateWallet(false);
-    EXPECT_EQ(wallet(), "$-300");
+    EXPECT_EQ(wallet(), "-$300");
     EXPECT_TRUE(sameColour(colourOf(std::string(kBar) + "/Wallet Button/Text"), ui::RED_HALO));
+
+    // Out of the debt the wallet counts up from the negative number it shows.
+    das().offline_coins_balance = -285;
+    seen.clear();
+    for (int i = 0; i < 3; ++i) {
+        ui->updateWallet(false);
+        seen.push_back(wallet());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"-$290", "-$280", "-$285"}));
 }
 
 TEST_F(RankBarTest, AChangedBalanceIsWrittenToTheProfile) {

@@ -89,6 +89,30 @@ TEST_F(SettingsTest, SettingsButtonShowsAndHidesTheMenu) {
               T("sbrdmenubar_invite_user_icon"));
 }
 
+TEST_F(SettingsTest, InviteIsPressableExactlyWhereItOpensTheInviteDialog) {
+    const std::string invite = std::string(kSettings) + "InviteButton";
+    struct Case {
+        const char* mode;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"lobby", false}, {"solo", false}, {"watch", false}, {"online", true}, {"lobby", false}};
+    das().online = true;  // as at an online table; the dialog checks it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ui->setRankBar(c.mode);
+        ui->IsDoInviteDialogActive = false;
+        auto* button = e->find(invite)->getComponent<engine::Button>();
+        EXPECT_EQ(button->interactable, c.usable);
+        // Dimmed with its reason when it cannot be used, plain when it can.
+        const std::string reason = textOf(invite + "/Reason");
+        EXPECT_EQ(reason.empty(), c.usable) << reason;
+        EXPECT_EQ(sameColour(colourOf(invite + "/Text"), ui::WHITE), c.usable);
+        EXPECT_EQ(e->press(invite), c.usable);
+        EXPECT_EQ(ui->IsDoInviteDialogActive, c.usable);
+    }
+}
+
 TEST_F(SettingsTest, LanguageButtonRelabelsTheTableAndKeepsTheGameButtonsMeaning) {
     auto h = ui->startRoutine(ui->ShowGameButton("next"));
     e->runFor(1.0);

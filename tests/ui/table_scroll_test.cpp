@@ -424,16 +424,45 @@ TEST_F(TableScrollTest, RandomTeamColoursDifferAndKeepAGivenOne) {
         EXPECT_NE(rgb(f), rgb(g));
     }
     EXPECT_GT(firsts.size(), 3u);
-    // A table whose teams are no colour names is drawn in two colours.
-    pBoardData b = fiveTables();
-    b.tables["1"].team1 = "Lions";
-    b.tables["1"].team2 = "Tigers";
-    openWith(b);
-    auto colour = [&](const char* name) {
-        return cardOf("t1")->findDeep(name)->getComponent<engine::Text>()->color;
+}
+
+bool alike(engine::Color a, engine::Color b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+TEST_F(TableScrollTest, ACardShowsItsTeamsInTheColoursTheirSeatsAreDrawnWith) {
+    struct Case {
+        const char* team1;
+        const char* team2;
     };
-    const engine::Color one = colour("TextTeam1"), two = colour("TextTeam2");
-    EXPECT_FALSE(one.r == two.r && one.g == two.g && one.b == two.b);
+    // No colour names; a colour name beside one that would take its stand-in;
+    // two colour names.
+    const Case cases[] = {
+        {"Lions", "Tigers"}, {"Blue", "Tigers"}, {"Lions", "Pink"}, {"Oro", "Azul"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.team1) + " / " + c.team2);
+        pBoardData b = fiveTables();
+        b.tables["1"].team1 = c.team1;
+        b.tables["1"].team2 = c.team2;
+        auto colour = [&](const char* name) {
+            return cardOf("t1")->findDeep(name)->getComponent<engine::Text>()->color;
+        };
+        // The same at every filling of the list.
+        openWith(b);
+        const engine::Color one = colour("TextTeam1"), two = colour("TextTeam2");
+        ui->closeTableScroll();
+        openWith(b);
+        EXPECT_TRUE(alike(colour("TextTeam1"), one));
+        EXPECT_TRUE(alike(colour("TextTeam2"), two));
+        EXPECT_TRUE(alike(colour("TextPointsTeam2"), two));
+        EXPECT_FALSE(one.r == two.r && one.g == two.g && one.b == two.b);
+        // Seated at that table, the labels, the bottom bar and the score
+        // tabs draw each team in the card's colour.
+        driver->wholeG->teams = {c.team1, c.team2};
+        EXPECT_TRUE(alike(ui->teamColorOf(c.team1, 0), one));
+        EXPECT_TRUE(alike(ui->teamColorOf(c.team2, 1), two));
+        ui->closeTableScroll();
+    }
 }
 
 TEST_F(TableScrollTest, ArrowKeysAndTheWheelTurnThePages) {

@@ -4,10 +4,13 @@
 // so each test sets the table up exactly as it needs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "../support/throwaway_profile.h"
 #include "table/game_controller.h"
@@ -79,6 +82,23 @@ class TableUiTest : public ::testing::Test {
 
     ClientConfig& das() { return holder->das; }
     std::string T(std::string_view key) { return LangController::Instance().Translate(key); }
+    // Points the web API at a local test server ("http://127.0.0.1:PORT/").
+    void pointWebAt(const std::string& base) {
+        das().proto = "http://";
+        das().host = "127.0.0.1";
+        das().port = base.substr(17, base.size() - 18);
+    }
+    // Frames, in real time (the web client answers on its own thread),
+    // until `done` or 5 s.
+    bool runInRealTimeUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            e->runFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
 
     std::string textOf(const std::string& path) {
         auto t = e->textAt(path);

@@ -30,33 +30,6 @@ class MyTablePictureTest : public PictureTest, public ::testing::WithParamInterf
         clearServerAddressOverrides();
     }
     void beforeTable() override { profile->holder->das.language = GetParam().language; }
-
-    // The texts under `root` that say something.
-    std::set<std::string> textsOf(const std::string& root) {
-        std::set<std::string> out;
-        if (engine::GameObject* o = e->find(root))
-            for (engine::Text* t : o->getComponentsInChildren<engine::Text>(false))
-                if (!t->text.empty()) out.insert(t->text);
-        return out;
-    }
-    // The drawn texts of `root`: each on the screen, none over another.
-    void expectReadable(const std::string& root, std::size_t atLeast) {
-        const auto mine = textsOf(root);
-        std::vector<std::pair<std::string, engine::Rect>> drawn;
-        for (const auto& d : w->backend->drawnTexts())
-            if (mine.count(d.first)) drawn.push_back(d);
-        EXPECT_GE(drawn.size(), atLeast) << root;
-        const auto [width, height] = w->backend->window().drawableSize();
-        for (const auto& [text, r] : drawn) {
-            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= width && r.y + r.height <= height)
-                << "\"" << text << "\" off the screen at " << str(r);
-        }
-        for (std::size_t i = 0; i < drawn.size(); ++i)
-            for (std::size_t j = i + 1; j < drawn.size(); ++j)
-                EXPECT_FALSE(overlap(drawn[i].second, drawn[j].second))
-                    << "\"" << drawn[i].first << "\" " << str(drawn[i].second) << " and \""
-                    << drawn[j].first << "\" " << str(drawn[j].second);
-    }
 };
 
 TEST_P(MyTablePictureTest, TheFormAndTheInviteDialogReadWell) {
