@@ -205,15 +205,21 @@ TEST(GameListener, ConnectionsBeyondTheConfiguredLimitAreDropped) {
 }
 
 TEST(GameListener, TerminationClosesWebSocketsGoingAwayAndExitsCleanly) {
-    Dominod server(freshDir());
-    WsClient c(server.wsPort());
-    c.ws.write(asio::buffer(std::string(R"({"cmd":"pReady"})")));
-    ASSERT_EQ(json::parse(c.read())["cmd"], "pAlert");
-    auto status = std::async(std::launch::async, [&] { return server.terminate(); });
-    EXPECT_EQ(c.read(), "");
-    EXPECT_EQ(c.closeCode, 1001);
-    EXPECT_EQ(status.get(), 0);
-    EXPECT_FALSE(std::filesystem::exists(server.dataDir() / "ports.json"));
+    // The tables on a pool of their own, and on the listeners' threads (whose
+    // context only stops once the last connection is gone).
+    const std::vector<std::vector<std::string>> wirings = {{}, {"--one-pool"}};
+    for (const auto& args : wirings) {
+        SCOPED_TRACE(args.empty() ? "two pools" : "one pool");
+        Dominod server(freshDir(), args);
+        WsClient c(server.wsPort());
+        c.ws.write(asio::buffer(std::string(R"({"cmd":"pReady"})")));
+        ASSERT_EQ(json::parse(c.read())["cmd"], "pAlert");
+        auto status = std::async(std::launch::async, [&] { return server.terminate(); });
+        EXPECT_EQ(c.read(), "");
+        EXPECT_EQ(c.closeCode, 1001);
+        EXPECT_EQ(status.get(), 0);
+        EXPECT_FALSE(std::filesystem::exists(server.dataDir() / "ports.json"));
+    }
 }
 
 TEST(Dominod, RefusesBadArgumentsAndConfigWithAClearMessage) {
