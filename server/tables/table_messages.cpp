@@ -479,7 +479,8 @@ void Table::transcriptPass(int seat) {
 void Table::transcriptRound(const domino::RoundOutcome& out, bool blocked, int t0, int t1) {
     transcriptWriter_.round(gamesPlayed_, roundsPlayed_, out.winner,
                             out.lastWinner ? *out.lastWinner : std::string("----"), blocked,
-                            out.points, out.winningTeam, t0, t1, seats_[0].ledgerTotal);
+                            out.points, out.hasWinner ? out.winningTeam : std::string(), t0, t1,
+                            seats_[0].ledgerTotal);
 }
 
 void Table::transcriptGameOver(const std::string& winnerTeam, bool zapato, int t0, int t1) {

@@ -46,6 +46,27 @@ std::vector<int> GameController::tilesNotShown() const {
     return out;
 }
 
+bool GameController::returnStrayPieces() {
+    if (!G->tiles) return false;
+    const std::string local = localPlayerName();
+    bool any = false;
+    for (std::size_t i = 0; i < G->tiles->size() && i < wholeG->dominoes.size(); ++i) {
+        TileController* piece = findTile(wholeG->dominoes[i]);
+        if (!piece || !piece->GetPlaced() || (*G->tiles)[i].placed) continue;
+        // Only a tile dealt to the local seat this round can be its own
+        // move (the table may still show the last round's pieces).
+        const auto& dealt = localP.tiles;
+        if (std::find(dealt.begin(), dealt.end(), static_cast<int32_t>(i)) == dealt.end()) continue;
+        // Placed here, not at the server (a refused or lost move): back to
+        // the hand it came from; only the local hand shows real pieces.
+        if (GetPlayerNum(piece->GetOwner()) != 0) continue;
+        addTile2Player(piece, 0, 28, false);
+        any = true;
+    }
+    if (any) packTiles(local);
+    return any;
+}
+
 void GameController::showPlacedTiles(const std::vector<int>& tiles) {
     for (int i : tiles) {
         const Tile& rec = (*G->tiles)[i];
@@ -93,15 +114,17 @@ void GameController::localTeamFirst() {
     if (mine != teams.end()) std::rotate(teams.begin(), mine, mine + 1);
 }
 
-void GameController::updatePlayAnimation() {
-    if (!G->PrevPlayer) return;
+bool GameController::updatePlayAnimation() {
+    if (!G->PrevPlayer) return false;
     const std::string prev = *G->PrevPlayer;
     const std::string last = G->LastTile;
-    if (!swapTiles(prev, last, false)) return;
+    TileController* piece = findTile(last);
+    if (!piece || piece->GetPlaced() || !swapTiles(prev, last, false)) return false;
     const int i = tileAt(*wholeG, last);
-    if (i < 0 || !G->tiles || i >= static_cast<int>(G->tiles->size())) return;
+    if (i < 0 || !G->tiles || i >= static_cast<int>(G->tiles->size())) return false;
     const Tile& record = (*G->tiles)[i];
     playTile(last, prev, record.left_tile == -1 ? "left" : "right");
+    return true;
 }
 
 engine::Routine GameController::AnimationDispatcher() {
@@ -146,7 +169,10 @@ engine::Routine GameController::AnimationDispatcher() {
                 startRoutine(newTiles(false));
                 co_await wait(WAIT3);
                 writeBannerText(Phrase::key("sbrdmenubar_wait_4_hand"));
-                subState = das->state;
+                // States that came meanwhile (the order, the hand, the
+                // round's first state) were played by their own dispatch:
+                // taking the current state as played here would skip them.
+                if (das->state == state) subState = state;
                 co_return;
             }
             das->state = 3;
@@ -159,10 +185,22 @@ engine::Routine GameController::AnimationDispatcher() {
         case 6: {
             // Back after a dropped connection: the round goes on from the
             // server's state, with the tiles placed meanwhile shown at once.
+            // Pieces of this round's deal only: before the deal the table
+            // still shows the last round's.
+            if (roundDealt) returnStrayPieces();
             const std::vector<int> missing = tilesNotShown();
+            // Another player's last move is left to the replay below. A move
+            // of the local seat that the table does not show is one the
+            // server made for it (its turn clock): no replay follows for the
+            // local seat, so it is shown at once.
             const bool onlyTheLast = missing.size() == 1 && G->TileCount > 0 &&
-                                     wholeG->dominoes[missing[0]] == G->LastTile;
-            if (!missing.empty() && !(subState == 7 && onlyTheLast) &&
+                                     wholeG->dominoes[missing[0]] == G->LastTile &&
+                                     (*G->tiles)[missing[0]].who != local;
+            // A round not dealt yet is dealt first, even when its first
+            // state already holds tiles (its leader moved before the table
+            // took the deal in).
+            const bool undealt = subState <= 5 && !roundDealt;
+            if (!undealt && !missing.empty() && !(subState == 7 && onlyTheLast) &&
                 (subState > 5 || G->TileCount > 0)) {
                 localTeamFirst();
                 showPlacedTiles(missing);
@@ -170,9 +208,20 @@ engine::Routine GameController::AnimationDispatcher() {
                 startRoutine(highlightNextPlayer());
                 co_return;
             }
+            if (subState <= 5 && roundDealt) {
+                // The state again after a reconnection, as the table shows
+                // it: the round goes on.
+                localTeamFirst();
+                subState = das->state;
+                startRoutine(highlightNextPlayer());
+                co_return;
+            }
             if (subState <= 5) {
                 // The round's first update: deal and open the round. The
                 // scoring reads the first team as seat 0's, as at a solo table.
+                // The next state waits for the deal.
+                roundDealt = true;
+                Continue = false;
                 localTeamFirst();
                 co_await wait(WAIT1);
                 turnBannerTextOff();
@@ -194,27 +243,47 @@ engine::Routine GameController::AnimationDispatcher() {
                     }
                 }
                 co_await wait(WAIT1);
+                if (G->TileCount > 0) {
+                    // The tiles placed before the deal, once the hands are
+                    // dealt (the round's start deals after its own wait).
+                    co_await wait(WAIT1);
+                    localTeamFirst();
+                    showPlacedTiles(tilesNotShown());
+                    subState = das->state;
+                    startRoutine(highlightNextPlayer());
+                    co_return;
+                }
             }
+            bool replayed = false;
             if (G->TileCount > 0 || G->NextPlayer != local) {
                 if (subState == 7 && G->TileCount > 0 && G->PrevPlayer != local) {
                     const int i = tileAt(*wholeG, G->LastTile);
                     if (i >= 0 && G->tiles && i < static_cast<int>(G->tiles->size()) &&
                         (*G->tiles)[i].placed) {
                         playersChrono("start");
-                        if ((*G->tiles)[i].who != G->PrevPlayer)
+                        if ((*G->tiles)[i].who != G->PrevPlayer) {
                             startRoutine(updatePassAnimation(false));
-                        else
-                            updatePlayAnimation();
+                            replayed = true;
+                        } else {
+                            replayed = updatePlayAnimation();
+                        }
                     }
                 } else if (G->TileCount == 0 && G->NextPlayer != local && G->NextPlayer != "none") {
                     playersChrono("start");
                 }
             }
+            // The local seat's turn in a state that shows nothing new (the
+            // server's answer to a refused move or pass): no replay opens
+            // it, so it is opened here, and the seat decides again.
+            if (!replayed && G->TileCount > 0 && G->NextPlayer == local && roundDealt)
+                startRoutine(highlightNextPlayer());
             subState = das->state;
             co_return;
         }
         case 8: {
             playersChrono("stop");
+            roundDealt = false;
+            settleOnlineRoundCoins();
             showHandsAndNameWinner();
             if (CheckEndOfRound()) startRoutine(showEndOfRound());
             break;

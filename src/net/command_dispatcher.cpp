@@ -264,13 +264,28 @@ void GameNet::onHand(const Json& raw, const Container& msg) {
     noupdate = msg.noupdate;
 }
 
+// Between rounds (after "pReady"), the end of a round already shown that
+// arrives again (the answer to a reconnection) is not taken over: the table
+// waits for the next deal.
+bool GameNet::staleRoundEnd(const Container& msg) const {
+    return GScript->awaitingDeal && msg.gdata && msg.gdata->next_player == "none";
+}
+
 void GameNet::onUpdate(const Json& raw, const Container& msg) {
     ClientConfig& d = *das;
+    if (staleRoundEnd(msg)) {
+        log(kInfo, "the end of a round already shown arrived again: not taken over");
+        return;
+    }
     d.state = 6;
     if (GScript->subState == 6) GScript->subState = 7;
     const Json* gdata = member(raw, "gdata");
+    // The local seat's running turn clock is the table's own: the state's
+    // time does not restart it.
+    const int64_t localTicks = G->ElapsedTimer;
     const int32_t r =
         Container2G(gdata, *G, *wholeG, false, false, msg.gdata ? &*msg.gdata : nullptr);
+    if (wholeG->Chrono) G->ElapsedTimer = localTicks;
     if (r > 0) {
         log(kWarning, "Container2G failed: " + validationText(*wholeG, r) + " (" +
                           std::to_string(r) + ")\n" + (gdata ? dumpIndented(*gdata) : "null"));
@@ -280,6 +295,8 @@ void GameNet::onUpdate(const Json& raw, const Container& msg) {
         ++GScript->subState;
         return;
     }
+    ++GScript->stateSerial;
+    if (G->NextPlayer != "none") GScript->awaitingDeal = false;
     // What the previous player placed tells the computer player what that seat holds.
     if (G->TileCount >= 1 && G->PrevPlayer && *G->PrevPlayer != me()) {
         const auto& doms = wholeG->dominoes;
@@ -310,6 +327,10 @@ void GameNet::onUpdate(const Json& raw, const Container& msg) {
 }
 
 void GameNet::onWin(const Json& raw, const Container& msg) {
+    if (staleRoundEnd(msg)) {
+        log(kInfo, "the end of a round already shown arrived again: not taken over");
+        return;
+    }
     das->state = 8;
     const Json* hands = member(raw, "P");
     if (!isMap(hands) || hands->size() > 4) Retry(50);

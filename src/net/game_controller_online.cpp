@@ -327,12 +327,25 @@ void GameController::playersChrono(const std::string& what) {
 void GameController::onlineIntake() {
     if (!watchingBehaviour && playersElapsedTimerEnabled) playersChrono("update");
     if (wholeG->recvQueue.empty()) return;
-    if (das->state == 6 && !Continue) return;
+    if (das->state == 6 && !Continue) {
+        // The next state waits for the last move to be shown; a showing
+        // that never ends (its state was replaced under it) must not hold
+        // the table for good.
+        const double now = engine().time();
+        if (heldSince < 0) heldSince = now;
+        if (now - heldSince < std::max(20.0 * WAIT1, 5.0)) return;
+        debugLog("the shown move did not end: the next state goes on");
+    }
+    heldSince = -1;
     if (das->state == 6) Continue = false;
     auto text = wholeG->recvQueue.tryPop();
     if (!text || !gameNet) return;
     gameNet->Command_dispatcher(*text);
     if (das->state == 6) Continue = true;
+    // The turn left the local seat without its move (the server's turn
+    // clock moved for it, or the round ended): its clock stops, else it
+    // would run out later and move for whoever is to move then.
+    if (wholeG->Chrono && G->NextPlayer != GetPlayer(0)) StopChrono();
     startRoutine(AnimationDispatcher());
 }
 
@@ -393,8 +406,17 @@ void GameController::watchNextRound() {
 
 // --- online coins -------------------------------------------------------------------
 
-void GameController::applyOnlineRoundReward() {
-    das->coins_balance += onlineReward.coins_balance;
+void GameController::settleOnlineRoundCoins() {
+    // The end of a round may arrive again (a reconnection, a resend): it
+    // is paid once.
+    if (roundCoinsSettled) return;
+    roundCoinsSettled = true;
+    lastRoundCoins = onlineReward.coins_balance - roundDoubleCoins;
+    roundDoubleCoins = 0;
+    // The game's coins (its reward, a zapato lost, the pot) come with its
+    // last round, for winners and losers alike.
+    lastGameCoins = onlineReward.win_game_coins_balance;
+    das->coins_balance += lastRoundCoins + lastGameCoins;
     saveProfileNow();
 }
 
@@ -402,10 +424,8 @@ int32_t GameController::applyOnlineGameReward() {
     if (UIPanel)
         for (const char* entry : {"Achievement", "Experience", "Rank"})
             UIPanel->updateRankBar(entry);
-    const int32_t amount = onlineReward.win_game_coins_balance;
-    das->coins_balance += amount;
-    saveProfileNow();
-    return amount;
+    // Settled when the game's last round ended; shown here.
+    return lastGameCoins;
 }
 
 namespace {

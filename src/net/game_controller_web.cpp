@@ -49,13 +49,26 @@ engine::Routine GameController::retrieveOwnRewards(bool trytwice) {
         co_await engine::wait(WAIT3);
         co_await engine::wait(WAIT1);
     }
-    LoadPBoardData([this, trytwice] { takeOwnRewards(trytwice); });
+    if (tickets) {
+        // A table with its own ticket source reads the board through it.
+        tickets->loadBoard(*das, [this, trytwice](const pBoardData& board) {
+            pBoard = board;
+            takeOwnRewards(trytwice, pBoard);
+        });
+        co_return;
+    }
+    LoadPBoardData([this, trytwice] {
+        if (GameWeb* web = GameWeb::Instance()) takeOwnRewards(trytwice, web->pBoard);
+    });
 }
 
-void GameController::takeOwnRewards(bool trytwice) {
-    GameWeb* web = GameWeb::Instance();
-    if (!web || !das || web->pBoard.players.empty()) return;
-    const playerData* own = web->findBoardPlayer(das->ddupit);
+void GameController::takeOwnRewards(bool trytwice, const pBoardData& board) {
+    if (!das || !das->ddupit) return;
+    const playerData* own = nullptr;
+    for (const auto& [key, p] : board.players) {
+        (void)key;
+        if (p.ddupit == das->ddupit) own = &p;
+    }
     if (!own) return;
     auto save = [] {
         if (DasController::Instance) DasController::Instance->saveProfile();

@@ -100,6 +100,7 @@ class GameNet : public MessageSender {
     void onOrder(const Json& raw, const Container& msg);
     void onJoined(const Json& raw, const Container& msg);
     void onHand(const Json& raw, const Container& msg);
+    bool staleRoundEnd(const Container& msg) const;
     void onUpdate(const Json& raw, const Container& msg);
     void onWin(const Json& raw, const Container& msg);
     bool onAlert(const Container& msg);

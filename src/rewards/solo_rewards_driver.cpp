@@ -1,10 +1,10 @@
 // The table driver's coin events of a solo table: the round and game
 // rewards, the coin bursts that show them and the double reward.
-#include "table/game_controller.h"
-#include "table/tile_controller.h"
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "rewards/solo_rewards.h"
+#include "table/game_controller.h"
+#include "table/tile_controller.h"
 
 namespace domino {
 
@@ -14,9 +14,8 @@ engine::Routine GameController::RewardRoundWinner() {
     if (watchingBehaviour) co_return;
     int32_t gain = 0;
     if (online()) {
-        const int32_t before = das->coins_balance;
-        applyOnlineRoundReward();
-        gain = das->coins_balance - before;
+        // Settled when the round's end arrived; shown here.
+        gain = lastRoundCoins;
     } else {
         TileController* last = findTile(G->LastTile);
         RoundRewardCase c;
@@ -67,9 +66,10 @@ void GameController::payDoubleReward(int value) {
     if (watchingBehaviour) return;
     const int32_t gain = doubleReward(wholeG->rewardSystem, value);
     if (gain <= 0) return;
-    if (online())
+    if (online()) {
         das->coins_balance += gain;
-    else
+        roundDoubleCoins += gain;
+    } else
         das->offline_coins_balance += gain;
     refreshProfilePanel();
 }

@@ -15,7 +15,10 @@
 
 #include "game/round_scoring.h"
 #include "net/game_net.h"
+#include "net/game_web.h"
 #include "net/wire/web_records.h"
+#include "platform/credential_store.h"
+#include "platform/data_dir.h"
 #include "platform/engine.h"
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
@@ -103,8 +106,9 @@ class OnlineObserver : public TableObserver {
         std::string line;
         for (const auto& [at, tile] : placed) line += (line.empty() ? "" : " ") + tile;
         *out << "game " << game << " round " << round << ": winner " << lastWinner
-             << (blocked ? " (blocked)" : "") << ", points " << points << " to " << team
-             << ", totals " << total0 << "-" << total1 << ", line " << line;
+             << (blocked ? " (blocked)" : "") << ", points " << points << " to "
+             << (team.empty() ? "nobody" : team) << ", totals " << total0 << "-" << total1
+             << ", line " << line;
         if (table->watchingBehaviour) {
             std::string replayed;
             for (const std::string& tile : table->watchedLine)
@@ -192,18 +196,28 @@ void takeSeatAt(GameController& table, ClientConfig& das, const OnlineOptions& o
 }  // namespace
 
 void GuestTickets::fetchTicket(ClientConfig& das, std::function<void(const std::string&)> done) {
-    corvalixReg reg;
-    reg.auth_type = "AN";
-    reg.external_id = das.player;
-    reg.player = das.player;
+    // A data folder that already holds a player and its device credential
+    // signs in as that player again; a new one registers a guest.
+    if (!credentials) credentials = openCredentialStore(dataDir());
+    NullableString credential;
+    if (das.ddupit && !das.ddupit->empty())
+        credential = credentials->get(GameWeb::credentialKey(das, *das.ddupit));
+    corvalixReg reg = GameWeb::registrationFor(das, credential);
+    if (!reg.auth_type || reg.auth_type->empty()) reg.auth_type = "AN";
+    if (!credential) {
+        reg.auth_type = "AN";
+        reg.external_id = das.player;
+        reg.ddupit = std::nullopt;
+    }
     reg.name = das.name ? das.name : das.player;
     reg.country = das.country.value_or("VE");
-    reg.version = das.version;
-    reg.device = das.device;
     const HttpReply r = post(das.webAddress() + "wanato", dumpCompact(toWire(reg)));
     Wanato w;
     const Json j = Json::parse(r.body, nullptr, false);
     if (r.status == 200 && fromWire(j, w) && w.wanato && !w.wanato->empty()) {
+        if (w.ddupit && w.device_credential && !w.device_credential->empty() &&
+            !credentials->set(GameWeb::credentialKey(das, *w.ddupit), *w.device_credential))
+            std::fprintf(stderr, "domino online: the device credential could not be kept\n");
         das.ddupit = w.ddupit;
         das.csrf = w.wanato;
         das.needUpdate = w.needUpdate;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/rules.h"
+#include "platform/credential_store.h"
 #include "table/game_controller.h"
 
 namespace domino {
@@ -43,6 +44,8 @@ struct OnlineOptions {
 class GuestTickets : public TicketSource {
   public:
     std::string failure;  // why the last registration failed ("" when it did not)
+    // The data folder's device credentials, opened on the first registration.
+    std::unique_ptr<CredentialStore> credentials;
 
     void fetchTicket(ClientConfig& das, std::function<void(const std::string&)> done) override;
     void loadBoard(const ClientConfig& das, std::function<void(const pBoardData&)> done) override;

@@ -39,6 +39,7 @@ void GameController::configure(const nlohmann::json& p) {
 // --- round record -------------------------------------------------------------
 
 void GameController::SetNextPlayer(const std::string& v) {
+    ++stateSerial;
     setNextPlayer(*G, v);
 }
 

@@ -151,6 +151,20 @@ class GameController : public engine::Behaviour, public TableView {
     int32_t watchers = 0;            // spectators of the online table (the dispatcher's)
     std::vector<std::string> seats;  // the online table's seats (the dispatcher's)
     Reward onlineReward;             // the wallet and level the last "pWin" reported
+    // Online: the double rewards put in the wallet as the local seat placed
+    // them this round (the round's reward from the server holds them too),
+    // and what the last round's end added on top.
+    int32_t roundDoubleCoins = 0;
+    int32_t lastRoundCoins = 0;
+    int32_t lastGameCoins = 0;
+    bool roundCoinsSettled = false;
+    // Online: this round's deal has been shown (a state that arrives again,
+    // after a reconnection, does not deal a second time), and the table
+    // waits for the next round's deal (an earlier round's end that arrives
+    // again is not taken over).
+    bool roundDealt = false;
+    double heldSince = -1;  // since when a received state waits for `Continue`
+    bool awaitingDeal = false;
     // The coin stacks of the entry bets, one per seat, from the table's
     // completion to the end of its game (or its cancellation).
     std::vector<engine::Ref<engine::GameObject>> playersBets;
@@ -193,6 +207,13 @@ class GameController : public engine::Behaviour, public TableView {
     // Turn: who may move now and what the local player or the server asked.
     bool Continue = false;  // turns may proceed
     bool OnLineAutoPlayOnce = true;
+    // The round state's serial, raised whenever the turn may have changed
+    // (a turn given on, a state from the server taken over), and the one
+    // the local seat last decided its move on: online several routines may
+    // open the same local turn (each tile shown at once opens it again), and
+    // a second decision would be a second move or pass, out of turn.
+    uint64_t stateSerial = 0;
+    uint64_t decidedSerial = ~uint64_t{0};
     // The solo turn's automatic play, waiting for its moment: one routine a
     // turn, not one a frame.
     engine::RoutineHandle autoPlayRoutine;
@@ -387,10 +408,14 @@ class GameController : public engine::Behaviour, public TableView {
     // The animation dispatcher: what the online state number calls for, and
     // the replay of another player's move.
     engine::Routine AnimationDispatcher();
-    void updatePlayAnimation();
+    // False when there was nothing to replay (the tile is shown already).
+    bool updatePlayAnimation();
     // The tiles the round state holds as placed that the table does not
     // show, in the order they were placed (indexes), and showing them.
     std::vector<int> tilesNotShown() const;
+    // Local pieces the table shows placed that the server's state has not
+    // placed go back to the local hand.
+    bool returnStrayPieces();
     void showPlacedTiles(const std::vector<int>& tiles);
     std::string showHandsAndNameWinner();  // a round's end as the server sent it
     // Puts the local player's team first in the game's team list.
@@ -544,7 +569,7 @@ class GameController : public engine::Behaviour, public TableView {
     // once with `trytwice`, else after WAIT3 and WAIT1; takeOwnRewards is
     // what it does with the board once it has arrived.
     engine::Routine retrieveOwnRewards(bool trytwice);
-    void takeOwnRewards(bool trytwice);
+    void takeOwnRewards(bool trytwice, const pBoardData& board);
     std::shared_ptr<WebGuard> webGuard;  // drops the web callbacks with the driver
 
   private:
@@ -623,7 +648,9 @@ class GameController : public engine::Behaviour, public TableView {
   private:
     void sendPass();
     void sendCommand(const std::string& cmd);
-    void applyOnlineRoundReward();
+    // Online, at every round's end: the wallet takes the coins the server
+    // booked for the round, less the doubles it already showed.
+    void settleOnlineRoundCoins();
     int32_t applyOnlineGameReward();
 
   private:

@@ -193,6 +193,10 @@ engine::Routine GameController::setupNextRound() {
         } else {
             // Every online round begins with "pReady"; the server deals.
             das->state = 1;
+            roundCoinsSettled = false;
+            roundDoubleCoins = 0;
+            roundDealt = false;
+            awaitingDeal = true;
             localP.reset();
             G->reset(wholeG->dominoes);
             startRoutine(pReady());

@@ -132,8 +132,9 @@ engine::Routine GameController::settleRoundRoutine() {
     const int p1 = result.theirs;
     if (observer) {
         const FinalTotals t = finalTotals(*G->LostRounds, wholeG->teams);
+        // A tie nobody wins credits no team.
         observer->onRound(G->Winner, G->LastWinner.value_or("----"), G->GameBlocked, G->Points,
-                          out.winningTeam, t.team0, t.team1);
+                          out.hasWinner ? out.winningTeam : std::string(), t.team0, t.team1);
     }
     if (!result.over) {
         startRoutine(EmulateGameButton());

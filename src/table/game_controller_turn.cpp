@@ -16,16 +16,19 @@ namespace domino {
 using engine::wait;
 
 engine::Routine GameController::auto_play(float w) {
-    // A tile placed meanwhile (the local player's tap, online) ends the turn
-    // this move was for: analysing the board after it would pass for a seat
-    // that has already moved.
+    // The move is for the seat to move now. A tile placed or a pass made
+    // meanwhile (the local player's tap, or online the server's state: its
+    // turn clock moved for the seat) ends that turn: deciding after it
+    // would move for the next seat, which online is another player's.
     const int tilesBefore = G->TileCount;
+    const std::string player = G->NextPlayer;
     const RoundControl* round = G.get();
     co_await wait(w);
     if (!piecesOnTable() || !Continue || inLobby() || watchingBehaviour) co_return;
-    if (G.get() != round || G->TileCount != tilesBefore) co_return;
-    const std::string player = G->NextPlayer;
+    if (G.get() != round || G->TileCount != tilesBefore || G->NextPlayer != player) co_return;
     const int seat = GetPlayerNum(player);
+    // Online the table moves for the local seat only, once per state.
+    if (online() && (seat != 0 || decidedSerial == stateSerial)) co_return;
     if (!handObject(seat)) co_return;
     const std::vector<std::string> hand = handIdentifiers(seat);
     if (hand.empty()) {
@@ -38,11 +41,13 @@ engine::Routine GameController::auto_play(float w) {
     const Move m = D ? D->analyze(player, hand, -1) : Move{};
     if (m.position < 0 || m.position >= static_cast<int>(hand.size())) {
         if (m.position >= 0) debugLog("auto_play: move outside the hand, the seat passes");
+        decidedSerial = stateSerial;
         RoundTable table = roundTable();
         recordPass(table, seat);
         if (observer) observer->onPass(seat, hand, G->LValue, G->RValue);
         startRoutine(updatePassAnimation(true));
     } else if (seat != 0 || wholeG->localAutoPlay) {
+        decidedSerial = stateSerial;
         const std::string tile = hand[m.position];
         playTile(tile, player, m.side);
         emitPlay(seat, tile, hand);
@@ -170,8 +175,11 @@ void GameController::StopChrono() {
 
 engine::Routine GameController::UpdateChrono() {
     const double step = engine().catchUpStep();
+    // A tick of a clock stopped (or started anew) while it waited is over.
+    const uint64_t run = chronoRun;
     if (step <= 0) {
         co_await wait(WAIT1);
+        if (chronoRun != run) co_return;
         if (G->ElapsedTimer >= 0) {
             G->ElapsedTimer -= 1;
             setTaggedText("Chrono", formatTimer(G->ElapsedTimer));
@@ -183,7 +191,6 @@ engine::Routine GameController::UpdateChrono() {
     // Headless nothing shows the clock between its ticks, and each tick
     // starts one step after the last one ended: the clock waits for its
     // last tick at once, unless it is stopped (or started anew) meanwhile.
-    const uint64_t run = chronoRun;
     const int ticks = G->ElapsedTimer >= 0 ? G->ElapsedTimer + 1 : 1;
     co_await wait(WAIT1 + (ticks - 1) * (step + WAIT1));
     if (chronoRun != run) co_return;
@@ -196,8 +203,10 @@ engine::Routine GameController::UpdateChrono() {
 }
 
 void GameController::localClockRanOut() {
-    wholeG->localAutoPlay = true;
     StopChrono();
+    // Only a turn still the local seat's is played for it.
+    if (G->NextPlayer != GetPlayer(0)) return;
+    wholeG->localAutoPlay = true;
     Continue = true;
     startRoutine(auto_play(WAIT0));
 }

@@ -169,7 +169,7 @@ std::string playGames(const std::string& key, const Rule& rule, std::uint64_t se
                   {"last_winner", t.round.LastWinner.value_or("----")},
                   {"blocked", t.round.GameBlocked},
                   {"points", t.round.Points},
-                  {"team", o.winningTeam},
+                  {"team", o.hasWinner ? o.winningTeam : std::string()},
                   {"totals", {totals.team0, totals.team1}},
                   {"offline_coins_balance", balance}});
             const GameResult r =

@@ -215,14 +215,22 @@ TEST_F(RoundMapping, AValidNewStateIsTakenOverAndTheSameStateIsNot) {
     EXPECT_EQ(round.tiles->at(20).who, "Ana");
     EXPECT_EQ(round.teams->begin()->first, "Gold");
 
-    // The same counters and players: -1, and nothing changes even when the tiles differ.
-    // (With a tile placed, "-1" is no longer a valid end.)
-    for (const char* end : {"right_tile", "first_tile", "last_tile"}) g[end] = "20";
+    // The same counters, players and last tile: -1, and nothing changes even
+    // when other tiles differ. (With a tile placed, "-1" is no longer a valid end.)
+    for (const char* end : {"right_tile", "first_tile"}) g[end] = "20";
+    g["last_tile"] = "0";  // "0:0", as the round has it
     g["right_value"] = "5";
     g["tiles"][21]["placed"] = true;
     g["tiles"][21]["place_position"] = 1;
     EXPECT_EQ(Container2G(&g, round, game, false, false), -1);
     EXPECT_FALSE(round.tiles->at(21).placed);
+
+    // The same counters with another last tile is the server's answer to a
+    // refused move (it moved for that seat): taken over.
+    g["last_tile"] = "21";
+    EXPECT_EQ(Container2G(&g, round, game, false, false), 0);
+    EXPECT_TRUE(round.tiles->at(21).placed);
+    EXPECT_EQ(round.LastTile, game.dominoes[21]);
 }
 
 TEST_F(RoundMapping, AFailedCheckChangesNothing) {

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -40,7 +41,8 @@ using Clock = std::chrono::steady_clock;
 
 // The server for these games: guests play, computer seats and pauses take
 // no time, and the message rate fits a fast client.
-std::vector<std::string> serverArgs(const std::string& publicRules) {
+std::vector<std::string> serverArgs(const std::string& publicRules,
+                                    const std::string& turnTime = "20000") {
     return {"--guests-play",
             "--public-tables",
             "1",
@@ -53,11 +55,12 @@ std::vector<std::string> serverArgs(const std::string& publicRules) {
             "--message-rate",
             "2000",
             "--turn-time",
-            "20000"};
+            turnTime};
 }
 
-std::unique_ptr<Dominod> startServer(const std::string& publicRules) {
-    return std::make_unique<Dominod>(freshDir(), serverArgs(publicRules));
+std::unique_ptr<Dominod> startServer(const std::string& publicRules,
+                                     const std::string& turnTime = "20000") {
+    return std::make_unique<Dominod>(freshDir(), serverArgs(publicRules, turnTime));
 }
 
 // The rounds a client printed, in order.
@@ -90,18 +93,26 @@ int64_t ledgerSum(Store& store, const std::string& ddupit, const std::string& re
     return sum;
 }
 
+// A player's ledger balance: every row the server booked for it.
+int64_t ledgerBalance(Store& store, const std::string& ddupit) {
+    int64_t sum = 0;
+    for (const LedgerEntry& e : store.ledger(ddupit)) sum += e.posting.amount;
+    return sum;
+}
+
+// The wallet a client's summary line shows once it left the table (after
+// reading its own standing back from the web API).
+std::optional<int64_t> finalCoins(const Client& c) {
+    std::smatch m;
+    const std::string out = c.out();
+    if (!std::regex_search(out, m, std::regex(R"(games: \d+, rounds: \d+, coins: (-?\d+))")))
+        return std::nullopt;
+    return std::stoll(m[1].str());
+}
+
 std::string tableOf(Client& c) {
     const std::smatch m = c.waitFor(R"(table (t-[0-9a-f-]{36}))", 30);
     return m.empty() ? "" : m[1].str();
-}
-
-// The round a client must have seen. A blocked round that ends in a tie
-// pays nobody: the team the client and the transcript put beside its 0
-// points means nothing.
-RoundView expected(const RoundView& recorded, const RoundView& seen) {
-    RoundView want = recorded;
-    if (want.blocked && want.points == 0 && seen.points == 0) want.team = seen.team;
-    return want;
 }
 
 void expectSameRounds(Dominod& server, const std::string& table,
@@ -114,10 +125,26 @@ void expectSameRounds(Dominod& server, const std::string& table,
         const std::vector<RoundView> seen = clientRounds(c->out());
         ASSERT_EQ(seen.size(), recorded.size()) << c->name() << ":\n" << c->out();
         for (std::size_t i = 0; i < seen.size(); ++i) {
-            EXPECT_EQ(seen[i], expected(recorded[i], seen[i])) << c->name() << ", round " << i + 1;
+            EXPECT_EQ(seen[i], recorded[i]) << c->name() << ", round " << i + 1;
         }
     }
     EXPECT_TRUE(store->ledgerMismatches().empty());
+}
+
+// Each client's wallet, once it left and read its standing back, is what
+// the server's ledger holds for that player.
+void expectWalletsMatchTheLedger(Dominod& server, std::vector<std::unique_ptr<Client>>& clients) {
+    auto store = openSqliteStore(server.dataDir() / "dominod.sqlite");
+    for (auto& c : clients) {
+        const std::optional<int64_t> coins = finalCoins(*c);
+        ASSERT_TRUE(coins) << c->name() << ":\n" << c->out();
+        std::string rows;
+        for (const LedgerEntry& e : store->ledger(c->ddupit()))
+            rows += "  " + e.posting.reason + " " + std::to_string(e.posting.amount) + "\n";
+        EXPECT_EQ(*coins, ledgerBalance(*store, c->ddupit())) << c->name() << ":\n"
+                                                              << c->out() << "ledger:\n"
+                                                              << rows;
+    }
 }
 
 struct GameCase {
@@ -153,6 +180,7 @@ TEST_P(WholeGame, EveryClientSeesEachRoundAsTheServerRecordedIt) {
     if (!isPrivate) table = tableOf(*clients[0]);
     for (auto& cl : clients) EXPECT_EQ(tableOf(*cl), table) << cl->name();
     expectSameRounds(server, table, clients);
+    expectWalletsMatchTheLedger(server, clients);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,7 +264,7 @@ TEST(OnlineWatching, AWatcherReplaysEveryRoundOfAWholeGameAsTheServerRecordedIt)
     ASSERT_EQ(replays.size(), recorded.size()) << watcher.out();
     ASSERT_EQ(passes.size(), recorded.size());
     for (std::size_t i = 0; i < recorded.size(); ++i) {
-        EXPECT_EQ(watched[i], expected(recorded[i], watched[i])) << "round " << i + 1;
+        EXPECT_EQ(watched[i], recorded[i]) << "round " << i + 1;
         EXPECT_EQ(replays[i].replayed, recorded[i].line) << "round " << i + 1;
         EXPECT_EQ(replays[i].passes, passes[i]) << "round " << i + 1;
     }
@@ -323,13 +351,6 @@ class CuttableLink {
 };
 
 TEST(OnlineReconnection, AClientCutOffMidRoundReconnectsAndTheGameCompletes) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Known fault, open: under the sanitizer's slowness the game sometimes
-    // stalls after the reconnection (a partner leaves with "m01" and the
-    // reconnected client refuses the next state: "bad left value"). The
-    // normal build runs this test in every run until the fault is found.
-    GTEST_SKIP() << "stalls intermittently under AddressSanitizer (known fault, open)";
-#endif
     auto started = startServer("UN");
     Dominod& server = *started;
     CuttableLink link(server.wsPort());
@@ -354,6 +375,80 @@ TEST(OnlineReconnection, AClientCutOffMidRoundReconnectsAndTheGameCompletes) {
         ASSERT_EQ(cl->wait(240), 0) << cl->name() << ":\n" << cl->out() << cl->err();
     const std::string table = tableOf(*clients[0]);
     expectSameRounds(server, table, clients);
+}
+
+// Clients slower than the server's turn clock: the server often moves for
+// a seat before its client does, and the client's own move arrives late.
+// Each late move is answered with the server's state, which the client takes
+// over (the piece it placed goes back to its hand, a move the clock made for
+// it is shown), nobody is removed, and every client still sees each round as
+// the server recorded it. A client never moves out of turn or for another
+// seat (its own clock stops when the turn leaves it, and it decides once per
+// turn): the server refuses nothing.
+TEST(OnlineSlowClients, MovesTheTurnClockMadeFirstAreTakenOverAndNobodyIsRemoved) {
+    auto started = startServer("UN", "60");
+    Dominod& server = *started;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (const char* n : {"ana", "bob", "cid", "dee"})
+        clients.push_back(
+            std::make_unique<Client>(server, n, std::vector<std::string>{"--games", "1"}));
+    for (auto& cl : clients)
+        ASSERT_EQ(cl->wait(240), 0) << cl->name() << ":\n" << cl->out() << cl->err();
+    for (auto& cl : clients) EXPECT_EQ(cl->out().find("m14"), std::string::npos) << cl->out();
+    const std::string log = server.log();
+    EXPECT_NE(log.find("the computer plays it"), std::string::npos)
+        << "the turn clock never beat a client: the case is not shown";
+    EXPECT_EQ(log.find("refused from"), std::string::npos) << log;
+    const std::string table = tableOf(*clients[0]);
+    expectSameRounds(server, table, clients);
+}
+
+// Four clients killed in the middle of a game: their seats are kept for the
+// grace period, then go to the computer, and the table nobody watches is
+// removed. The server stays up and serves the next table, logs no error, and
+// its ledger adds up.
+TEST(OnlineKilledClients, TheDesertedTableIsRemovedAndTheServerGoesOn) {
+    std::vector<std::string> args = serverArgs("UN");
+    args.insert(args.end(), {"--reconnect-grace", "300"});
+    Dominod server(freshDir(), args);
+    {
+        std::vector<std::unique_ptr<Client>> clients;
+        for (const char* n : {"ana", "bob", "cid", "dee"})
+            clients.push_back(
+                std::make_unique<Client>(server, n, std::vector<std::string>{"--games", "1"}));
+        // Mid-game: the table is full and a few tiles are down.
+        const auto until = Clock::now() + std::chrono::seconds(30);
+        auto seated = [&] {
+            const std::string log = server.log();
+            std::ptrdiff_t n = 0;
+            for (std::size_t at = log.find(" taken by "); at != std::string::npos;
+                 at = log.find(" taken by ", at + 1))
+                ++n;
+            return n >= 4;
+        };
+        while (Clock::now() < until && !seated())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(seated()) << server.log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        ASSERT_EQ(server.log().find("game over"), std::string::npos) << "killed too late";
+    }  // SIGKILL, all four
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    const std::string removed = "removed: every seat went to the computer and nobody watches";
+    while (Clock::now() < until && server.log().find(removed) == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(server.log().find(removed), std::string::npos) << server.log();
+
+    // The next player gets a table at once.
+    Client eve(server, "eve", {"--leave-at", "3"});
+    ASSERT_EQ(eve.wait(60), 0) << eve.out() << eve.err();
+    EXPECT_FALSE(tableOf(eve).empty());
+
+    const std::string log = server.log();
+    EXPECT_FALSE(std::regex_search(log, std::regex(R"(Z error )"))) << log;
+    EXPECT_EQ(log.find("bad_alloc"), std::string::npos) << log;
+    EXPECT_EQ(server.terminate(), 0) << log;
+    auto store = openSqliteStore(server.dataDir() / "dominod.sqlite");
+    EXPECT_TRUE(store->ledgerMismatches().empty());
 }
 
 TEST(OnlineLeaving, LeavingARunningFullTableCostsTheFineOnceOnBothSides) {
@@ -403,6 +498,33 @@ TEST(OnlineLeaving, LeavingATableStillFillingIsDoneAndCostsNothing) {
     int rows = 0;
     EXPECT_EQ(ledgerSum(*store, ana.ddupit(), "abandon fine", &rows), 0);
     EXPECT_EQ(rows, 0);
+}
+
+// A data folder that holds a profile and its device credential signs in as
+// the same player on the next run; another folder is another guest.
+TEST(OnlineClient, ASecondRunWithTheSameDataFolderIsTheSamePlayer) {
+    auto started = startServer("UN");
+    Dominod& server = *started;
+    std::string first, second, other;
+    {
+        Client ana(server, "ana", {"--leave-at", "3"});
+        ASSERT_EQ(ana.wait(60), 0) << ana.out() << ana.err();
+        first = ana.ddupit();
+    }
+    {
+        Client again(server, "ana", {"--leave-at", "3"});
+        ASSERT_EQ(again.wait(60), 0) << again.out() << again.err();
+        second = again.ddupit();
+    }
+    {
+        Client bob(server, "bob", {"--leave-at", "3"});
+        ASSERT_EQ(bob.wait(60), 0) << bob.out() << bob.err();
+        other = bob.ddupit();
+    }
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(second, first);
+    EXPECT_NE(other, first);
+    EXPECT_NE(server.log().find("welcome back " + first), std::string::npos) << server.log();
 }
 
 TEST(OnlineClient, AServerThatCannotBeReachedIsAClearFailure) {

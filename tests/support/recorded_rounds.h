@@ -44,6 +44,7 @@ inline std::vector<RoundView> serverRounds(Store& store, const std::string& tabl
                 r.line = line;
                 r.points = e.value("points", -1);
                 r.team = e.value("team", std::string());
+                if (r.team.empty()) r.team = "nobody";  // a tie credits no team
                 r.blocked = e.value("blocked", false);
                 r.winner = r.blocked ? "" : e.value("last_winner", std::string());
                 rounds.push_back(r);

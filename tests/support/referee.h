@@ -203,7 +203,7 @@ struct Referee {
                     else
                         points = acc ? 0 : ours;  // shown, though nobody is credited
                 }
-                const std::string credited = winTeam >= 0 ? teams[winTeam] : teams[0];
+                const std::string credited = winTeam >= 0 ? teams[winTeam] : std::string();
                 if (e["team"] != credited) fault("team credited", e);
                 if (e["points"] != points) fault("points " + std::to_string(points), e);
                 if (winTeam >= 0) {

@@ -227,13 +227,12 @@ TEST_F(OnlineWindowTest, EveryRoundPlayedByTapsIsTheRoundTheServerRecorded) {
     while (!seen.gameOver && Clock::now() < until) {
         frame();
         if (answerNotice() || !localTurn()) continue;
-        // A known open fault: now and then the local hand's pieces are not in
-        // its hand when its turn opens (the table shows no piece to tap and
-        // cannot pass either). Seen, the test stops here instead of failing.
+        // The local turn with no piece in the local hand: the round was
+        // never dealt here (nothing to tap, and the table cannot pass).
         if (driver->handPieces(0).empty() && driver->G->TileCount > 0) {
             if (emptyHandSince == Clock::time_point{}) emptyHandSince = Clock::now();
-            if (Clock::now() - emptyHandSince > std::chrono::seconds(10))
-                GTEST_SKIP() << "the local turn opened with no piece in the local hand";
+            ASSERT_LT(Clock::now() - emptyHandSince, std::chrono::seconds(10))
+                << "the local turn opened with no piece in the local hand; " << seats[0]->out();
             continue;
         }
         emptyHandSince = {};

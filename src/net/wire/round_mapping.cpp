@@ -189,11 +189,16 @@ int32_t Container2G(const Json* f, RoundControl& round, GameControl& game, bool 
         read = &own;
     }
     const Gdata& d = *read;
-    if (sameState(d, round)) return -1;
-    if (validate_only) return 0;
-
     // The checks above guarantee every text below is a decimal in range.
     auto dec = [](const NullableString& s) { return parseDecimal(*s); };
+    // The same counters with another last tile is another state: the server
+    // answered a refused move with the move it made for that seat ("-1"
+    // keeps the last tile as it is).
+    const int32_t last = *dec(d.last_tile);
+    if (sameState(d, round) && (last < 0 || last == tileIndex(game.dominoes, round.LastTile)))
+        return -1;
+    if (validate_only) return 0;
+
     round.id = *d.id;
     round.LValue = *dec(d.left_value);
     round.RValue = *dec(d.right_value);
