@@ -93,6 +93,8 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
                             read when it exists); the command line wins
   --threads N               I/O threads (default: the number of cores)
   --guests-play             guests may sit at tables, not only watch
+  --one-pool                the tables run on the listeners' threads instead
+                            of a pool of their own (less CPU per move)
   --ticket-ttl SECONDS      how long a session ticket is valid (default 86400)
   --request-timeout MS      a request must arrive whole within this (default 10000)
   --max-picture-bytes N     largest JPEG accepted (default 2097152)
@@ -150,6 +152,7 @@ constexpr OptionSpec kOptions[] = {
     {"config", false},
     {"threads", false},
     {"guests-play", true},
+    {"one-pool", true},
     {"ticket-ttl", false},
     {"request-timeout", false},
     {"max-picture-bytes", false},
@@ -449,7 +452,10 @@ int main(int argc, char** argv) {
     go.computerTables = static_cast<int>(integer(opts, "computer-tables", 0, 0, 1000));
     go.table.finishedWait =
         std::chrono::milliseconds(integer(opts, "finished-table-wait", 300000, 0, 86400000));
-    go.threads = so.threads;
+    // With --one-pool the tables run on the listeners' threads: a move is
+    // read, checked and relayed by one pool, without waking a second one.
+    const bool onePool = flag(opts, "one-pool");
+    go.threads = onePool ? 0 : so.threads;
     go.guestsPlay = wo.guests_play;
     go.ticketTtl = wo.ticket_ttl;
 
@@ -459,7 +465,7 @@ int main(int argc, char** argv) {
 #endif
     GameService game(*store, *mint, go);
     WebApi web(*store, metrics, wo, &game);
-    Server server(so, web, game, metrics);
+    Server server(so, web, game, metrics, onePool ? &game.context() : nullptr);
     try {
         server.listen();
     } catch (const std::exception& e) {

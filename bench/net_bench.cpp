@@ -110,5 +110,17 @@ void BM_ScanGUpdateText(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanGUpdateText)->Unit(benchmark::kMicrosecond);
 
+// The same as a WebSocket text frame, whose UTF-8 the listener checked
+// already (how dominod reads an acknowledgement it received).
+void BM_ScanGUpdateFrame(benchmark::State& state) {
+    BenchTable t;
+    const std::string text = t.serverUpdate(10);
+    static constexpr std::string_view kNames[] = {"cmd", "ddupit", "csrf"};
+    std::array<std::optional<std::string>, 3> values;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scanObject(text, kNames, values, kMaxFrameBytes, Utf8::Checked));
+}
+BENCHMARK(BM_ScanGUpdateFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace domino

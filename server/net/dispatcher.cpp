@@ -3,7 +3,7 @@
 namespace dominod {
 
 bool Dispatcher::onText(const std::shared_ptr<WsConnection>& connection, std::string_view text) {
-    auto parsed = domino::parseObject(text);
+    auto parsed = domino::parseObject(text, domino::kMaxFrameBytes, domino::Utf8::Checked);
     if (!parsed.value) return false;
     onMessage(connection, std::move(*parsed.value));
     return true;

@@ -37,9 +37,11 @@ class Dispatcher {
     virtual void onMessage(const std::shared_ptr<WsConnection>& connection,
                            domino::Json message) = 0;
     // One received text frame. False when it is not one JSON object (the
-    // listener then closes with 1007). By default the text is parsed into a
-    // tree for onMessage; a dispatcher that can answer a message from a few
-    // members reads it without building one.
+    // listener then closes with 1007). The listener has checked that the
+    // text is valid UTF-8 (a text frame that is not is closed with 1007
+    // before it gets here), so the JSON reader need not check it again. By
+    // default the text is parsed into a tree for onMessage; a dispatcher that
+    // can answer a message from a few members reads it without building one.
     virtual bool onText(const std::shared_ptr<WsConnection>& connection, std::string_view text);
     virtual void onClose(const std::shared_ptr<WsConnection>& connection) = 0;
 };

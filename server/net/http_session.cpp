@@ -233,6 +233,9 @@ class HttpSession final : public SessionBase,
     }
 
     Server::Impl& server_;
+    // On a context shared with others, which may outlive the server, the
+    // server's state lives as long as any of its sessions.
+    std::shared_ptr<Server::Impl> keep_ = server_.ownIoc ? nullptr : server_.shared_from_this();
     Stream stream_;
     asio::steady_timer timer_;
     beast::flat_buffer buffer_;

@@ -26,12 +26,14 @@ class SessionBase {
     virtual void shutdown() = 0;
 };
 
-struct Server::Impl {
-    Impl(ServerOptions o, HttpHandler& w, Dispatcher& g, Metrics& m)
+struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
+    Impl(ServerOptions o, HttpHandler& w, Dispatcher& g, Metrics& m, asio::io_context* shared)
         : options(std::move(o)),
           web(w),
           game(g),
           metrics(m),
+          ownIoc(shared ? nullptr : std::make_unique<asio::io_context>()),
+          ioc(shared ? *shared : *ownIoc),
           control(asio::make_strand(ioc)),
           httpAcceptor(control),
           wsAcceptor(control),
@@ -42,7 +44,8 @@ struct Server::Impl {
     Dispatcher& game;
     Metrics& metrics;
 
-    asio::io_context ioc;
+    std::unique_ptr<asio::io_context> ownIoc;  // null when the context is shared
+    asio::io_context& ioc;
     asio::strand<asio::io_context::executor_type> control;  // acceptors, signals, stop
     std::optional<ssl::context> tls;
     tcp::acceptor httpAcceptor;
@@ -61,6 +64,9 @@ struct Server::Impl {
     void remove(std::uint64_t id);
 
     void accept(tcp::acceptor& acceptor, bool websocket);
+    // Stopping and no connection left: a shared context, which other work
+    // keeps busy, is stopped so that run() returns.
+    void lastConnectionGone();
 };
 
 void startHttpSession(Server::Impl& server, tcp::socket socket, std::uint64_t id);

@@ -30,7 +30,12 @@ void Server::Impl::remove(std::uint64_t id) {
         sessions.erase(id);
         last = sessions.empty() && stopping;
     }
-    if (last) asio::post(control, [this] { forceStop.cancel(); });
+    if (last) asio::post(control, [self = shared_from_this()] { self->lastConnectionGone(); });
+}
+
+void Server::Impl::lastConnectionGone() {
+    forceStop.cancel();
+    if (!ownIoc) ioc.stop();
 }
 
 void Server::Impl::accept(tcp::acceptor& acceptor, bool websocket) {
@@ -55,8 +60,9 @@ void Server::Impl::accept(tcp::acceptor& acceptor, bool websocket) {
         });
 }
 
-Server::Server(ServerOptions options, HttpHandler& web, Dispatcher& game, Metrics& metrics)
-    : impl_(std::make_unique<Impl>(std::move(options), web, game, metrics)) {}
+Server::Server(ServerOptions options, HttpHandler& web, Dispatcher& game, Metrics& metrics,
+               asio::io_context* context)
+    : impl_(std::make_shared<Impl>(std::move(options), web, game, metrics, context)) {}
 
 Server::~Server() = default;
 
@@ -144,7 +150,7 @@ void Server::stop() {
                 if (auto s = weak.lock()) live.push_back(std::move(s));
         }
         for (auto& s : live) s->shutdown();
-        if (live.empty()) return;
+        if (live.empty()) return impl->lastConnectionGone();
         // Peers that never finish are not waited for longer than this.
         impl->forceStop.expires_after(std::chrono::seconds(5));
         impl->forceStop.async_wait([impl](boost::system::error_code ec) {

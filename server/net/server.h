@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace dominod {
 
 class Dispatcher;
@@ -34,7 +38,11 @@ struct ServerOptions {
 
 class Server {
   public:
-    Server(ServerOptions options, HttpHandler& web, Dispatcher& game, Metrics& metrics);
+    // With `context`, the listeners run on that context (one the game's
+    // tables run on too, so a move does not hop between two pools of
+    // threads); it must outlive the server. Without, on one of their own.
+    Server(ServerOptions options, HttpHandler& web, Dispatcher& game, Metrics& metrics,
+           boost::asio::io_context* context = nullptr);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -49,7 +57,9 @@ class Server {
     // Runs the thread pool until stop() or SIGTERM/SIGINT (when
     // `handleSignals`): then no new connection is accepted, WebSockets are
     // closed with 1001 after their queued frames, answers under way are
-    // finished, and run() returns.
+    // finished, and run() returns (on a shared context, once the last
+    // connection is gone: the context is stopped then, whatever else it
+    // still runs).
     void run(bool handleSignals);
     // Safe from any thread.
     void stop();
@@ -57,7 +67,9 @@ class Server {
     struct Impl;
 
   private:
-    std::unique_ptr<Impl> impl_;
+    // Shared with every session, so a session that outlives the server
+    // (one left in a stopped shared context) still finds it.
+    std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace dominod

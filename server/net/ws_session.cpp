@@ -229,6 +229,9 @@ class WsSession final : public SessionBase,
     }
 
     Server::Impl& server_;
+    // On a context shared with others, which may outlive the server, the
+    // server's state lives as long as any of its sessions.
+    std::shared_ptr<Server::Impl> keep_ = server_.ownIoc ? nullptr : server_.shared_from_this();
     // Without the code and state of compression, which dominod never offers.
     websocket::stream<Next, false> ws_;
     // The TLS handshake's time limit, only while it runs.

@@ -483,19 +483,22 @@ GameService::~GameService() {
     stop();
 }
 
+boost::asio::io_context& GameService::context() {
+    return impl_->io;
+}
+
 void GameService::start() {
+    if (impl_->options.threads <= 0) return;
     impl_->work.emplace(impl_->io.get_executor());
-    for (int i = 0; i < std::max(1, impl_->options.threads); ++i)
+    for (int i = 0; i < impl_->options.threads; ++i)
         impl_->threads.emplace_back([this] { impl_->io.run(); });
 }
 
 void GameService::stop() {
-    if (!impl_->threads.empty()) {
-        impl_->work.reset();
-        impl_->io.stop();
-        for (auto& t : impl_->threads) t.join();
-        impl_->threads.clear();
-    }
+    impl_->work.reset();
+    impl_->io.stop();
+    for (auto& t : impl_->threads) t.join();
+    impl_->threads.clear();
     // No table runs now: what they handed to the store is written before
     // the store goes.
     impl_->accounts.drain();
@@ -680,7 +683,9 @@ bool GameService::onText(const std::shared_ptr<WsConnection>& ws, std::string_vi
                           text.find("\"pPong\"") != std::string_view::npos;
     static constexpr std::string_view kNames[] = {"cmd", "ddupit", "csrf"};
     std::array<std::optional<std::string>, 3> v;
-    if (mayBeAck && domino::scanObject(text, kNames, v) != domino::ParseRefusal::None) return false;
+    if (mayBeAck && domino::scanObject(text, kNames, v, domino::kMaxFrameBytes,
+                                       domino::Utf8::Checked) != domino::ParseRefusal::None)
+        return false;
     const bool ack = v[0] && (*v[0] == "pAck" || *v[0] == "pPong");
     if (ack) {
         auto c = impl_->paced(ws);
@@ -691,11 +696,11 @@ bool GameService::onText(const std::shared_ptr<WsConnection>& ws, std::string_vi
                         "ignored an acknowledgement without a valid ticket");
             return true;
         }
-        auto parsed = domino::parseObject(text);
+        auto parsed = domino::parseObject(text, domino::kMaxFrameBytes, domino::Utf8::Checked);
         if (parsed.value) impl_->handle(ws, *c, *parsed.value);
         return true;
     }
-    auto parsed = domino::parseObject(text);
+    auto parsed = domino::parseObject(text, domino::kMaxFrameBytes, domino::Utf8::Checked);
     if (!parsed.value) return false;
     onMessage(ws, std::move(*parsed.value));
     return true;

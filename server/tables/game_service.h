@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "server/net/dispatcher.h"
+
+namespace boost::asio {
+class io_context;
+}
 #include "server/store/store.h"
 #include "server/tables/table.h"
 #include "server/web/ticket_mint.h"
@@ -25,8 +29,11 @@ struct GameServiceOptions {
     int computerTables = 0;  // public tables of four computer seats kept playing
     std::string publicRules = "FID";
     std::array<std::string, 2> publicTeams{"Gold", "Blue"};
-    TableSettings table;      // turn clock, pacing, grace, ...
-    int threads = 1;          // threads running the tables
+    TableSettings table;  // turn clock, pacing, grace, ...
+    // Threads running the tables; 0: none of the service's own, whoever
+    // runs context() runs them (the listeners, so that a connection's
+    // message and its table's work share one pool of threads).
+    int threads = 1;
     bool guestsPlay = false;  // guests may sit, not only watch
     Seconds ticketTtl = 24 * 3600;
     int connectionsPerAddress = 16;
@@ -42,9 +49,12 @@ class GameService final : public Dispatcher, public LiveBoard {
     GameService(const GameService&) = delete;
     GameService& operator=(const GameService&) = delete;
 
-    // Runs the tables' threads until stop().
+    // Runs the tables' threads until stop() (none when `threads` is 0).
     void start();
+    // Stops the tables and writes what they handed to the store.
     void stop();
+    // The context the tables' strands and timers run on.
+    boost::asio::io_context& context();
 
     void onOpen(const std::shared_ptr<WsConnection>& connection) override;
     void onMessage(const std::shared_ptr<WsConnection>& connection, domino::Json message) override;

@@ -50,7 +50,17 @@ namespace {
     if (ours.refusal != expected)
         return ::testing::AssertionFailure() << "refusal '" << describe(ours.refusal)
                                              << "', nlohmann: '" << describe(expected) << "'";
-    if (expected == ParseRefusal::None) return sameTree(*ours.value, theirs);
+    if (expected == ParseRefusal::None) {
+        if (auto r = sameTree(*ours.value, theirs); !r) return r;
+        // A text already known to be valid UTF-8 reads the same without the
+        // reader's own check.
+        const ParsedObject unchecked = parseObject(text, kMaxFrameBytes, Utf8::Checked);
+        if (!unchecked.value) return ::testing::AssertionFailure() << "refused unchecked";
+        return sameTree(*unchecked.value, theirs);
+    }
+    if (expected != ParseRefusal::NotJson &&
+        parseObject(text, kMaxFrameBytes, Utf8::Checked).refusal != expected)
+        return ::testing::AssertionFailure() << "refused otherwise unchecked";
     return ::testing::AssertionSuccess();
 }
 
@@ -129,6 +139,12 @@ TEST(WireParse, MutatedMessagesReadAsNlohmannReadsThem) {
     if (r != tree.refusal)
         return ::testing::AssertionFailure()
                << "refusal '" << describe(r) << "', the tree's '" << describe(tree.refusal) << "'";
+    // A text the check takes reads the same without it.
+    std::array<std::optional<std::string>, 3> unchecked;
+    if (tree.refusal != ParseRefusal::NotJson &&
+        (scanObject(text, kNames, unchecked, kMaxFrameBytes, Utf8::Checked) != r ||
+         unchecked != got))
+        return ::testing::AssertionFailure() << "scanned otherwise unchecked";
     for (std::size_t i = 0; i < got.size(); ++i) {
         std::optional<std::string> want;
         if (tree.value)
@@ -160,6 +176,11 @@ TEST(WireScan, ReadsTheNamedTextsAsTheTreeHoldsThem) {
         "{\"a\":\"\xFF\"}",
         R"({"cmd":"pAck","n":1e400})",
         R"({"cmd":"pAck","n":18446744073709551616})",
+        R"({"cmd":"pAck","n":-0.5E-3,"m":[1.25e2,-7]})",
+        "{\"cmd\":\"pAck\",\"n\":" + std::string(299, '9') + "}",
+        "{\"cmd\":\"pAck\",\"n\":" + std::string(299, '9') + ".5}",
+        "{\"cmd\":\"pAck\",\"n\":-" + std::string(400, '9') + "}",  // beyond a double
+        "{\"cmd\":\"pAck\",\"n\":" + std::string(400, '9') + ".0}",
         R"({"cmd":"pAck",})",
         R"(["cmd","pAck"])",
         R"("pAck")",

@@ -82,6 +82,11 @@ TEST(GameListener, FramesAreOneJsonObjectEachUnderTheLimit) {
         {"binary frame", "{}", true, 1003},
         {"not JSON", "hello", false, 1007},
         {"a JSON array", "[1]", false, 1007},
+        // Text that is not UTF-8: the listener refuses it before any JSON
+        // reader, which therefore does not check it again.
+        {"a byte that is no UTF-8", "{\"cmd\":\"pAck\",\"a\":\"\xFF\"}", false, 1007},
+        {"an encoded surrogate", "{\"cmd\":\"pReady\",\"a\":\"\xED\xA0\x80\"}", false, 1007},
+        {"an overlong form", "{\"cmd\":\"pReady\",\"a\":\"\xC0\x80\"}", false, 1007},
         {"over the size limit", "\"" + std::string(70 * 1024, 'x') + "\"", false, 1009},
     };
     for (const auto& c : cases) {
@@ -200,15 +205,21 @@ TEST(GameListener, ConnectionsBeyondTheConfiguredLimitAreDropped) {
 }
 
 TEST(GameListener, TerminationClosesWebSocketsGoingAwayAndExitsCleanly) {
-    Dominod server(freshDir());
-    WsClient c(server.wsPort());
-    c.ws.write(asio::buffer(std::string(R"({"cmd":"pReady"})")));
-    ASSERT_EQ(json::parse(c.read())["cmd"], "pAlert");
-    auto status = std::async(std::launch::async, [&] { return server.terminate(); });
-    EXPECT_EQ(c.read(), "");
-    EXPECT_EQ(c.closeCode, 1001);
-    EXPECT_EQ(status.get(), 0);
-    EXPECT_FALSE(std::filesystem::exists(server.dataDir() / "ports.json"));
+    // The tables on a pool of their own, and on the listeners' threads (whose
+    // context only stops once the last connection is gone).
+    const std::vector<std::vector<std::string>> wirings = {{}, {"--one-pool"}};
+    for (const auto& args : wirings) {
+        SCOPED_TRACE(args.empty() ? "two pools" : "one pool");
+        Dominod server(freshDir(), args);
+        WsClient c(server.wsPort());
+        c.ws.write(asio::buffer(std::string(R"({"cmd":"pReady"})")));
+        ASSERT_EQ(json::parse(c.read())["cmd"], "pAlert");
+        auto status = std::async(std::launch::async, [&] { return server.terminate(); });
+        EXPECT_EQ(c.read(), "");
+        EXPECT_EQ(c.closeCode, 1001);
+        EXPECT_EQ(status.get(), 0);
+        EXPECT_FALSE(std::filesystem::exists(server.dataDir() / "ports.json"));
+    }
 }
 
 TEST(Dominod, RefusesBadArgumentsAndConfigWithAClearMessage) {

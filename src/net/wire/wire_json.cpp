@@ -95,6 +95,7 @@ bool holdsSurrogate(const char* s, std::size_t n) {
 // too large for 64 bits a float; a float must be finite.
 class TreeSink {
   public:
+    static constexpr bool kKeepsNumbers = true;
     explicit TreeSink(TreeBuilder& tree) : tree_(tree) {}
     bool null() { return tree_.value(Json(nullptr)); }
     bool boolean(bool b) { return tree_.value(Json(b)); }
@@ -119,6 +120,12 @@ class Tokens : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokens<Sin
     bool Null() { return sink_.null(); }
     bool Bool(bool b) { return sink_.boolean(b); }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        // A sink that drops numbers needs only the refusal of one that is
+        // not finite, and a number without an exponent of fewer than 300
+        // digits always is (at most some 1e300).
+        if constexpr (!Sink::kKeepsNumbers)
+            if (n < 300 && std::memchr(s, 'e', n) == nullptr && std::memchr(s, 'E', n) == nullptr)
+                return sink_.floatNumber(0);
         text_.assign(s, n);
         const bool integral = text_.find_first_of(".eE") == std::string::npos;
         if (integral) {
@@ -161,6 +168,7 @@ class ScanSink {
   public:
     ScanSink(std::span<const std::string_view> names, std::span<std::optional<std::string>> values)
         : names_(names), values_(values) {}
+    static constexpr bool kKeepsNumbers = false;  // numbers are dropped
     bool tooDeep = false;
     bool rootIsObject = false;
 
@@ -220,17 +228,17 @@ class ScanSink {
 
 // Runs the tokenizer over `text` as parseObject reads it.
 template <class Sink>
-bool tokenize(std::string_view text, Sink& sink) {
+bool tokenize(std::string_view text, Sink& sink, Utf8 utf8) {
     Tokens<Sink> tokens(sink);
     // A byte-order mark may lead the text, as nlohmann's reader allows.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     rapidjson::MemoryStream bytes(text.data(), text.size());
     rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag |
-                                rapidjson::kParseIterativeFlag |
-                                rapidjson::kParseNumbersAsStringsFlag;
+    constexpr unsigned kFlags =
+        rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
     // A NUL byte outside a text ends the input, for both tokenizers.
-    return !reader.Parse<kFlags>(bytes, tokens).IsError();
+    if (utf8 == Utf8::Checked) return !reader.Parse<kFlags>(bytes, tokens).IsError();
+    return !reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(bytes, tokens).IsError();
 }
 
 }  // namespace
@@ -251,7 +259,7 @@ const char* describe(ParseRefusal r) {
     return "refused";
 }
 
-ParsedObject parseObject(std::string_view text, std::size_t maxBytes) {
+ParsedObject parseObject(std::string_view text, std::size_t maxBytes, Utf8 utf8) {
     ParsedObject out;
     if (text.size() > maxBytes) {
         out.refusal = ParseRefusal::TooLarge;
@@ -259,7 +267,7 @@ ParsedObject parseObject(std::string_view text, std::size_t maxBytes) {
     }
     TreeBuilder builder;
     TreeSink sink(builder);
-    const bool ok = tokenize(text, sink);
+    const bool ok = tokenize(text, sink, utf8);
     if (builder.tooDeep) {
         out.refusal = ParseRefusal::TooDeep;
     } else if (!ok) {
@@ -273,11 +281,12 @@ ParsedObject parseObject(std::string_view text, std::size_t maxBytes) {
 }
 
 ParseRefusal scanObject(std::string_view text, std::span<const std::string_view> names,
-                        std::span<std::optional<std::string>> values, std::size_t maxBytes) {
+                        std::span<std::optional<std::string>> values, std::size_t maxBytes,
+                        Utf8 utf8) {
     for (auto& v : values) v.reset();
     if (text.size() > maxBytes) return ParseRefusal::TooLarge;
     ScanSink sink(names, values);
-    const bool ok = tokenize(text, sink);
+    const bool ok = tokenize(text, sink, utf8);
     ParseRefusal r = ParseRefusal::None;
     if (sink.tooDeep)
         r = ParseRefusal::TooDeep;

@@ -45,13 +45,19 @@ inline constexpr int kMaxDepth = 16;                     // a Container nests 5 
 enum class ParseRefusal { None, TooLarge, TooDeep, NotJson, NotObject };
 const char* describe(ParseRefusal r);
 
+// Whether the reader checks that every text is valid UTF-8 (Check), or the
+// caller already knows it (Checked: a WebSocket text frame, whose every byte
+// the listener validated on arrival, need not be walked twice).
+enum class Utf8 { Check, Checked };
+
 struct ParsedObject {
     std::optional<Json> value;  // set when the text is one JSON object
     ParseRefusal refusal = ParseRefusal::None;
 };
 // Texts over `maxBytes` are refused as TooLarge (web replies allow more
 // than a frame).
-ParsedObject parseObject(std::string_view text, std::size_t maxBytes = kMaxFrameBytes);
+ParsedObject parseObject(std::string_view text, std::size_t maxBytes = kMaxFrameBytes,
+                         Utf8 utf8 = Utf8::Check);
 // The same checks as parseObject, with the same refusals, without building a
 // tree: only the members of the outermost object named in `names` are kept,
 // each in the same place of `values` when its value is a text (a name given
@@ -59,7 +65,7 @@ ParsedObject parseObject(std::string_view text, std::size_t maxBytes = kMaxFrame
 // first, and stays reset when the text is refused.
 ParseRefusal scanObject(std::string_view text, std::span<const std::string_view> names,
                         std::span<std::optional<std::string>> values,
-                        std::size_t maxBytes = kMaxFrameBytes);
+                        std::size_t maxBytes = kMaxFrameBytes, Utf8 utf8 = Utf8::Check);
 
 // Compact text; invalid UTF-8 is replaced, never thrown on.
 std::string dumpCompact(const Json& j);
