@@ -186,6 +186,18 @@ std::vector<int> tilesInHand(const RoundControl& r, const Hand& hand) {
     return out;
 }
 
+std::string lineInPlayOrder(const GameControl& g, const RoundControl& r) {
+    std::vector<std::pair<int, std::string>> placed;
+    if (r.tiles)
+        for (std::size_t i = 0; i < r.tiles->size() && i < g.dominoes.size(); ++i)
+            if ((*r.tiles)[i].placed)
+                placed.emplace_back((*r.tiles)[i].place_position, g.dominoes[i]);
+    std::sort(placed.begin(), placed.end());
+    std::string line;
+    for (const auto& [at, tile] : placed) line += (line.empty() ? "" : " ") + tile;
+    return line;
+}
+
 bool canPlay(const RoundControl& r, const std::vector<int>& tiles) {
     if (r.LTile == "-1" && r.RTile == "-1") return !tiles.empty();
     for (int i : tiles) {

@@ -127,6 +127,9 @@ void advanceTurn(RoundTable& t);
 
 // The seat's tiles not yet on the line, in the order dealt.
 std::vector<int> tilesInHand(const RoundControl& r, const Hand& hand);
+// The tiles on the line in the order they were placed, by name, separated by
+// spaces ("" before the first move).
+std::string lineInPlayOrder(const GameControl& g, const RoundControl& r);
 // Whether any of these tiles fits either end of a line that has tiles.
 bool canPlay(const RoundControl& r, const std::vector<int>& tiles);
 // The seat to move passes: its player's passed_at gets the two end values

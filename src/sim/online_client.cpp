@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/round_rules.h"
 #include "game/round_scoring.h"
 #include "net/game_net.h"
 #include "net/game_web.h"
@@ -94,17 +95,7 @@ class OnlineObserver : public TableObserver {
         (void)winner;
         ++round;
         ++rounds;
-        const GameControl& g = *table->wholeG;
-        const RoundControl& r = *table->G;
-        // The line of play in the order the tiles were placed.
-        std::vector<std::pair<int, std::string>> placed;
-        if (r.tiles)
-            for (std::size_t i = 0; i < r.tiles->size() && i < g.dominoes.size(); ++i)
-                if ((*r.tiles)[i].placed)
-                    placed.emplace_back((*r.tiles)[i].place_position, g.dominoes[i]);
-        std::sort(placed.begin(), placed.end());
-        std::string line;
-        for (const auto& [at, tile] : placed) line += (line.empty() ? "" : " ") + tile;
+        const std::string line = lineInPlayOrder(*table->wholeG, *table->G);
         *out << "game " << game << " round " << round << ": winner " << lastWinner
              << (blocked ? " (blocked)" : "") << ", points " << points << " to "
              << (team.empty() ? "nobody" : team) << ", totals " << total0 << "-" << total1

@@ -10,6 +10,7 @@
 
 #include "../support/headless_client.h"
 #include "../support/recorded_rounds.h"
+#include "game/round_rules.h"
 #include "profile/server_address.h"
 #include "sdl_events.h"
 #include "sim/online_seat.h"
@@ -33,16 +34,8 @@ class RoundsSeen : public TableObserver {
 
     void onRound(int, const std::string& lastWinner, bool blocked, int points,
                  const std::string& team, int, int) override {
-        const GameControl& g = *table->wholeG;
-        const RoundControl& r = *table->G;
-        std::vector<std::pair<int, std::string>> placed;
-        if (r.tiles)
-            for (std::size_t i = 0; i < r.tiles->size() && i < g.dominoes.size(); ++i)
-                if ((*r.tiles)[i].placed)
-                    placed.emplace_back((*r.tiles)[i].place_position, g.dominoes[i]);
-        std::sort(placed.begin(), placed.end());
         RoundView v;
-        for (const auto& [at, tile] : placed) v.line += (v.line.empty() ? "" : " ") + tile;
+        v.line = lineInPlayOrder(*table->wholeG, *table->G);
         v.points = points;
         v.team = team;
         v.blocked = blocked;
