@@ -113,14 +113,19 @@ void UIController::showUnavailable() {
         markUnavailable(e.find("/Canvas/TabsPanel/MyTablePanel/PanelTab"), server);
     }
     showInviteEntry("lobby");
-    markUnavailable(e.find("/Canvas/TabsPanel/ProfilePanel/PanelTab"),
-                    guest ? Phrase::key("signin_for_profile") : server);
-    markUnavailable(e.find("/Canvas/TabsPanel/RankingPanel/PanelTab"),
-                    guest ? Phrase::key("signin_for_ranking") : server);
-    // The avatar opens the profile tab: with that empty it only shows the
+    // The profile and the ranking are a registered player's, kept by the
+    // server: with one they show (the ranking fills as the board arrives).
+    if (guest || !configured) {
+        markUnavailable(e.find("/Canvas/TabsPanel/ProfilePanel/PanelTab"),
+                        guest ? Phrase::key("signin_for_profile") : server);
+        markUnavailable(e.find("/Canvas/TabsPanel/RankingPanel/PanelTab"),
+                        guest ? Phrase::key("signin_for_ranking") : server);
+    }
+    // The avatar opens the profile tab: without it the avatar only shows the
     // name. (The wallet opens the rewards tab, which the reward table fills.)
     if (rkAvatarButton)
-        for (auto* s : rkAvatarButton->getComponents<engine::Selectable>()) s->interactable = false;
+        for (auto* s : rkAvatarButton->getComponents<engine::Selectable>())
+            s->interactable = configured && !guest;
 }
 
 void UIController::askBeforeLeaving(Callback leave, Callback stay) {
