@@ -101,11 +101,12 @@ void buildProfileForm(GameObject& root) {
 }
 
 void buildAvatarEntry(GameObject& root) {
-    root.addComponent<engine::RectTransform>()->sizeDelta = {84, 84};
+    // Smaller than the selector's grid step, so the entries stand apart.
+    root.addComponent<engine::RectTransform>()->sizeDelta = {76, 76};
     image(root, kFieldBack);
     root.addComponent<engine::Button>();
-    GameObject* mask = node(root, "AvatarMask", {0, 0}, {76, 76});
-    image(*node(*mask, "RawImage", {0, 0}, {76, 76}), Color::white(), false);
+    GameObject* mask = node(root, "AvatarMask", {0, 0}, {68, 68});
+    image(*node(*mask, "RawImage", {0, 0}, {68, 68}), Color::white(), false);
 }
 
 }  // namespace

@@ -16,11 +16,19 @@ constexpr const char* kProfileTab = "/Canvas/TabsPanel/ProfilePanel/PanelTab";
 constexpr const char* kRankingTab = "/Canvas/TabsPanel/RankingPanel/PanelTab";
 constexpr const char* kProfile = "/Canvas/TabsPanel/ProfilePanel/PanelContent/Profile/Canvas";
 
-class ProfileTabTest : public PictureTest, public ::testing::WithParamInterface<bool> {
+struct Setting {
+    bool server;
+    int width, height;
+    const char* language;
+};
+
+class ProfileTabTest : public PictureTest, public ::testing::WithParamInterface<Setting> {
   protected:
-    bool withServer() const { return GetParam(); }
+    bool withServer() const { return GetParam().server; }
     void SetUp() override {
         if (withServer()) setServerAddressOverride("host", "127.0.0.1");
+        windowWidth = GetParam().width;
+        windowHeight = GetParam().height;
         PictureTest::SetUp();
     }
     void TearDown() override {
@@ -30,6 +38,7 @@ class ProfileTabTest : public PictureTest, public ::testing::WithParamInterface<
     void beforeTable() override {
         DasController& holder = *profile->holder;
         holder.Guest = false;
+        holder.das.language = GetParam().language;
         holder.das.player = holder.das.name = "Ana";
         holder.das.ddupit = "d-0123456789abcdef";
         holder.das.country = "VE";
@@ -145,7 +154,8 @@ TEST_P(ProfileTabTest, TheTabsShowWithAServerAndWaitForOneWithout) {
 }
 
 TEST_P(ProfileTabTest, TheNameFieldRenamesThePlayerBetweenGames) {
-    if (!withServer()) GTEST_SKIP() << "the profile needs a server";
+    if (!withServer() || GetParam().width != 1280)
+        GTEST_SKIP() << "the same in every setting: once, with a server";
     ui->updateName("Bea");
     EXPECT_EQ(profile->holder->das.player.value_or(""), "Bea");
     EXPECT_EQ(profileText("TextName"), "Bea");
@@ -158,9 +168,15 @@ TEST_P(ProfileTabTest, TheNameFieldRenamesThePlayerBetweenGames) {
     EXPECT_EQ(profile->holder->das.player.value_or(""), "Bea");
 }
 
-INSTANTIATE_TEST_SUITE_P(Server, ProfileTabTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& i) {
-                             return i.param ? std::string("configured") : std::string("none");
+INSTANTIATE_TEST_SUITE_P(Server, ProfileTabTest,
+                         ::testing::Values(Setting{false, 1280, 720, "en"},
+                                           Setting{true, 1280, 720, "en"},
+                                           Setting{true, 1024, 768, "es"},
+                                           Setting{true, 1024, 768, "pt"}),
+                         [](const ::testing::TestParamInfo<Setting>& i) {
+                             return std::string(i.param.server ? "configured" : "none") + "_" +
+                                    std::to_string(i.param.width) + "x" +
+                                    std::to_string(i.param.height) + "_" + i.param.language;
                          });
 
 }  // namespace
