@@ -9,6 +9,7 @@
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/phrase.h"
+#include "profile/server_address.h"
 #include "table/game_controller.h"
 #include "ui/ui_controller.h"
 #include "ui/ui_palette.h"
@@ -70,9 +71,9 @@ std::string UIController::flagCodeOf(std::string_view button) {
     return "";
 }
 
-std::string UIController::profileStatus(const ClientConfig& config) {
-    // Off-line (solo, or no connection) whatever the last table's state.
-    if (!config.online) return "sbrdmenubar_status_offline";
+std::string UIController::profileStatus(const ClientConfig& config, bool atServer) {
+    // Off-line (no server, or a solo table) whatever the last table's state.
+    if (!atServer) return "sbrdmenubar_status_offline";
     switch (config.state) {
         case 0:
             return "sbrdmenubar_status_available";
@@ -142,8 +143,10 @@ void UIController::populateProfilePrefab() {
     const Stats stats = das->stats.value_or(Stats{});
     for (const auto& [name, member] : kCounts) value(name, std::to_string(stats.*member));
     value("AverageTimeText", formatTimer(static_cast<int64_t>(stats.average_play_time)));
-    Phrase status = Phrase::key(profileStatus(*das));
-    if (profileStatus(*das) == "sbrdmenubar_status_playing" && !text(das->table).empty())
+    const bool atServer = serverHostConfigured() && !(GScript && GScript->mode == TableMode::Solo);
+    const std::string statusKey = profileStatus(*das, atServer);
+    Phrase status = Phrase::key(statusKey);
+    if (statusKey == "sbrdmenubar_status_playing" && !text(das->table).empty())
         status += Phrase("  ") + Phrase::key("of") + Phrase("  ") +
                   Phrase::key("notification_table") + Phrase("  ") + Phrase(text(das->table));
     show(textOf("TextStatus"), status);

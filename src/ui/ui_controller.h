@@ -221,8 +221,10 @@ class UIController : public engine::Behaviour {
     bool IsAvatarSelectorActive = false;
     // The flag code of a flag button ("Flag9": "MX"); "" for another name.
     static std::string flagCodeOf(std::string_view button);
-    // The dictionary key of the profile's status line.
-    static std::string profileStatus(const ClientConfig& config);
+    // The dictionary key of the profile's status line: off-line away from a
+    // server (`atServer` false: none configured, or a solo table), else by
+    // the online state (at no table, seated and waiting, playing).
+    static std::string profileStatus(const ClientConfig& config, bool atServer);
     // Shows a board player's avatar on `image`: the player's generic avatar
     // (the same wherever the player is shown; the profile's picture for the
     // local player) until the player's own picture has come from the web
