@@ -178,6 +178,7 @@ class SqliteStore final : public Store {
             exec("PRAGMA journal_mode=WAL");
             exec("PRAGMA synchronous=FULL");
             exec("PRAGMA foreign_keys=ON");
+            sqlite3_wal_hook(db_, &SqliteStore::walCommitted, this);
             migrate();
             openReader(file);
         } catch (...) {
@@ -691,6 +692,14 @@ class SqliteStore final : public Store {
 
     std::uint64_t generation() const override { return generation_.load(); }
 
+    WriteFigures writeFigures() const override {
+        WriteFigures f;
+        f.commits = commits_.load();
+        f.pages = pages_.load();
+        f.checkpoints = checkpoints_.load();
+        return f;
+    }
+
     int schemaVersion() override {
         std::lock_guard lock(mutex_);
         return currentVersion();
@@ -722,6 +731,20 @@ class SqliteStore final : public Store {
     }
 
     void changed() { generation_.fetch_add(1); }
+
+    // Called by SQLite after each commit with the WAL's length in pages; it
+    // checkpoints as SQLite's own hook would (wal_autocheckpoint=1000).
+    static int walCommitted(void* self, sqlite3* db, const char* name, int frames) {
+        auto& s = *static_cast<SqliteStore*>(self);
+        const auto now = static_cast<std::uint64_t>(frames);
+        s.pages_ += now >= s.walFrames_ ? now - s.walFrames_ : now;  // the WAL started over
+        s.walFrames_ = now;
+        ++s.commits_;
+        if (frames >= 1000 && sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE,
+                                                        nullptr, nullptr) == SQLITE_OK)
+            ++s.checkpoints_;
+        return SQLITE_OK;
+    }
 
     void release() {
         for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
@@ -807,6 +830,8 @@ class SqliteStore final : public Store {
     std::mutex readMutex_;
     std::map<std::string, sqlite3_stmt*> readStatements_;
     std::atomic<std::uint64_t> generation_{0};
+    std::uint64_t walFrames_ = 0;  // under mutex_, as every write
+    std::atomic<std::uint64_t> commits_{0}, pages_{0}, checkpoints_{0};
 };
 
 }  // namespace

@@ -228,6 +228,16 @@ class Store {
     virtual std::uint64_t generation() const = 0;
     // Schema version after the migrations.
     virtual int schemaVersion() = 0;
+
+    // What the writes cost the disk so far: transactions committed, pages
+    // (WAL frames) they appended, and checkpoints that copied the WAL back
+    // into the database.
+    struct WriteFigures {
+        std::uint64_t commits = 0;
+        std::uint64_t pages = 0;
+        std::uint64_t checkpoints = 0;
+    };
+    virtual WriteFigures writeFigures() const = 0;
 };
 
 // Opens (creating when needed) the SQLite database at `file` and applies the

@@ -1,5 +1,7 @@
 #include "server/store/store_writer.h"
 
+#include <time.h>
+
 #include <exception>
 #include <vector>
 
@@ -36,6 +38,17 @@ StoreWriter::Figures StoreWriter::figures() const {
     return figures_;
 }
 
+namespace {
+
+std::uint64_t threadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000u +
+           static_cast<std::uint64_t>(t.tv_nsec) / 1000u;
+}
+
+}  // namespace
+
 void StoreWriter::run() {
     std::vector<Item> items;
     std::vector<TableCommitRow> rows;
@@ -71,6 +84,7 @@ void StoreWriter::run() {
             figures_.events += items.size();
             ++figures_.batches;
             if (items.size() > figures_.largestBatch) figures_.largestBatch = items.size();
+            figures_.cpuMicros = threadCpuMicros();
         }
         idle_.notify_all();
         items.clear();
