@@ -240,9 +240,19 @@ class Store {
     virtual WriteFigures writeFigures() const = 0;
 };
 
+struct StoreOptions {
+    // When a write returns: true, once it is on disk (a sync per commit: an
+    // acknowledged change survives a crash of the machine); false, once the
+    // system holds it (it survives a crash or kill of the program, and the
+    // database stays whole, but a power loss may undo the last commits
+    // since the last checkpoint).
+    bool syncEachCommit = true;
+};
+
 // Opens (creating when needed) the SQLite database at `file` and applies the
 // migrations it lacks. Throws StoreError when the file cannot be opened or
 // holds a schema newer than this program knows.
-std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file);
+std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file,
+                                       const StoreOptions& options = {});
 
 }  // namespace dominod
