@@ -363,6 +363,11 @@ int main(int argc, char** argv) {
     so.tls_key = text(opts, "tls-key");
     if (so.tls_cert.empty() != so.tls_key.empty())
         usageError("--tls-cert and --tls-key go together");
+    const std::string commitSync = text(opts, "commit-sync", "disk");
+    if (commitSync != "disk" && commitSync != "os")
+        usageError("--commit-sync must be disk or os, not " + commitSync);
+    StoreOptions storeOptions;
+    storeOptions.syncEachCommit = commitSync == "disk";
     const bool tls = !so.tls_cert.empty();
     so.bind_address = text(opts, "bind", tls ? "0.0.0.0" : "127.0.0.1");
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -418,11 +423,6 @@ int main(int argc, char** argv) {
     }
     fs::permissions(dataDir, fs::perms::owner_all, fs::perm_options::replace, ec);
 
-    const std::string commitSync = text(opts, "commit-sync", "disk");
-    if (commitSync != "disk" && commitSync != "os")
-        usageError("--commit-sync must be disk or os, not " + commitSync);
-    StoreOptions storeOptions;
-    storeOptions.syncEachCommit = commitSync == "disk";
     std::unique_ptr<Store> store;
     try {
         store = openSqliteStore(dataDir / "dominod.sqlite", storeOptions);

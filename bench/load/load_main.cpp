@@ -80,7 +80,7 @@ bench/relay) and prints one result line.
   --server-threads N       dominod --threads (default 4)
   --server-cpus LIST       run the server under taskset -c LIST
   --server-arg ARG         one more argument for dominod (repeatable), for
-                           example --server-arg=--commit-sync=os
+                           example --server-arg --commit-sync=os
   --dominod PATH           the server program (default: next to this one)
   --node PATH              node (default node)
   --relay PATH             relay.js (default: next to this one, relay/relay.js)

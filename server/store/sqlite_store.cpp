@@ -6,6 +6,7 @@
 // connection answers the reads made on the tables' and the listeners'
 // threads (a player, a ticket), which WAL lets run beside a write, and a
 // third one checkpoints the WAL on a thread of its own, off the commits.
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -859,6 +860,7 @@ class SqliteStore final : public Store {
     // The checkpoint thread: a passive checkpoint whenever the writer asks.
     // It copies what no reader still needs while the writer goes on.
     void checkpoints() {
+        pthread_setname_np(pthread_self(), "store-checkpt");
         std::unique_lock lock(checkpointMutex_);
         for (;;) {
             checkpointWake_.wait(lock, [&] { return checkpointStop_ || checkpointWanted_; });

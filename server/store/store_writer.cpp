@@ -1,5 +1,6 @@
 #include "server/store/store_writer.h"
 
+#include <pthread.h>
 #include <time.h>
 
 #include <exception>
@@ -50,6 +51,7 @@ std::uint64_t threadCpuMicros() {
 }  // namespace
 
 void StoreWriter::run() {
+    pthread_setname_np(pthread_self(), "store-writer");  // as top -H and perf show it
     std::vector<Item> items;
     std::vector<TableCommitRow> rows;
     for (;;) {

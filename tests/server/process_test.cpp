@@ -237,6 +237,7 @@ TEST(Dominod, RefusesBadArgumentsAndConfigWithAClearMessage) {
         {"--port twelve", "--port needs a whole number"},
         {"--max-connections 0", "--max-connections must be between 1 and 1000000"},
         {"--tls-cert x.pem", "--tls-cert and --tls-key go together"},
+        {"--commit-sync sometimes", "--commit-sync must be disk or os"},
         {"--config " + (dir / "bad.json").string(), "unknown option \"colour\""},
         {"--config " + (dir / "broken.json").string(), "is not a JSON object"},
         {"--config " + (dir / "none.json").string(), "no config file"},
