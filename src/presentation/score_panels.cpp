@@ -329,8 +329,10 @@ void TabsPanelController::DoSelect() {
                 if (!cv) cv = content->addComponent<engine::Canvas>();
                 cv->setEnabled(sibling == &panel);
             }
-        for (auto* t : parent->getComponentsInChildren<engine::Text>(true))
-            if (t->gameObject().name() == "TabText") t->color = toColor(ui::TAB_BACK);
+        // Every tab's label shows behind, the selected one's in front.
+        for (engine::GameObject* sibling : parent->children())
+            if (auto* label = UIController::textAt(sibling, "PanelTab/TabText"))
+                label->color = toColor(ui::TAB_BACK);
         if (auto* own = UIController::textAt(&panel, "PanelTab/TabText"))
             own->color = toColor(ui::WHITE);
         if (engine::GameObject* canvas = parent->parent())
