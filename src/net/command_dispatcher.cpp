@@ -19,6 +19,7 @@ namespace domino {
 
 namespace {
 
+constexpr int kDebug = static_cast<int>(engine::LogLevel::Debug);
 constexpr int kInfo = static_cast<int>(engine::LogLevel::Info);
 constexpr int kWarning = static_cast<int>(engine::LogLevel::Warning);
 
@@ -66,6 +67,18 @@ std::shared_ptr<PlayerRecords> revealedHands(const PlayerRecords& hands, const G
         std::erase_if(player.tiles, [&](int32_t t) { return !tileIndexValid(t, game); });
     }
     return all;
+}
+
+// The same tiles placed at the same places by the same players: the same
+// round as it stood.
+bool samePlacements(const TileList& a, const TileList& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].placed != b[i].placed) return false;
+        if (a[i].placed && (a[i].place_position != b[i].place_position || a[i].who != b[i].who))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -379,6 +392,13 @@ bool GameNet::onTalk(const Container& msg) {
 void GameNet::onWatchUpdate(const Json& raw, const Container& msg) {
     ClientConfig& d = *das;
     if (d.utidt != msg.utidt) return;
+    // The round the watcher has just shown, sent again before the next deal:
+    // the table stays set up for the next round.
+    if (GScript->shownWatchedTiles && msg.gdata && msg.gdata->tiles &&
+        samePlacements(*msg.gdata->tiles, *GScript->shownWatchedTiles)) {
+        if (debug) log(kDebug, "a snapshot of the round just shown: ignored");
+        return;
+    }
     const std::string next = G->NextPlayer;
     const NullableString prev = G->PrevPlayer;
     d.rules = msg.rules;
@@ -402,6 +422,7 @@ void GameNet::onWatchUpdate(const Json& raw, const Container& msg) {
         return;
     }
     if (r != 0) return;
+    GScript->shownWatchedTiles.reset();
     // The watcher's animation moves the turn on itself.
     G->NextPlayer = next;
     G->PrevPlayer = prev;

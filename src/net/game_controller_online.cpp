@@ -105,6 +105,7 @@ engine::Routine GameController::wait4Connect(bool watching) {
     mode = watching ? TableMode::Watch : TableMode::Online;
     if (watching) {
         oldG.reset();
+        shownWatchedTiles.reset();
         wholeG->resetGlobals();
         wait4GCancelled = false;
         watchingBehaviour = true;
@@ -393,6 +394,7 @@ void GameController::onlineNextRound() {
 
 void GameController::watchNextRound() {
     // The next snapshot sets the next watched round up.
+    if (G->tiles) shownWatchedTiles = *G->tiles;
     oldG.reset();
     wholeG->resetGlobals();
     G->resetGlobals();

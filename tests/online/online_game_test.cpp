@@ -252,6 +252,9 @@ TEST(OnlineWatching, AWatcherReplaysEveryRoundOfAWholeGameAsTheServerRecordedIt)
     EXPECT_EQ(tableOf(watcher), table);
     EXPECT_NE(watcher.out().find("hands seen before a round ended: 0"), std::string::npos)
         << watcher.out();
+    // Every snapshot is one the watcher can take: a round's start (no tile
+    // down) is not refused because the round before was still on its table.
+    EXPECT_EQ(watcher.err().find("Container2G failed"), std::string::npos) << watcher.err();
 
     EXPECT_EQ(server.terminate(), 0);
     auto store = openSqliteStore(server.dataDir() / "dominod.sqlite");
