@@ -21,6 +21,7 @@
 #include "net/game_web.h"
 #include "platform/base64.h"
 #include "platform/credential_store.h"
+#include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/image_codec.h"
 #include "profile/client_config.h"
@@ -555,6 +556,71 @@ TEST(WebRequests, PlayerPicturesComeOnlyFromTheHostsPictureFolder) {
         EXPECT_FALSE(refused.picture);
         EXPECT_EQ(http.requests(), before);
         EXPECT_FALSE(resources.picture(path));
+    }
+}
+
+// A player without a picture is normal: the host answers 404 and the generic
+// avatar stays, without an error in the log; a player the board lists without
+// a picture is not even asked for. A host that fails still shows in the log.
+TEST(WebRequests, AMissingPlayerPictureIsNoErrorAndAFailingHostIs) {
+    ScriptedHttp http;
+    http.answer("img/spool/" + std::string(32, 'a') + ".jpg", {404, R"({"error":"no such"})"});
+    http.answer("img/spool/" + std::string(32, 'b') + ".jpg", {503, "busy"});
+    Image image(4, 3);
+    const auto png = encodePng(image);
+    http.answer("img/spool/" + std::string(32, 'c') + ".jpg",
+                {200, std::string(png.begin(), png.end())});
+    ClientConfig das = guestAt(http.base().substr(0, http.base().size() - 1), "Lu");
+    engine::Resources resources("/nonexistent");
+    WebOptions o;
+    o.totalTimeoutMs = 300;
+    GameWeb web(o);
+    // The board lists "a" and "c" with a picture, "d" without.
+    auto listed = [&](char who, const char* picture) {
+        playerData p;
+        p.ddupit = std::string(32, who);
+        p.picture = picture;
+        web.pBoard.players[std::string(1, who)] = p;
+    };
+    listed('a', "img/spool/aaaa.jpg");
+    listed('c', "img/spool/cccc.jpg");
+    listed('d', "");
+
+    struct Case {
+        const char* what;
+        char who;
+        bool asked, net, http, picture;
+        bool logsFailure;  // a warning or an error line naming the path
+    };
+    const Case cases[] = {
+        {"no such picture on the host", 'a', true, false, true, false, false},
+        {"the host fails", 'b', true, false, true, false, true},
+        {"the host does not answer", 'e', true, true, false, false, true},
+        {"the board says it has none", 'd', false, false, true, false, false},
+        {"a picture", 'c', true, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = "img/spool/" + std::string(32, c.who) + ".jpg";
+        engine::LogCapture log;
+        const int before = http.requests();
+        PictureOutcome got;
+        web.LoadPlayerPicture(das, path, resources, recordPictureInto(got));
+        ASSERT_TRUE(pump(web, [&] { return got.called; }));
+        EXPECT_EQ(http.requests() > before, c.asked);
+        EXPECT_EQ(got.net, c.net);
+        EXPECT_EQ(got.http, c.http);
+        EXPECT_EQ(got.picture != nullptr, c.picture);
+        int failures = 0, debug = 0;
+        for (const auto& line : log.lines()) {
+            if (line.level >= engine::LogLevel::Warning) {
+                ++failures;
+                EXPECT_NE(line.text.find(path), std::string::npos) << line.text;
+            }
+            if (line.level == engine::LogLevel::Debug) ++debug;
+        }
+        EXPECT_EQ(failures > 0, c.logsFailure);
+        EXPECT_LE(debug, 1);
     }
 }
 

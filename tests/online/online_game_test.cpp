@@ -147,6 +147,19 @@ void expectWalletsMatchTheLedger(Dominod& server, std::vector<std::unique_ptr<Cl
     }
 }
 
+// The lines of a client's log that report an error about `topic`: at
+// warning level or above, or calling it an error at any level.
+std::string failureLines(const std::string& log, const std::string& topic) {
+    std::istringstream in(log);
+    std::string line, found;
+    while (std::getline(in, line))
+        if ((line.rfind("[warning]", 0) == 0 || line.rfind("[error]", 0) == 0 ||
+             line.find("Error") != std::string::npos) &&
+            line.find(topic) != std::string::npos)
+            found += line + "\n";
+    return found;
+}
+
 struct GameCase {
     const char* name;
     std::string publicRules;          // the public table's rules
@@ -179,6 +192,8 @@ TEST_P(WholeGame, EveryClientSeesEachRoundAsTheServerRecordedIt) {
         ASSERT_EQ(cl->wait(240), 0) << cl->name() << ":\n" << cl->out() << cl->err();
     if (!isPrivate) table = tableOf(*clients[0]);
     for (auto& cl : clients) EXPECT_EQ(tableOf(*cl), table) << cl->name();
+    // Players without a picture are normal: the generic one shows, no error.
+    for (auto& cl : clients) EXPECT_EQ(failureLines(cl->err(), "picture"), "") << cl->name();
     expectSameRounds(server, table, clients);
     expectWalletsMatchTheLedger(server, clients);
 }
