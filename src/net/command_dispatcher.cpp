@@ -89,6 +89,15 @@ bool GameNet::abort(int32_t code, const char* text) {
 }
 
 bool GameNet::Command_dispatcher(const std::string& text) {
+    if (timeReplays) {
+        lastArrival = -1;
+        auto it = arrivals_.find(std::hash<std::string>{}(text));
+        if (it != arrivals_.end()) {
+            lastArrival = it->second.front();
+            it->second.pop_front();
+            if (it->second.empty()) arrivals_.erase(it);
+        }
+    }
     ParsedObject parsed = parseObject(text);
     if (!parsed.value) {
         log(kWarning, std::string("dropped a received text: ") + describe(parsed.refusal));

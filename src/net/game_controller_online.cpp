@@ -360,10 +360,14 @@ void GameController::watchIntake() {
         return std::pair(G->winners ? G->winners->size() : 0, wholeG->global_winners.size());
     };
     const auto before = rounds();
+    // The replay starts for the oldest snapshot taken.
+    double firstArrival = -1;
     while (auto text = wholeG->recvQueue.tryPop()) {
         gameNet->Command_dispatcher(*text);
+        if (firstArrival < 0) firstArrival = gameNet->lastArrival;
         if (das->state != 40 || rounds() != before || wholeG->recvQueue.empty()) break;
     }
+    gameNet->lastArrival = firstArrival;
     startRoutine(AnimationDispatcher());
 }
 

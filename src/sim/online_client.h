@@ -33,6 +33,9 @@ struct OnlineOptions {
     // lie), answering the leave question with yes; -1 plays to the end.
     int leaveAt = -1;
     bool trace = false;  // the table's state once a second on `err`
+    // Measure and print, at the end, the time from a move's arrival to the
+    // start of its replay and the CPU the client used per frame.
+    bool figures = false;
     // Watch a public table (the one named `table`, else the first with four
     // players) instead of sitting at one.
     bool watch = false;

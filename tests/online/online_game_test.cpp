@@ -257,12 +257,23 @@ TEST(OnlineWatching, AWatcherReplaysEveryRoundOfAWholeGameAsTheServerRecordedIt)
     Client watcher(server, "eve", {"--watch", "--table", "Table-1", "--games", "1"});
     ASSERT_FALSE(tableOf(watcher).empty()) << watcher.out() << watcher.err();
     std::vector<std::unique_ptr<Client>> players;
-    for (const char* name : {"ana", "bob", "cid", "dee"})
-        players.push_back(
-            std::make_unique<Client>(server, name, std::vector<std::string>{"--games", "1"}));
+    for (const char* name : {"ana", "bob", "cid", "dee"}) {
+        std::vector<std::string> args = {"--games", "1"};
+        if (name == std::string("ana")) args.push_back("--figures");
+        players.push_back(std::make_unique<Client>(server, name, args));
+    }
     for (auto& p : players)
         ASSERT_EQ(p->wait(240), 0) << p->name() << ":\n" << p->out() << p->err();
     ASSERT_EQ(watcher.wait(60), 0) << watcher.out() << watcher.err();
+    // The figures of a player: every other player's move it replayed was
+    // timed from its arrival (how long that takes is the bench's business).
+    std::smatch timed;
+    const std::string anaOut = players[0]->out();
+    ASSERT_TRUE(std::regex_search(anaOut, timed, std::regex(R"(arrival to replay, (\d+) replays)")))
+        << anaOut;
+    EXPECT_GT(std::stoi(timed[1].str()), 0) << anaOut;
+    EXPECT_TRUE(std::regex_search(anaOut, std::regex(R"(figures: online .* frames .* ms a frame)")))
+        << anaOut;
     const std::string table = tableOf(*players[0]);
     EXPECT_EQ(tableOf(watcher), table);
     EXPECT_NE(watcher.out().find("hands seen before a round ended: 0"), std::string::npos)
