@@ -614,6 +614,15 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
                 out << "reconnected, attempts counted: " << table->reconnectCounter << std::endl;
             }
         }
+        // The automatic reconnection gave up: the player is asked, and
+        // answers "try again".
+        if (table->UIPanel && table->UIPanel->IsNotificationDialogActive &&
+            engine.textAt("/Canvas/NotificationDialog/Title").value_or("") ==
+                table->translate("reconnect_title")) {
+            out << "asked: reconnect_title after " << table->reconnectCounter
+                << " attempts; answered reconnect_answer1" << std::endl;
+            engine.press("/Canvas/NotificationDialog/Answer1");
+        }
         // The computer moves for the local seat.
         if (table->wholeG) table->SetLocalAutoPlay(true);
         // Asks to leave; without tiles on the table the table leaves at

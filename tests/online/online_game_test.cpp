@@ -331,12 +331,19 @@ class CuttableLink {
         std::lock_guard lock(mutex_);
         for (int fd : open_) shutdown(fd, SHUT_RDWR);
     }
+    // While refusing, every new connection is closed as soon as it comes:
+    // the server cannot be reached through the link.
+    void refuse(bool on) { refusing_ = on; }
 
   private:
     void acceptLoop() {
         while (!stop_) {
             const int client = accept(listener_, nullptr, nullptr);
             if (client < 0) return;
+            if (refusing_) {
+                close(client);
+                continue;
+            }
             const int server = socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;
@@ -370,7 +377,7 @@ class CuttableLink {
         shutdown(from, SHUT_RDWR);
     }
     int target_, listener_ = -1, port_ = 0;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false}, refusing_{false};
     std::atomic<long> fromServer_{0};
     std::atomic<int> connections_{0};
     std::mutex mutex_;
@@ -379,7 +386,22 @@ class CuttableLink {
     std::vector<std::thread> pumps_;
 };
 
-TEST(OnlineReconnection, AClientCutOffMidRoundReconnectsAndTheGameCompletes) {
+struct CutCase {
+    const char* name;
+    // Reconnections that find nothing before the server answers again: 0,
+    // or all the automatic attempts, so that the player is asked.
+    bool unreachable;
+};
+
+class OnlineReconnection : public testing::TestWithParam<CutCase> {};
+
+// The connection of one client is cut mid-round. Either the first attempt
+// finds the server again, or nothing answers until the eleven automatic
+// attempts ran out: the player is asked ("reconnect_title") and trying again
+// ("reconnect_answer1") reconnects once the server answers. Either way the
+// counter is back to 0 and the game completes as the server recorded it.
+TEST_P(OnlineReconnection, AClientCutOffMidRoundReconnectsAndTheGameCompletes) {
+    const CutCase& c = GetParam();
     auto started = startServer("UN");
     Dominod& server = *started;
     CuttableLink link(server.wsPort());
@@ -396,7 +418,16 @@ TEST(OnlineReconnection, AClientCutOffMidRoundReconnectsAndTheGameCompletes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GE(link.fromServer(), 80000);
     ASSERT_TRUE(clientRounds(clients[0]->out()).empty()) << "the cut comes too late";
+    link.refuse(c.unreachable);
     link.cut();
+    if (c.unreachable) {
+        const std::smatch asked =
+            clients[0]->waitFor(R"(asked: reconnect_title after (\d+) attempts)", 30);
+        ASSERT_FALSE(asked.empty()) << clients[0]->out() << clients[0]->err();
+        EXPECT_EQ(asked[1].str(), "11");
+        EXPECT_EQ(link.connections(), 1) << "an attempt got through";
+        link.refuse(false);
+    }
     EXPECT_FALSE(clients[0]->waitFor("reconnected, attempts counted: 0", 30).empty())
         << clients[0]->out() << clients[0]->err();
     EXPECT_GE(link.connections(), 2);
@@ -405,6 +436,11 @@ TEST(OnlineReconnection, AClientCutOffMidRoundReconnectsAndTheGameCompletes) {
     const std::string table = tableOf(*clients[0]);
     expectSameRounds(server, table, clients);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cuts, OnlineReconnection,
+                         testing::Values(CutCase{"TheServerAnswersAtOnce", false},
+                                         CutCase{"NothingAnswersForElevenAttempts", true}),
+                         [](const testing::TestParamInfo<CutCase>& i) { return i.param.name; });
 
 // Clients slower than the server's turn clock: the server often moves for
 // a seat before its client does, and the client's own move arrives late.
