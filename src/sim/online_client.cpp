@@ -175,7 +175,10 @@ struct OnlineFigures {
                       seconds, frames.size(), static_cast<double>(frames.size()) / seconds, cpu,
                       cpu * 1000 / n, process);
         out << line << std::endl;
-        out << "figures: main thread CPU per frame: " << spread(frames) << std::endl;
+        const auto over =
+            std::count_if(frames.begin(), frames.end(), [](double f) { return f > 0.002; });
+        out << "figures: main thread CPU per frame: " << spread(frames) << "; " << over
+            << " frames over 2 ms" << std::endl;
         out << "figures: arrival to replay, " << replayDelays.size()
             << " replays: " << spread(replayDelays) << std::endl;
     }

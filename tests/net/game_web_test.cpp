@@ -445,6 +445,39 @@ TEST(WebRequests, ABoardLoadThatFailsNeitherFillsTheBoardNorCallsBack) {
     EXPECT_FALSE(called) << "a reply that is no board";
 }
 
+// Two loads in a row, the first answered last: each empties the board when
+// it starts, each reply replaces the board when it arrives, and each calls
+// its own callback, with its own reply on the board.
+TEST(WebRequests, TwoBoardLoadsInARowEachReplaceTheBoardWithTheirReply) {
+    ScriptedHttp http;
+    auto boardOf = [](const char* who) {
+        return std::string(R"({"tables":{},"players":{"k":{"ddupit":")") + who + R"(","name":")" +
+               who + R"("}}})";
+    };
+    http.answer("pBoard", {200, boardOf("first"), 400ms});
+    GameWeb web(WebOptions{});
+    ClientConfig das = guestAt(http.base().substr(0, http.base().size() - 1), "Ivo");
+    web.pBoard.players["old"] = playerData{};
+    std::vector<std::string> seen;  // per callback: whose board was there
+    auto note = [&](const char* which) {
+        return [&, which] {
+            const playerData* p = web.findBoardPlayer(std::string(which));
+            seen.push_back(std::string(which) + (p ? " found" : " missing"));
+        };
+    };
+    web.LoadPBoardData(das, note("first"));
+    EXPECT_TRUE(web.pBoard.players.empty());
+    ASSERT_TRUE(pump(web, [&] { return http.requests() == 1; }));
+    http.answer("pBoard", {200, boardOf("second")});
+    web.pBoard.players["meanwhile"] = playerData{};
+    web.LoadPBoardData(das, note("second"));
+    EXPECT_TRUE(web.pBoard.players.empty()) << "the second load empties the board again";
+    ASSERT_TRUE(pump(web, [&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"second found", "first found"}));
+    EXPECT_TRUE(web.findBoardPlayer(std::string("first")));
+    EXPECT_FALSE(web.findBoardPlayer(std::string("second"))) << "the last reply replaced it";
+}
+
 TEST(WebRequests, CallbacksRunInTheOrderTransfersFinish) {
     ScriptedHttp http;
     http.answer("slow", {200, "slow", 400ms});
