@@ -74,7 +74,10 @@ void GameNet::onEvent(const NetEvent& e) {
             break;
         case NetEvent::Kind::Message:
             if (isAlertText(e.text)) {
+                // A notice between a move's dispatch and its replay is no move.
+                const double pending = lastArrival;
                 Command_dispatcher(e.text);
+                lastArrival = pending;
             } else {
                 if (timeReplays) {
                     // Texts dropped unread (a queue emptied) leave theirs behind.
