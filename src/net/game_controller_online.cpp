@@ -352,6 +352,10 @@ void GameController::onlineIntake() {
 
 void GameController::watchIntake() {
     if (!watchingAnimation || wholeG->recvQueue.empty() || !gameNet) return;
+    // The snapshot taken last is not taken up yet (its animation waits for
+    // the next frame): the next batch would run past the round's end it may
+    // hold and put the next round under the replay of this one.
+    if (das->state == 40) return;
     // Each snapshot holds the whole table, so the snapshots that came while
     // the last one was replayed are taken together and one replay shows all
     // their tiles; else a watcher falls further behind with every move. The

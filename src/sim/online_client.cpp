@@ -362,6 +362,7 @@ const char* onlineUsage() {
            "Plays at an online table without a window: the computer moves for the local seat.\n"
            "Prints one line per round and a summary; exits 0 when the games were played.\n\n"
            "  --games N          games to play, then leave (default 1)\n"
+           "  --rounds N         leave after N rounds instead (with --watch too)\n"
            "  --name NAME        the guest name to register (default: the profile's)\n"
            "  --table NAME       open a private table of this name (default: a public table)\n"
            "  --rules KEY        the private table's rule set (default FID)\n"
@@ -408,17 +409,18 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
         };
         double n = 0;
         if (a == "--games" || a == "--seat" || a == "--invite" || a == "--leave-at" ||
-            a == "--entry-bet") {
-            const double hi = a == "--games"       ? 1000
-                              : a == "--leave-at"  ? 99
-                              : a == "--entry-bet" ? 1000
-                                                   : 3;
-            if (!number(a == "--games" ? 1 : 0, hi, n)) return false;
+            a == "--entry-bet" || a == "--rounds") {
+            const double hi = a == "--games" || a == "--rounds" ? 1000
+                              : a == "--leave-at"               ? 99
+                              : a == "--entry-bet"              ? 1000
+                                                                : 3;
+            if (!number(a == "--games" || a == "--rounds" ? 1 : 0, hi, n)) return false;
             if (n != static_cast<int>(n)) {
                 error = a + " takes a whole number";
                 return false;
             }
             (a == "--games"       ? o.games
+             : a == "--rounds"    ? o.rounds
              : a == "--seat"      ? o.seat
              : a == "--invite"    ? o.invite
              : a == "--entry-bet" ? o.entryBet
@@ -649,7 +651,9 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
             out << "wallet on leaving: " << before << " -> " << das.coins_balance << std::endl;
         }
         if (leaving && leaveAsked < 0 && table->inLobby() && !table->connected()) break;
-        if (!leaving && observer.games >= o.games) askToLeave();
+        if (!leaving &&
+            (observer.games >= o.games || (o.rounds > 0 && observer.rounds >= o.rounds)))
+            askToLeave();
         if (!leaving && table->nextGameOffered && table->EndOfGame && observer.games < o.games) {
             table->nextGameOffered = false;
             table->pressGameButton();

@@ -17,6 +17,7 @@ namespace domino {
 
 struct OnlineOptions {
     int games = 1;               // games to play before leaving
+    int rounds = 0;              // rounds to play (or watch) before leaving; 0: whole games
     std::string name;            // the guest's name ("" keeps the profile's)
     std::string table;           // the private table to open with this name ("" for a public one)
     std::string rules = "FID";   // the private table's rule set

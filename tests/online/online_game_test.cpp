@@ -299,6 +299,27 @@ TEST(OnlineWatching, AWatcherReplaysEveryRoundOfAWholeGameAsTheServerRecordedIt)
     }
 }
 
+// A watcher that comes to a table of four computer seats in the middle of
+// its game, and that table moves faster than the watcher replays: the
+// watcher's table starts on a round already under way or just over, and the
+// snapshots of a round's end and of the next round's start come together.
+// Every snapshot is taken (none refused against a round no longer shown),
+// and each round the watcher shows is replayed whole, in the order of play.
+TEST(OnlineWatching, AWatcherBehindAFasterTableReplaysEachRoundItShowsWhole) {
+    Dominod server(freshDir(),
+                   {"--public-tables", "0", "--computer-tables", "1", "--computer-pacing", "60",
+                    "--leave-pause", "0", "--message-rate", "2000"});
+    // Two rounds: the one under way when it came, and the next.
+    Client watcher(server, "eve", {"--watch", "--rounds", "2", "--wait1", "0.04"});
+    ASSERT_EQ(watcher.wait(120), 0) << watcher.out() << watcher.err();
+    EXPECT_EQ(watcher.err().find("Container2G failed"), std::string::npos) << watcher.err();
+    const std::vector<Replay> replays = watcherReplays(watcher.out());
+    ASSERT_FALSE(replays.empty()) << watcher.out();
+    for (std::size_t i = 0; i < replays.size(); ++i)
+        EXPECT_EQ(replays[i].replayed, replays[i].line) << "round " << i + 1 << "\n"
+                                                        << watcher.out();
+}
+
 // A loopback forwarder in front of the game port: cut() ends every
 // connection it carries at once, without a closing handshake.
 class CuttableLink {
