@@ -166,7 +166,7 @@ void UIController::showBoardPicture(engine::Image& image, const std::string& pat
                                state->waiting.erase(path);
                                if (net || http || !loaded || loaded->empty()) {
                                    state->failed.insert(path);
-                                   engine::logDebug("Error: " + error.value_or("no picture"));
+                                   (void)error;  // logged by the download when it failed
                                    return;
                                }
                                for (auto& [shown, generic] : waiters)
