@@ -2,6 +2,7 @@
 // they open (from the tab buttons and the avatar) and show the player's
 // numbers and the board's ranking; without one they stay dimmed with
 // "needs a server". The profile's selectors change the flag and the avatar.
+#include <ostream>
 #include <string>
 
 #include "picture_fixture.h"
@@ -21,6 +22,11 @@ struct Setting {
     int width, height;
     const char* language;
 };
+
+// Names the setting in test listings instead of a dump of its bytes.
+void PrintTo(const Setting& s, std::ostream* os) {
+    *os << (s.server ? "server " : "no server ") << s.width << "x" << s.height << " " << s.language;
+}
 
 class ProfileTabTest : public PictureTest, public ::testing::WithParamInterface<Setting> {
   protected:
