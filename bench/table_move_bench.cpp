@@ -14,6 +14,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <atomic>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -356,5 +357,35 @@ void BM_OneMoveThroughTheService(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(moves));
 }
 BENCHMARK(BM_OneMoveThroughTheService)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A player's acknowledgement as every client sends it, the whole envelope
+// around its command and ticket.
+std::string acknowledgement() {
+    domino::Container c;
+    c.reset();
+    c.cmd = "pAck";
+    c.ddupit = std::string(32, 'a');
+    c.player = "Bench00a";
+    c.utidt = "t-00000000-0000-0000-0000-000000000000";
+    c.csrf = std::string(120, 'c');
+    return c.write();
+}
+
+// What the game service reads of an acknowledgement of a known player.
+void BM_ScanAnAcknowledgement(benchmark::State& state) {
+    const std::string text = acknowledgement();
+    static constexpr std::string_view kNames[] = {"cmd", "ddupit", "csrf"};
+    std::array<std::optional<std::string>, 3> v;
+    for (auto _ : state) {
+        domino::scanObject(text, kNames, v, domino::kMaxFrameBytes, domino::Utf8::Checked);
+        benchmark::DoNotOptimize(v);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ScanAnAcknowledgement);
 
 }  // namespace
