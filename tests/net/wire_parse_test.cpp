@@ -93,6 +93,22 @@ TEST(WireParse, TheEdgesOfTheGrammarReadAsNlohmannReadsThem) {
         EXPECT_TRUE(readsAsNlohmannDoes(texts[i])) << "text " << i << ": " << texts[i];
 }
 
+// One random edit of `t` at `at`: `b` in place of a byte, `b` inserted, or
+// the byte dropped.
+void edit(std::string& t, std::size_t at, char b, std::mt19937& rng) {
+    switch (rng() % 3) {
+        case 0:
+            t[at] = b;
+            break;
+        case 1:
+            t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), b);
+            break;
+        default:
+            t.erase(at, 1);
+            break;
+    }
+}
+
 TEST(WireParse, MutatedMessagesReadAsNlohmannReadsThem) {
     Container c;
     c.reset();
@@ -111,17 +127,7 @@ TEST(WireParse, MutatedMessagesReadAsNlohmannReadsThem) {
         for (int k = 0; k < edits && !t.empty(); ++k) {
             const std::size_t at = rng() % t.size();
             const char b = interesting[rng() % sizeof interesting];
-            switch (rng() % 3) {
-                case 0:
-                    t[at] = b;
-                    break;
-                case 1:
-                    t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), b);
-                    break;
-                default:
-                    t.erase(at, 1);
-                    break;
-            }
+            edit(t, at, b, rng);
         }
         ASSERT_TRUE(readsAsNlohmannDoes(t)) << "mutation " << i << ": " << t;
     }
@@ -325,17 +331,7 @@ TEST(WireScan, MutatedTextsThatPassForAKnownShapeScanAlike) {
             const std::size_t at =
                 rng() % 2 ? std::min(t.size() - 1, near - 3 + rng() % 16) : rng() % t.size();
             const char b = interesting[rng() % sizeof interesting];
-            switch (rng() % 3) {
-                case 0:
-                    t[at] = b;
-                    break;
-                case 1:
-                    t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), b);
-                    break;
-                default:
-                    t.erase(at, 1);
-                    break;
-            }
+            edit(t, at, b, rng);
         }
         std::array<std::optional<std::string>, 3> fast, scanned;
         if (!shape->rescan(t, kNames, fast)) continue;

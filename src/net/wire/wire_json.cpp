@@ -245,6 +245,24 @@ bool tokenize(std::string_view text, Sink& sink, Utf8 utf8) {
     return !reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(bytes, tokens).IsError();
 }
 
+// The scan of `text` through `sink`: why it refuses it (the values reset
+// then), or None.
+template <class Sink>
+ParseRefusal scanWith(std::string_view text, Sink& sink,
+                      std::span<std::optional<std::string>> values, Utf8 utf8) {
+    const bool ok = tokenize(text, sink, utf8);
+    ParseRefusal r = ParseRefusal::None;
+    if (sink.tooDeep)
+        r = ParseRefusal::TooDeep;
+    else if (!ok)
+        r = ParseRefusal::NotJson;
+    else if (!sink.rootIsObject)
+        r = ParseRefusal::NotObject;
+    if (r != ParseRefusal::None)
+        for (auto& v : values) v.reset();
+    return r;
+}
+
 }  // namespace
 
 // The scan, and the outermost members as they lie in the text: told the
@@ -315,18 +333,8 @@ ParseRefusal ObjectShape::scan(std::string_view text, std::span<const std::strin
     // a leading byte-order mark.
     const std::size_t mark = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     ShapeSink sink(text.substr(mark), names, values, made);
-    const bool ok = tokenize(text, sink, utf8);
-    ParseRefusal r = ParseRefusal::None;
-    if (sink.tooDeep)
-        r = ParseRefusal::TooDeep;
-    else if (!ok)
-        r = ParseRefusal::NotJson;
-    else if (!sink.rootIsObject)
-        r = ParseRefusal::NotObject;
-    if (r != ParseRefusal::None) {
-        for (auto& v : values) v.reset();
-        return r;
-    }
+    const ParseRefusal r = scanWith(text, sink, values, utf8);
+    if (r != ParseRefusal::None) return r;
     for (Member& m : made.members_) {
         m.from += mark;
         m.to += mark;
@@ -420,17 +428,7 @@ ParseRefusal scanObject(std::string_view text, std::span<const std::string_view>
     for (auto& v : values) v.reset();
     if (text.size() > maxBytes) return ParseRefusal::TooLarge;
     ScanSink sink(names, values);
-    const bool ok = tokenize(text, sink, utf8);
-    ParseRefusal r = ParseRefusal::None;
-    if (sink.tooDeep)
-        r = ParseRefusal::TooDeep;
-    else if (!ok)
-        r = ParseRefusal::NotJson;
-    else if (!sink.rootIsObject)
-        r = ParseRefusal::NotObject;
-    if (r != ParseRefusal::None)
-        for (auto& v : values) v.reset();
-    return r;
+    return scanWith(text, sink, values, utf8);
 }
 
 void appendText(std::string& out, std::string_view s) {
