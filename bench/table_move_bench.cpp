@@ -13,8 +13,8 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -387,5 +387,24 @@ void BM_ScanAnAcknowledgement(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_ScanAnAcknowledgement);
+
+// The same acknowledgement, with another ticket, read by the shape of one
+// scanned before, as the game service reads most of them.
+void BM_ReadAnAcknowledgementByItsShape(benchmark::State& state) {
+    static constexpr std::string_view kNames[] = {"cmd", "ddupit", "csrf"};
+    std::array<std::optional<std::string>, 3> v;
+    std::optional<domino::ObjectShape> shape;
+    domino::ObjectShape::scan(acknowledgement(), kNames, v, shape, domino::kMaxFrameBytes,
+                              domino::Utf8::Checked);
+    std::string text = acknowledgement();
+    text.replace(text.find("ccc"), 3, "xyz");
+    bool known = false;
+    for (auto _ : state) {
+        known = shape->rescan(text, kNames, v);
+        benchmark::DoNotOptimize(v);
+    }
+    if (!known) state.SkipWithError("the shape did not match");
+}
+BENCHMARK(BM_ReadAnAcknowledgementByItsShape);
 
 }  // namespace
