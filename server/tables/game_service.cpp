@@ -621,6 +621,7 @@ void GameService::onOpen(const std::shared_ptr<WsConnection>& ws) {
         tooMany = ++impl_->perAddress[addr] > impl_->options.connectionsPerAddress;
         impl_->conns[ws->id()] = c;
     }
+    ws->dispatcherData = c;
     if (tooMany) {
         logLine(LogLevel::Warn, c->remote, "too many connections from one address");
         ws->close(1008, "too many connections from this address");
@@ -628,6 +629,7 @@ void GameService::onOpen(const std::shared_ptr<WsConnection>& ws) {
 }
 
 void GameService::onClose(const std::shared_ptr<WsConnection>& ws) {
+    ws->dispatcherData.reset();
     std::shared_ptr<Impl::Conn> c;
     {
         std::lock_guard lock(impl_->mutex);
@@ -646,13 +648,9 @@ void GameService::onClose(const std::shared_ptr<WsConnection>& ws) {
 
 std::shared_ptr<GameService::Impl::Conn> GameService::Impl::paced(
     const std::shared_ptr<WsConnection>& ws) {
-    std::shared_ptr<Conn> c;
-    {
-        std::lock_guard lock(mutex);
-        auto it = conns.find(ws->id());
-        if (it == conns.end()) return nullptr;
-        c = it->second;
-    }
+    // Kept on the connection since its opening, and dropped at its close.
+    std::shared_ptr<Conn> c = std::static_pointer_cast<Conn>(ws->dispatcherData);
+    if (!c) return nullptr;
     // The connection's pace: a bucket that refills at the steady rate.
     const auto t = std::chrono::steady_clock::now();
     c->tokens = std::min(
