@@ -111,6 +111,7 @@ class NoWrites final : public Store {
     bool ping() override { return s_->ping(); }
     std::uint64_t generation() const override { return s_->generation(); }
     int schemaVersion() override { return s_->schemaVersion(); }
+    WriteFigures writeFigures() const override { return s_->writeFigures(); }
 
     std::atomic<std::uint64_t> events{0}, bytes{0};
 
