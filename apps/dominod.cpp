@@ -91,10 +91,13 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
                             $XDG_DATA_HOME/dominod, /var/lib/dominod as root)
   --config FILE             JSON file of these options (default DIR/dominod.json,
                             read when it exists); the command line wins
-  --threads N               I/O threads (default: the number of cores)
+  --threads N               threads (default: the number of cores); the
+                            listeners and the tables share them
+  --two-pools               the tables run on a pool of --threads threads of
+                            their own beside the listeners' (more CPU per
+                            move: each move wakes threads of both pools)
+  --one-pool                the tables on the listeners' threads (the default)
   --guests-play             guests may sit at tables, not only watch
-  --one-pool                the tables run on the listeners' threads instead
-                            of a pool of their own (less CPU per move)
   --commit-sync WHEN        when a table's move counts as kept and is relayed:
                             "disk" (default) once it is on disk, "os" once the
                             system holds it (it survives a crash of dominod,
@@ -157,6 +160,7 @@ constexpr OptionSpec kOptions[] = {
     {"threads", false},
     {"guests-play", true},
     {"one-pool", true},
+    {"two-pools", true},
     {"commit-sync", false},
     {"ticket-ttl", false},
     {"request-timeout", false},
@@ -318,7 +322,7 @@ int main(int argc, char** argv) {
     }
 
     // The config file first, then the command line over it.
-    std::map<std::string, json> opts;
+    std::map<std::string, json> opts, fromFile;
     fs::path dataDir = cli.count("data-dir") ? fs::path(text(cli, "data-dir")) : fs::path();
     fs::path configFile = cli.count("config") ? fs::path(text(cli, "config"))
                           : !dataDir.empty()  ? dataDir / "dominod.json"
@@ -338,6 +342,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             opts[key] = value;
+            fromFile[key] = value;
         }
     } else if (cli.count("config")) {
         usageError("no config file " + configFile.string());
@@ -462,9 +467,19 @@ int main(int argc, char** argv) {
     go.computerTables = static_cast<int>(integer(opts, "computer-tables", 0, 0, 1000));
     go.table.finishedWait =
         std::chrono::milliseconds(integer(opts, "finished-table-wait", 300000, 0, 86400000));
-    // With --one-pool the tables run on the listeners' threads: a move is
-    // read, checked and relayed by one pool, without waking a second one.
-    const bool onePool = flag(opts, "one-pool");
+    // By default the tables run on the listeners' threads: a move is read,
+    // checked and relayed by one pool, without waking a second one.
+    // --two-pools gives the tables a pool of their own (the former wiring).
+    // The file's choice first, the command line's over it.
+    bool onePool = true;
+    for (const auto* source : {&fromFile, &cli}) {
+        const bool one = flag(*source, "one-pool"), two = flag(*source, "two-pools");
+        if (one && two) usageError("--one-pool and --two-pools go against each other");
+        if (one || two)
+            onePool = one;
+        else if (source->count("one-pool"))
+            onePool = false;  // "one-pool": false in the file
+    }
     go.threads = onePool ? 0 : so.threads;
     go.guestsPlay = wo.guests_play;
     go.ticketTtl = wo.ticket_ttl;
@@ -509,7 +524,8 @@ int main(int argc, char** argv) {
                 (tls ? "https://" : "http://") + host + ":" + std::to_string(server.httpPort()) +
                 "/, game " + (tls ? "wss://" : "ws://") + host + ":" +
                 std::to_string(server.wsPort()) + "/, data " + dataDir.string() + ", " +
-                std::to_string(so.threads) + " threads");
+                std::to_string(so.threads) +
+                (onePool ? " threads" : " threads in each of two pools"));
 
     game.start();
     server.run(true);

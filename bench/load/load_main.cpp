@@ -44,7 +44,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/round_rules.h"
+#include "load_moves.h"
 #include "load_process.h"
 #include "net/wire/container.h"
 #include "net/wire/round_mapping.h"
@@ -455,88 +455,25 @@ void Player::onServerMessage(std::string_view text) {
     }
 }
 
-// The player's turn: the first tile of its hand that fits an end (6:6 first
-// when it opens a round, as a forcing rule set wants), or a pass.
+// The player's turn: a legal move built from the round state it was sent,
+// or a pass.
 void Player::play(const Json& g) {
     Table& t = *table;
     Bench& b = *t.bench;
-    const Json& tiles = g["tiles"];
-    const int counter = g["tile_counter"].get<int>();
-    const auto value = [&](const char* key) {
-        return g[key].is_string() ? std::atoi(g[key].get<std::string>().c_str()) : -1;
-    };
-    // No tile on the line yet: the first tile is named "-1" (or nothing).
-    const bool opening = value("first_tile") < 0 || g["first_tile"] == "";
-    int tile = -1;
-    bool left = true;
-    std::vector<int> held;
-    for (int x : hand)
-        if (x >= 0 && x < domino::kTileCount && tiles[x]["placed"] != true) held.push_back(x);
-    if (opening) {
-        tile = held.empty() ? -1 : held.front();
-        if (std::find(held.begin(), held.end(), 27) != held.end()) tile = 27;
-    } else {
-        const int lv = value("left_value"), rv = value("right_value");
-        for (int x : held) {
-            const auto h = domino::tileHalves(x);
-            if (domino::fits(lv, h.first, h.second)) {
-                tile = x;
-                left = true;
-                break;
-            }
-            if (domino::fits(rv, h.first, h.second)) {
-                tile = x;
-                left = false;
-                break;
-            }
-        }
-    }
-    if (tile < 0) {
+    std::optional<Json> next = nextState(g, hand, order, name);
+    if (!next) {
         if (std::getenv("LOAD_DEBUG"))
-            std::fprintf(stderr, "%s passes: hand %zu held %zu values %s %s first %s\n",
-                         name.c_str(), hand.size(), held.size(), g["left_value"].dump().c_str(),
+            std::fprintf(stderr, "%s passes: hand %zu values %s %s first %s\n", name.c_str(),
+                         hand.size(), g["left_value"].dump().c_str(),
                          g["right_value"].dump().c_str(), g["first_tile"].dump().c_str());
         std::string text = message("pPass").write();
         startMove(t, index, [this, text = std::move(text)]() mutable { send(std::move(text)); });
         return;
     }
-    // The round state after the move, as a device builds it.
-    Json next = g;
-    const auto h = domino::tileHalves(tile);
-    Json& rec = next["tiles"][tile];
-    rec["placed"] = true;
-    rec["who"] = name;
-    rec["place_position"] = counter + 1;
-    const std::string id = std::to_string(tile);
-    if (opening) {
-        rec["left_tile"] = -1;
-        rec["right_tile"] = -1;
-        next["first_tile"] = id;
-        next["left_tile"] = id;
-        next["right_tile"] = id;
-        next["left_value"] = std::to_string(h.first);
-        next["right_value"] = std::to_string(h.second);
-    } else {
-        const char* endKey = left ? "left_tile" : "right_tile";
-        const char* valueKey = left ? "left_value" : "right_value";
-        const int neighbour = std::atoi(g[endKey].get<std::string>().c_str());
-        rec[left ? "right_tile" : "left_tile"] = neighbour;
-        rec[endKey] = -1;
-        if (next["tiles"][neighbour][endKey] == -1) next["tiles"][neighbour][endKey] = tile;
-        next[endKey] = id;
-        next[valueKey] = std::to_string(domino::endAfter(value(valueKey), h.first, h.second));
-    }
-    next["last_tile"] = id;
-    next["tile_counter"] = counter + 1;
-    auto me = std::find(order.begin(), order.end(), name);
-    if (me != order.end()) {
-        ++me;
-        next["next_player"] = me == order.end() ? order.front() : *me;
-    }
     Json j = domino::toWire(message("gUpdate"));
-    j["gdata"] = std::move(next);
+    j["gdata"] = std::move(*next);
     std::string text = domino::dumpCompact(j);
-    if (counter > 3) b.saveSample(text);
+    if (g["tile_counter"].get<int>() > 3) b.saveSample(text);
     startMove(t, index, [this, text = std::move(text)]() mutable { send(std::move(text)); });
 }
 

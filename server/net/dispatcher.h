@@ -26,6 +26,11 @@ class WsConnection {
     // Sends the queued frames, then closes with `code` (1000 normal, 1001
     // going away, 1008 policy, ...). Safe from any thread.
     virtual void close(int code, const std::string& reason) = 0;
+
+    // The dispatcher's own record of this connection, so that it need not
+    // look it up for every frame; touched only on the connection's strand
+    // (in onOpen, onText, onMessage and onClose).
+    std::shared_ptr<void> dispatcherData;
 };
 
 class Dispatcher {

@@ -621,6 +621,7 @@ void GameService::onOpen(const std::shared_ptr<WsConnection>& ws) {
         tooMany = ++impl_->perAddress[addr] > impl_->options.connectionsPerAddress;
         impl_->conns[ws->id()] = c;
     }
+    ws->dispatcherData = c;
     if (tooMany) {
         logLine(LogLevel::Warn, c->remote, "too many connections from one address");
         ws->close(1008, "too many connections from this address");
@@ -628,6 +629,7 @@ void GameService::onOpen(const std::shared_ptr<WsConnection>& ws) {
 }
 
 void GameService::onClose(const std::shared_ptr<WsConnection>& ws) {
+    ws->dispatcherData.reset();
     std::shared_ptr<Impl::Conn> c;
     {
         std::lock_guard lock(impl_->mutex);
@@ -646,13 +648,9 @@ void GameService::onClose(const std::shared_ptr<WsConnection>& ws) {
 
 std::shared_ptr<GameService::Impl::Conn> GameService::Impl::paced(
     const std::shared_ptr<WsConnection>& ws) {
-    std::shared_ptr<Conn> c;
-    {
-        std::lock_guard lock(mutex);
-        auto it = conns.find(ws->id());
-        if (it == conns.end()) return nullptr;
-        c = it->second;
-    }
+    // Kept on the connection since its opening, and dropped at its close.
+    std::shared_ptr<Conn> c = std::static_pointer_cast<Conn>(ws->dispatcherData);
+    if (!c) return nullptr;
     // The connection's pace: a bucket that refills at the steady rate.
     const auto t = std::chrono::steady_clock::now();
     c->tokens = std::min(
@@ -672,6 +670,33 @@ void GameService::onMessage(const std::shared_ptr<WsConnection>& ws, domino::Jso
     if (auto c = impl_->paced(ws)) impl_->handle(ws, *c, message);
 }
 
+namespace {
+
+// The shapes of the last acknowledgements each thread scanned: a client
+// sends every acknowledgement in the same envelope of some 5 KB, the same
+// but for its names and ticket, so most are read by comparing them with one
+// of these (see ObjectShape) instead of by the tokenizer. A few per thread,
+// none shared, the oldest giving way.
+struct AckShapes {
+    std::array<std::optional<domino::ObjectShape>, 4> shapes;
+    std::size_t next = 0;
+};
+thread_local AckShapes ackShapes;
+
+bool knownShape(std::string_view text, std::span<const std::string_view> names,
+                std::span<std::optional<std::string>> values) {
+    for (const auto& s : ackShapes.shapes)
+        if (s && s->rescan(text, names, values, domino::kMaxFrameBytes)) return true;
+    return false;
+}
+
+void rememberShape(domino::ObjectShape shape) {
+    ackShapes.shapes[ackShapes.next] = std::move(shape);
+    ackShapes.next = (ackShapes.next + 1) % ackShapes.shapes.size();
+}
+
+}  // namespace
+
 bool GameService::onText(const std::shared_ptr<WsConnection>& ws, std::string_view text) {
     // Every player acknowledges every message, four for each move: an
     // acknowledgement of a connection whose player is known changes nothing
@@ -683,9 +708,13 @@ bool GameService::onText(const std::shared_ptr<WsConnection>& ws, std::string_vi
                           text.find("\"pPong\"") != std::string_view::npos;
     static constexpr std::string_view kNames[] = {"cmd", "ddupit", "csrf"};
     std::array<std::optional<std::string>, 3> v;
-    if (mayBeAck && domino::scanObject(text, kNames, v, domino::kMaxFrameBytes,
-                                       domino::Utf8::Checked) != domino::ParseRefusal::None)
-        return false;
+    if (mayBeAck && !knownShape(text, kNames, v)) {
+        std::optional<domino::ObjectShape> shape;
+        if (domino::ObjectShape::scan(text, kNames, v, shape, domino::kMaxFrameBytes,
+                                      domino::Utf8::Checked) != domino::ParseRefusal::None)
+            return false;
+        if (v[0] && (*v[0] == "pAck" || *v[0] == "pPong")) rememberShape(std::move(*shape));
+    }
     const bool ack = v[0] && (*v[0] == "pAck" || *v[0] == "pPong");
     if (ack) {
         auto c = impl_->paced(ws);

@@ -403,6 +403,9 @@ class Table {
     // (a list: an idle table's holds no memory, a deque keeps a block).
     std::list<std::vector<Outgoing>> awaiting_;
     int64_t gameStart_ = 0;  // seconds since the epoch
+    // The snapshot's bytes of the setup, which never changes (made by the
+    // first snapshot).
+    mutable std::string setupBytes_;
 };
 
 }  // namespace dominod

@@ -4,7 +4,10 @@
 // as JSON and as the MessagePack blob the store keeps after every event.
 // Sessions, timers and watchers are not kept: players come back with
 // "pReconnect", the clocks start afresh.
+#include <algorithm>
+#include <cstring>
 #include <random>
+#include <string_view>
 
 #include "server/tables/table.h"
 
@@ -146,9 +149,283 @@ json Table::state() const {
     return j;
 }
 
+namespace {
+
+// MessagePack written straight from the records, byte for byte what
+// json::to_msgpack writes for the same tree (the smallest form of every
+// number, a float that a float holds as one, the members of a map in the
+// tree's order: sorted by name), so a snapshot reads back as before and
+// costs no tree.
+class Packer {
+  public:
+    explicit Packer(std::string& out) : out_(out) {}
+    void nil() { byte(0xc0); }
+    void boolean(bool b) { byte(b ? 0xc3 : 0xc2); }
+    void integer(int64_t v) {
+        if (v >= 0) {
+            const auto u = static_cast<uint64_t>(v);
+            if (u < 128)
+                byte(static_cast<uint8_t>(u));
+            else if (u <= UINT8_MAX)
+                big(0xcc, u, 1);
+            else if (u <= UINT16_MAX)
+                big(0xcd, u, 2);
+            else if (u <= UINT32_MAX)
+                big(0xce, u, 4);
+            else
+                big(0xcf, u, 8);
+        } else if (v >= -32) {
+            byte(static_cast<uint8_t>(static_cast<int8_t>(v)));
+        } else if (v >= INT8_MIN) {
+            big(0xd0, static_cast<uint64_t>(v), 1);
+        } else if (v >= INT16_MIN) {
+            big(0xd1, static_cast<uint64_t>(v), 2);
+        } else if (v >= INT32_MIN) {
+            big(0xd2, static_cast<uint64_t>(v), 4);
+        } else {
+            big(0xd3, static_cast<uint64_t>(v), 8);
+        }
+    }
+    // A float as the tree keeps it (a double), which a float always holds.
+    void real(float f) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        big(0xca, bits, 4);
+    }
+    void text(std::string_view s) {
+        const std::size_t n = s.size();
+        if (n <= 31)
+            byte(static_cast<uint8_t>(0xa0 | n));
+        else if (n <= UINT8_MAX)
+            big(0xd9, n, 1);
+        else if (n <= UINT16_MAX)
+            big(0xda, n, 2);
+        else
+            big(0xdb, n, 4);
+        out_.append(s);
+    }
+    void maybe(const domino::NullableString& s) {
+        if (s)
+            text(*s);
+        else
+            nil();
+    }
+    void array(std::size_t n) { head(n, 0x90, 0xdc, 0xdd); }
+    void map(std::size_t n) { head(n, 0x80, 0xde, 0xdf); }
+    void ints(const std::vector<int32_t>& v) {
+        array(v.size());
+        for (int32_t x : v) integer(x);
+    }
+    void texts(const std::vector<std::string>& v) {
+        array(v.size());
+        for (const auto& x : v) text(x);
+    }
+    void raw(std::string_view bytes) { out_.append(bytes); }
+
+  private:
+    void byte(uint8_t b) { out_.push_back(static_cast<char>(b)); }
+    void big(uint8_t tag, uint64_t v, int bytes) {
+        byte(tag);
+        for (int i = bytes - 1; i >= 0; --i) byte(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void head(std::size_t n, uint8_t fix, uint8_t tag16, uint8_t tag32) {
+        if (n <= 15)
+            byte(static_cast<uint8_t>(fix | n));
+        else if (n <= UINT16_MAX)
+            big(tag16, n, 2);
+        else
+            big(tag32, n, 4);
+    }
+    std::string& out_;
+};
+
+void packStats(Packer& p, const domino::Stats& s) {
+    p.array(10);
+    for (int32_t v : {s.played_sessions, s.rounds_won, s.rounds_lost, s.rounds_tie, s.games_won,
+                      s.games_lost, s.zapatos_won, s.zapatos_lost, s.games_abandoned})
+        p.integer(v);
+    p.real(s.average_play_time);
+}
+
+void packHand(Packer& p, const domino::Hand& h) {
+    p.array(9);
+    p.integer(h.tiles_left);
+    for (const auto* at : {&h.playing_at, &h.secondary_playing_at}) {
+        p.array(at->size());
+        for (const auto& v : *at) p.ints(v);
+    }
+    p.boolean(h.can_I_open);
+    p.integer(h.open_with);
+    p.boolean(h.mano);
+    p.boolean(h.mano_lost);
+    p.ints(h.tiles);
+    p.ints(h.forced_tiles);
+}
+
+// A map keyed by text, its members in the tree's order (sorted by name),
+// whatever order the record keeps them in.
+template <class Map, class Value>
+void packSorted(Packer& p, const Map& m, Value value) {
+    std::vector<const typename Map::value_type*> entries;
+    entries.reserve(m.size());
+    for (const auto& e : m) entries.push_back(&e);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    // A name given twice keeps one member in the tree.
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const auto* a, const auto* b) { return a->first == b->first; }),
+                  entries.end());
+    p.map(entries.size());
+    for (const auto* e : entries) {
+        p.text(e->first);
+        value(e->second);
+    }
+}
+
+}  // namespace
+
 std::string Table::snapshot() const {
-    const std::vector<std::uint8_t> bytes = json::to_msgpack(state());
-    return std::string(bytes.begin(), bytes.end());
+    // The setup never changes: its bytes are made once.
+    if (setupBytes_.empty()) {
+        const std::vector<std::uint8_t> b = json::to_msgpack(state()["setup"]);
+        setupBytes_.assign(b.begin(), b.end());
+    }
+    std::string out;
+    out.reserve(setupBytes_.size() + 2048);
+    Packer p(out);
+    // The members in the tree's order.
+    p.map(17);
+    p.text("betsTaken");
+    p.boolean(betsTaken_);
+    p.text("gameOver");
+    p.boolean(gameOver_);
+    p.text("gameStart");
+    p.integer(gameStart_);
+    p.text("games");
+    p.integer(gamesPlayed_);
+    p.text("lastLeader");
+    p.integer(lastLeader_);
+    p.text("lastWinner");
+    p.integer(lastWinnerSeat_);
+    p.text("lastWinnerNone");
+    p.boolean(lastWinnerNone);
+    p.text("leader");
+    p.integer(leader_);
+    p.text("order");
+    p.texts(game_.playersOrder);
+    p.text("phase");
+    p.integer(static_cast<int>(phase_));
+
+    p.text("round");
+    p.map(18);
+    p.text("blocked");
+    p.boolean(round_.GameBlocked);
+    p.text("count");
+    p.integer(round_.TileCount);
+    p.text("counters");
+    p.array(2);
+    p.integer(round_.left_counter);
+    p.integer(round_.right_counter);
+    p.text("elapsed");
+    p.integer(round_.ElapsedTimer);
+    p.text("ends");
+    p.array(4);
+    for (int32_t v : {round_.LValue, round_.RValue, round_.LTurns, round_.RTurns}) p.integer(v);
+    p.text("lastStarter");
+    p.maybe(round_.LastStarter);
+    p.text("lastWinner");
+    p.maybe(round_.LastWinner);
+    p.text("lost");
+    p.array(round_.LostRounds->size());
+    for (const domino::Loosers& l : *round_.LostRounds) {
+        p.map(3);
+        p.text("ElapsedTime");
+        p.text(l.ElapsedTime);
+        p.text("points");
+        p.integer(l.points);
+        p.text("team");
+        p.text(l.team);
+    }
+    p.text("next");
+    p.text(round_.NextPlayer);
+    p.text("passed");
+    packSorted(p, *round_.passed_at, [&](const std::vector<int32_t>& v) { p.ints(v); });
+    p.text("placed");
+    {
+        std::size_t n = 0;
+        for (const domino::Tile& t : *round_.tiles) n += t.placed;
+        p.array(n);
+        for (std::size_t i = 0; i < round_.tiles->size(); ++i) {
+            const domino::Tile& t = (*round_.tiles)[i];
+            if (!t.placed) continue;
+            p.array(5);
+            p.integer(static_cast<int64_t>(i));
+            p.integer(t.left_tile);
+            p.integer(t.right_tile);
+            p.text(t.who);
+            p.integer(t.place_position);
+        }
+    }
+    p.text("points");
+    packSorted(p, *round_.points, [&](const std::vector<int32_t>& v) { p.ints(v); });
+    p.text("prev");
+    p.maybe(round_.PrevPlayer);
+    p.text("start");
+    p.real(round_.StartTime);
+    p.text("teams");
+    packSorted(p, *round_.teams, [&](const std::vector<std::string>& v) { p.texts(v); });
+    p.text("tiles");
+    p.texts({round_.LTile, round_.RTile, round_.FirstTile, round_.LastTile});
+    p.text("times");
+    p.texts(*round_.elapsed_time);
+    p.text("winners");
+    p.texts(*round_.winners);
+
+    p.text("roundStart");
+    p.integer(roundStart_);
+    p.text("rounds");
+    p.integer(roundsPlayed_);
+    p.text("roundsCount");
+    p.integer(game_.RoundsCount);
+
+    p.text("seats");
+    p.array(seats_.size());
+    for (const Seat& s : seats_) {
+        p.map(12);
+        p.text("coins");
+        p.array(3);
+        p.integer(s.roundCoins);
+        p.integer(s.gameCoins);
+        p.integer(s.ledgerTotal);
+        p.text("cpu");
+        p.boolean(s.computerTookOver);
+        p.text("dealt");
+        p.ints(s.dealt);
+        p.text("gone");
+        p.boolean(s.leftForGood);
+        p.text("hand");
+        packHand(p, s.hand);
+        p.text("held");
+        p.ints(s.held);
+        p.text("kind");
+        p.integer(static_cast<int>(s.kind));
+        p.text("ready");
+        p.boolean(s.ready);
+        p.text("refusals");
+        p.integer(s.refusals);
+        p.text("reported");
+        packStats(p, s.reported);
+        p.text("stats");
+        packStats(p, s.stats);
+        p.text("who");
+        p.texts({s.who.ddupit, s.who.player, s.who.fullname, s.who.color, s.who.country,
+                 s.who.picture});
+    }
+    p.text("setup");
+    p.raw(setupBytes_);
+    p.text("v");
+    p.integer(kStateVersion);
+    return out;
 }
 
 void Table::loadState(const json& j) {

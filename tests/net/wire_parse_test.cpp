@@ -93,6 +93,22 @@ TEST(WireParse, TheEdgesOfTheGrammarReadAsNlohmannReadsThem) {
         EXPECT_TRUE(readsAsNlohmannDoes(texts[i])) << "text " << i << ": " << texts[i];
 }
 
+// One random edit of `t` at `at`: `b` in place of a byte, `b` inserted, or
+// the byte dropped.
+void edit(std::string& t, std::size_t at, char b, std::mt19937& rng) {
+    switch (rng() % 3) {
+        case 0:
+            t[at] = b;
+            break;
+        case 1:
+            t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), b);
+            break;
+        default:
+            t.erase(at, 1);
+            break;
+    }
+}
+
 TEST(WireParse, MutatedMessagesReadAsNlohmannReadsThem) {
     Container c;
     c.reset();
@@ -111,17 +127,7 @@ TEST(WireParse, MutatedMessagesReadAsNlohmannReadsThem) {
         for (int k = 0; k < edits && !t.empty(); ++k) {
             const std::size_t at = rng() % t.size();
             const char b = interesting[rng() % sizeof interesting];
-            switch (rng() % 3) {
-                case 0:
-                    t[at] = b;
-                    break;
-                case 1:
-                    t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), b);
-                    break;
-                default:
-                    t.erase(at, 1);
-                    break;
-            }
+            edit(t, at, b, rng);
         }
         ASSERT_TRUE(readsAsNlohmannDoes(t)) << "mutation " << i << ": " << t;
     }
@@ -145,6 +151,13 @@ TEST(WireParse, MutatedMessagesReadAsNlohmannReadsThem) {
         (scanObject(text, kNames, unchecked, kMaxFrameBytes, Utf8::Checked) != r ||
          unchecked != got))
         return ::testing::AssertionFailure() << "scanned otherwise unchecked";
+    // The scan that keeps the text's shape scans alike, and has a shape
+    // exactly when it takes the text.
+    std::array<std::optional<std::string>, 3> shaped;
+    std::optional<ObjectShape> shape;
+    if (ObjectShape::scan(text, kNames, shaped, shape) != r || shaped != got ||
+        shape.has_value() != (r == ParseRefusal::None))
+        return ::testing::AssertionFailure() << "scanned otherwise with its shape";
     for (std::size_t i = 0; i < got.size(); ++i) {
         std::optional<std::string> want;
         if (tree.value)
@@ -220,6 +233,114 @@ TEST(WireScan, MutatedAcknowledgementsScanAsTheTreeReadsThem) {
         }
         ASSERT_TRUE(scansAsTheTreeReads(t)) << "mutation " << i << ": " << t;
     }
+}
+
+// A player's acknowledgement, as every client sends it.
+std::string acknowledgement(const std::string& player, const std::string& csrf) {
+    Container c;
+    c.reset();
+    c.cmd = "pAck";
+    c.player = player;
+    c.ddupit = "d" + player;
+    c.utidt = "t-0123";
+    c.csrf = csrf;
+    return c.write();
+}
+
+// Of a text with the shape of one scanned before, the names read as the scan
+// reads them; a text of another shape is left to the scan.
+TEST(WireScan, ATextOfAKnownShapeReadsAsItsScanWithoutTheTokenizer) {
+    static constexpr std::string_view kNames[] = {"cmd", "csrf", "ddupit", "player", "rules"};
+    std::array<std::optional<std::string>, 5> first;
+    std::optional<ObjectShape> shape;
+    ASSERT_EQ(ObjectShape::scan(acknowledgement("ana", "m1.42.abc"), kNames, first, shape),
+              ParseRefusal::None);
+    ASSERT_TRUE(shape);
+    Container placed;
+    placed.reset();
+    placed.cmd = "pAck";
+    placed.gdata->tiles->at(3).placed = true;
+    const std::string ack = acknowledgement("bob", "m1.43.def");
+    struct Case {
+        const char* what;
+        std::string text;
+        bool known;  // has the shape
+    };
+    const Case cases[] = {
+        {"another player and ticket", acknowledgement("bob", "m1.43.def"), true},
+        {"longer texts", acknowledgement(std::string(40, 'b'), std::string(300, 'x')), true},
+        {"empty texts", acknowledgement("", ""), true},
+        {"a command that is no acknowledgement",
+         [&] {
+             std::string t = ack;
+             t.replace(t.find("pAck"), 4, "gUpdate");
+             return t;
+         }(),
+         true},
+        {"a text with an escape", acknowledgement("b\"ob", "t"), false},
+        {"a text with a control character", acknowledgement("b\nob", "t"), false},
+        {"a text beyond ASCII", acknowledgement("Jos\xC3\xA9", "t"), false},
+        {"another round state", placed.write(), false},
+        {"one byte less", ack.substr(0, ack.size() - 1), false},
+        {"one member more", ack.substr(0, ack.size() - 1) + ",\"x\":1}", false},
+        {"a quote opened inside a text",
+         [&] {
+             std::string t = ack;
+             t.replace(t.find("m1.43.def"), 9, "m1\",\"x");
+             return t;
+         }(),
+         false},
+        {"the same text twice", ack + ack, false},
+        {"nothing", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::array<std::optional<std::string>, 5> fast, scanned;
+        fast[0] = "untouched";
+        const bool known = shape->rescan(c.text, kNames, fast);
+        EXPECT_EQ(known, c.known);
+        if (!known) {
+            EXPECT_EQ(fast[0], "untouched");
+            continue;
+        }
+        ASSERT_EQ(scanObject(c.text, kNames, scanned), ParseRefusal::None);
+        EXPECT_EQ(fast, scanned);
+    }
+    std::array<std::optional<std::string>, 5> small;
+    EXPECT_FALSE(shape->rescan(ack, kNames, small, ack.size() - 1));  // over the limit
+}
+
+// Whatever a text that passes for the known shape holds, the scan takes it
+// and reads the same texts from it.
+TEST(WireScan, MutatedTextsThatPassForAKnownShapeScanAlike) {
+    static constexpr std::string_view kNames[] = {"cmd", "csrf", "player"};
+    const std::string seed = acknowledgement("ana", "m1.42.abc");
+    std::array<std::optional<std::string>, 3> values;
+    std::optional<ObjectShape> shape;
+    ASSERT_EQ(ObjectShape::scan(seed, kNames, values, shape), ParseRefusal::None);
+    const char interesting[] = {'{', '}', '[', ']',    '"', '\\', ',',
+                                ':', '0', 'e', '\xFF', ' ', 'a',  '\n'};
+    // Edits near the texts that may change and anywhere else.
+    const std::size_t near = seed.find("m1.42.abc");
+    std::mt19937 rng(20261226);
+    int passed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string t = seed;
+        const int edits = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < edits && !t.empty(); ++k) {
+            const std::size_t at =
+                rng() % 2 ? std::min(t.size() - 1, near - 3 + rng() % 16) : rng() % t.size();
+            const char b = interesting[rng() % sizeof interesting];
+            edit(t, at, b, rng);
+        }
+        std::array<std::optional<std::string>, 3> fast, scanned;
+        if (!shape->rescan(t, kNames, fast)) continue;
+        ++passed;
+        ASSERT_EQ(scanObject(t, kNames, scanned), ParseRefusal::None)
+            << "mutation " << i << ": " << t;
+        ASSERT_EQ(fast, scanned) << "mutation " << i << ": " << t;
+    }
+    EXPECT_GT(passed, 100);  // the edits inside the texts that may change
 }
 
 }  // namespace

@@ -205,15 +205,34 @@ TEST(GameListener, ConnectionsBeyondTheConfiguredLimitAreDropped) {
 }
 
 TEST(GameListener, TerminationClosesWebSocketsGoingAwayAndExitsCleanly) {
-    // The tables on a pool of their own, and on the listeners' threads (whose
-    // context only stops once the last connection is gone).
-    const std::vector<std::vector<std::string>> wirings = {{}, {"--one-pool"}};
-    for (const auto& args : wirings) {
-        SCOPED_TRACE(args.empty() ? "two pools" : "one pool");
-        Dominod server(freshDir(), args);
+    // The tables on the listeners' threads (the default, whose context only
+    // stops once the last connection is gone), and on a pool of their own,
+    // asked for on the command line or in the config file.
+    struct Wiring {
+        const char* what;
+        std::vector<std::string> args;
+        const char* config;  // dominod.json, or none
+        const char* logged;  // the start line's account of the threads
+    };
+    const Wiring wirings[] = {
+        {"one pool, by default", {}, nullptr, " 2 threads\n"},
+        {"one pool, asked for", {"--one-pool"}, nullptr, " 2 threads\n"},
+        {"two pools", {"--two-pools"}, nullptr, "2 threads in each of two pools"},
+        {"two pools from the file", {}, R"({"one-pool": false})", "in each of two pools"},
+        {"the command line over the file",
+         {"--one-pool"},
+         R"({"two-pools": true})",
+         " 2 threads\n"},
+    };
+    for (const auto& w : wirings) {
+        SCOPED_TRACE(w.what);
+        const auto dir = freshDir();
+        if (w.config) std::ofstream(dir / "dominod.json") << w.config;
+        Dominod server(dir, w.args);
         WsClient c(server.wsPort());
         c.ws.write(asio::buffer(std::string(R"({"cmd":"pReady"})")));
         ASSERT_EQ(json::parse(c.read())["cmd"], "pAlert");
+        EXPECT_NE(server.log().find(w.logged), std::string::npos) << server.log();
         auto status = std::async(std::launch::async, [&] { return server.terminate(); });
         EXPECT_EQ(c.read(), "");
         EXPECT_EQ(c.closeCode, 1001);
@@ -237,6 +256,8 @@ TEST(Dominod, RefusesBadArgumentsAndConfigWithAClearMessage) {
         {"--port twelve", "--port needs a whole number"},
         {"--max-connections 0", "--max-connections must be between 1 and 1000000"},
         {"--tls-cert x.pem", "--tls-cert and --tls-key go together"},
+        {"--one-pool --two-pools", "--one-pool and --two-pools go against each other"},
+        {"--two-pools=yes", "--two-pools takes no value"},
         {"--commit-sync sometimes", "--commit-sync must be disk or os"},
         {"--config " + (dir / "bad.json").string(), "unknown option \"colour\""},
         {"--config " + (dir / "broken.json").string(), "is not a JSON object"},

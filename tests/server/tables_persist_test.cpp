@@ -84,6 +84,26 @@ TEST(LastingTables, EveryEventIsOneCommitOfItsCoinsAndTheStateThatResumesAsItWas
     EXPECT_EQ(moves, played);
 }
 
+// The snapshot is written without a tree: at every step of a whole game
+// (seating, deals, moves, passes, round ends with their coins, the game's
+// end) it is byte for byte the MessagePack of the state's tree, so what the
+// store keeps reads back as before.
+TEST(LastingTables, TheSnapshotIsTheTreesMessagePackThroughAWholeGame) {
+    Played g;
+    int steps = 0;
+    auto same = [&] {
+        const std::vector<std::uint8_t> tree = json::to_msgpack(g.table->state());
+        EXPECT_EQ(g.table->snapshot(), std::string(tree.begin(), tree.end())) << "step " << steps;
+        ++steps;
+        return false;
+    };
+    same();
+    g.playUntil(same);
+    ASSERT_TRUE(g.table->gameOver());
+    same();
+    EXPECT_GE(steps, 10);
+}
+
 // Accounts whose writes end only when the test says so, as a store writer
 // busy with other tables' events would end them.
 struct LaterAccounts : FakeAccounts {

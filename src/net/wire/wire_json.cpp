@@ -1,5 +1,6 @@
 #include "net/wire/wire_json.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -197,6 +198,7 @@ class ScanSink {
         if (depth_ == 0) rootIsObject = true;
         return enter();
     }
+    int depth() const { return depth_; }
     bool endObject() { return leave(); }
     bool startArray() { return enter(); }
     bool endArray() { return leave(); }
@@ -226,13 +228,15 @@ class ScanSink {
     int wanted_ = -1;  // the wanted member whose value comes next
 };
 
-// Runs the tokenizer over `text` as parseObject reads it.
+// Runs the tokenizer over `text` as parseObject reads it; a sink that
+// wants to know where it is in the text is told the stream.
 template <class Sink>
 bool tokenize(std::string_view text, Sink& sink, Utf8 utf8) {
     Tokens<Sink> tokens(sink);
     // A byte-order mark may lead the text, as nlohmann's reader allows.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     rapidjson::MemoryStream bytes(text.data(), text.size());
+    if constexpr (requires { sink.stream; }) sink.stream = &bytes;
     rapidjson::Reader reader;
     constexpr unsigned kFlags =
         rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
@@ -241,7 +245,145 @@ bool tokenize(std::string_view text, Sink& sink, Utf8 utf8) {
     return !reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(bytes, tokens).IsError();
 }
 
+// The scan of `text` through `sink`: why it refuses it (the values reset
+// then), or None.
+template <class Sink>
+ParseRefusal scanWith(std::string_view text, Sink& sink,
+                      std::span<std::optional<std::string>> values, Utf8 utf8) {
+    const bool ok = tokenize(text, sink, utf8);
+    ParseRefusal r = ParseRefusal::None;
+    if (sink.tooDeep)
+        r = ParseRefusal::TooDeep;
+    else if (!ok)
+        r = ParseRefusal::NotJson;
+    else if (!sink.rootIsObject)
+        r = ParseRefusal::NotObject;
+    if (r != ParseRefusal::None)
+        for (auto& v : values) v.reset();
+    return r;
+}
+
 }  // namespace
+
+// The scan, and the outermost members as they lie in the text: told the
+// stream, it knows where a text value ended (its closing quote was the last
+// byte read).
+class ShapeSink : public ScanSink {
+  public:
+    ShapeSink(std::string_view text, std::span<const std::string_view> names,
+              std::span<std::optional<std::string>> values, ObjectShape& shape)
+        : ScanSink(names, values), base_(text.data()), shape_(shape) {}
+    const rapidjson::MemoryStream* stream = nullptr;
+
+    bool null() { return other() && ScanSink::null(); }
+    bool boolean(bool b) { return other() && ScanSink::boolean(b); }
+    bool signedNumber(std::int64_t v) { return other() && ScanSink::signedNumber(v); }
+    bool unsignedNumber(std::uint64_t v) { return other() && ScanSink::unsignedNumber(v); }
+    bool floatNumber(double v) { return other() && ScanSink::floatNumber(v); }
+    bool text(const char* s, std::size_t n) {
+        if (pending_) {
+            pending_ = false;
+            ObjectShape::Member& m = shape_.members_.back();
+            // The raw bytes end before the closing quote; they are the text
+            // itself when they hold no escape.
+            const std::size_t end = stream->Tell() - 1;
+            bool plain =
+                end > n && base_[end - n - 1] == '"' && std::memcmp(base_ + end - n, s, n) == 0;
+            for (std::size_t i = 0; plain && i < n; ++i)
+                plain = s[i] >= 0x20 && s[i] < 0x7f && s[i] != '"' && s[i] != '\\';
+            if (plain) {
+                m.kind = ObjectShape::Member::Kind::Variable;
+                m.from = end - n;
+                m.to = end;
+            } else {
+                m.kind = ObjectShape::Member::Kind::Fixed;
+                m.value.assign(s, n);
+            }
+        }
+        return ScanSink::text(s, n);
+    }
+    bool key(const char* s, std::size_t n) {
+        if (depth() == 1) {
+            shape_.members_.emplace_back().key.assign(s, n);
+            pending_ = true;
+        }
+        return ScanSink::key(s, n);
+    }
+    bool startObject() { return other() && ScanSink::startObject(); }
+    bool startArray() { return other() && ScanSink::startArray(); }
+
+  private:
+    bool other() {
+        pending_ = false;
+        return true;
+    }
+    const char* base_;
+    ObjectShape& shape_;
+    bool pending_ = false;  // the last outermost key's value comes next
+};
+
+ParseRefusal ObjectShape::scan(std::string_view text, std::span<const std::string_view> names,
+                               std::span<std::optional<std::string>> values,
+                               std::optional<ObjectShape>& shape, std::size_t maxBytes, Utf8 utf8) {
+    shape.reset();
+    for (auto& v : values) v.reset();
+    if (text.size() > maxBytes) return ParseRefusal::TooLarge;
+    ObjectShape made;
+    // The positions count from the text as the tokenizer reads it, without
+    // a leading byte-order mark.
+    const std::size_t mark = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    ShapeSink sink(text.substr(mark), names, values, made);
+    const ParseRefusal r = scanWith(text, sink, values, utf8);
+    if (r != ParseRefusal::None) return r;
+    for (Member& m : made.members_) {
+        m.from += mark;
+        m.to += mark;
+    }
+    made.text_ = std::string(text);
+    shape = std::move(made);
+    return r;
+}
+
+bool ObjectShape::rescan(std::string_view text, std::span<const std::string_view> names,
+                         std::span<std::optional<std::string>> values, std::size_t maxBytes) const {
+    if (text.size() > maxBytes) return false;
+    // The changing texts in order, each as it lies in `text`.
+    std::array<std::string_view, 64> found;
+    std::size_t at = 0, was = 0, k = 0;
+    for (const Member& m : members_) {
+        if (m.kind != Member::Kind::Variable) continue;
+        if (k == found.size()) return false;
+        const std::size_t same = m.from - was;
+        if (text.size() - at < same || std::memcmp(text.data() + at, text_.data() + was, same) != 0)
+            return false;
+        at += same;
+        const std::size_t start = at;
+        for (; at < text.size() && text[at] != '"'; ++at) {
+            const char c = text[at];
+            if (c < 0x20 || c >= 0x7f || c == '\\') return false;
+        }
+        if (at == text.size()) return false;
+        found[k++] = text.substr(start, at - start);
+        was = m.to;
+    }
+    const std::size_t rest = text_.size() - was;
+    if (text.size() - at != rest || std::memcmp(text.data() + at, text_.data() + was, rest) != 0)
+        return false;
+    for (auto& v : values) v.reset();
+    k = 0;
+    for (const Member& m : members_) {
+        const std::string_view value =
+            m.kind == Member::Kind::Variable ? found[k++] : std::string_view(m.value);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == m.key) {
+                if (m.kind == Member::Kind::Other)
+                    values[i].reset();
+                else
+                    values[i].emplace(value);
+            }
+    }
+    return true;
+}
 
 const char* describe(ParseRefusal r) {
     switch (r) {
@@ -286,17 +428,7 @@ ParseRefusal scanObject(std::string_view text, std::span<const std::string_view>
     for (auto& v : values) v.reset();
     if (text.size() > maxBytes) return ParseRefusal::TooLarge;
     ScanSink sink(names, values);
-    const bool ok = tokenize(text, sink, utf8);
-    ParseRefusal r = ParseRefusal::None;
-    if (sink.tooDeep)
-        r = ParseRefusal::TooDeep;
-    else if (!ok)
-        r = ParseRefusal::NotJson;
-    else if (!sink.rootIsObject)
-        r = ParseRefusal::NotObject;
-    if (r != ParseRefusal::None)
-        for (auto& v : values) v.reset();
-    return r;
+    return scanWith(text, sink, values, utf8);
 }
 
 void appendText(std::string& out, std::string_view s) {

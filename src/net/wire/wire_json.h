@@ -67,6 +67,42 @@ ParseRefusal scanObject(std::string_view text, std::span<const std::string_view>
                         std::span<std::optional<std::string>> values,
                         std::size_t maxBytes = kMaxFrameBytes, Utf8 utf8 = Utf8::Check);
 
+// The shape of an object the scan took: its text, and where the texts of
+// its outermost members lie in it. Another text that differs from it only
+// inside those texts, and there only by printable ASCII other than a quote
+// or a backslash, is one JSON object too, with the same members and those
+// texts in place of the first one's: the scan of it needs no tokenizer,
+// only a comparison. (Every client sends its acknowledgements in one
+// envelope of some 5 KB, with its own names and a fresh ticket in it.)
+class ObjectShape {
+  public:
+    // scanObject, and the shape of the text when it takes it.
+    static ParseRefusal scan(std::string_view text, std::span<const std::string_view> names,
+                             std::span<std::optional<std::string>> values,
+                             std::optional<ObjectShape>& shape,
+                             std::size_t maxBytes = kMaxFrameBytes, Utf8 utf8 = Utf8::Check);
+    // True, with `values` as scanObject would give them, when `text` has
+    // this shape; false (and `values` untouched) when it must be scanned.
+    bool rescan(std::string_view text, std::span<const std::string_view> names,
+                std::span<std::optional<std::string>> values,
+                std::size_t maxBytes = kMaxFrameBytes) const;
+
+    // An outermost member: its value is no text, a text that stays as it is,
+    // or a text that may change (the bytes from..to of the text, inside the
+    // quotes).
+    struct Member {
+        enum class Kind { Other, Fixed, Variable } kind = Kind::Other;
+        std::string key;
+        std::string value;  // a fixed text
+        std::size_t from = 0, to = 0;
+    };
+
+  private:
+    friend class ShapeSink;
+    std::string text_;
+    std::vector<Member> members_;
+};
+
 // Compact text; invalid UTF-8 is replaced, never thrown on.
 std::string dumpCompact(const Json& j);
 // The same members indented by two (the diagnostic dump of a log line).
