@@ -150,7 +150,9 @@ double Engine::restingUntil() {
     putOff_.clear();
     for (Behaviour* b : behaviours_) {
         if (b->destroyed() || !b->awoken_) continue;
-        const double rests = b->started_ ? b->restsUntil() : time_;
+        const double rests = b->started_                     ? b->restsUntil()
+                             : step > 0 && b->startMayWait() ? Behaviour::kRestsForever
+                                                             : time_;
         if (rests >= until || !b->isActiveAndEnabled()) continue;
         if (rests <= time_) {
             if (step > 0 && b->started_ && b->canPutOffFrame()) {

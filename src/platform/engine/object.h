@@ -208,6 +208,10 @@ class Behaviour : public Component {
     // what it does on any clock.
     virtual bool canPutOffFrame() const { return false; }
     virtual void putOffFrame() {}
+    // On such a clock, whether start() may come in the next frame that
+    // runs for something else rather than in a frame of its own (nothing
+    // headless reads what it and the behaviour's first updates do before).
+    virtual bool startMayWait() const { return false; }
 
     // Routines owned by this behaviour.
     RoutineHandle startRoutine(Routine routine);
