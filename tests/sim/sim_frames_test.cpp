@@ -24,23 +24,19 @@ SimSummary run(const std::vector<std::string>& args, bool everyFrame = false) {
 }
 
 TEST(SimFrames, TheFramesOfTheGamesAreCountedAndShown) {
-    const std::vector<std::string> args = {"--games", "2", "--seed", "5", "--rules", "UN"};
-    std::vector<std::string> jobs = args, table = args;
-    jobs.insert(jobs.end(), {"--jobs", "2"});
-    table.push_back("--one-table");
-    const SimSummary inProcesses = run(jobs), stepped = run(jobs, /*everyFrame=*/true);
+    const std::vector<std::string> args = {"--games", "1", "--seed", "5", "--rules", "UN"};
+    const SimSummary inProcess = run(args), stepped = run(args, /*everyFrame=*/true);
     // Every frame of 0.1 s stepped: as many frames as tenths of a second.
-    EXPECT_NEAR(static_cast<double>(stepped.frames), stepped.simulatedSeconds * 10, 2.0);
-    // Skipping: the same games in far fewer frames.
-    EXPECT_GT(inProcesses.frames, 0u);
-    EXPECT_LT(inProcesses.frames * 4, stepped.frames);
-    // At one table the games (each its own first game in a process) differ,
-    // but their frames are counted all the same: from each button press on.
-    const SimSummary atOneTable = run(table);
-    EXPECT_GT(atOneTable.frames, 0u);
-    EXPECT_LT(atOneTable.frames * 4, static_cast<uint64_t>(atOneTable.simulatedSeconds * 10));
-    const std::string shown = formatSimSummary(inProcesses);
-    EXPECT_NE(shown.find("frames run: " + std::to_string(inProcesses.frames) + " ("),
+    EXPECT_NEAR(static_cast<double>(stepped.frames), stepped.simulatedSeconds * 10, 1.0);
+    // Skipping: the same game in far fewer frames.
+    EXPECT_GT(inProcess.frames, 0u);
+    EXPECT_LT(inProcess.frames * 4, stepped.frames);
+    // The same game as the first at a table seeded for it: the same frames.
+    const SimSummary atOneTable = run({"--games", "1", "--seed", std::to_string(simGameSeed(5, 1)),
+                                       "--rules", "UN", "--one-table"});
+    EXPECT_EQ(atOneTable.frames, inProcess.frames);
+    const std::string shown = formatSimSummary(inProcess);
+    EXPECT_NE(shown.find("frames run: " + std::to_string(inProcess.frames) + " ("),
               std::string::npos)
         << shown;
 }
