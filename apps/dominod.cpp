@@ -95,6 +95,10 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
   --guests-play             guests may sit at tables, not only watch
   --one-pool                the tables run on the listeners' threads instead
                             of a pool of their own (less CPU per move)
+  --commit-sync WHEN        when a table's move counts as kept and is relayed:
+                            "disk" (default) once it is on disk, "os" once the
+                            system holds it (it survives a crash of dominod,
+                            a power loss may undo the last moments)
   --ticket-ttl SECONDS      how long a session ticket is valid (default 86400)
   --request-timeout MS      a request must arrive whole within this (default 10000)
   --max-picture-bytes N     largest JPEG accepted (default 2097152)
@@ -153,6 +157,7 @@ constexpr OptionSpec kOptions[] = {
     {"threads", false},
     {"guests-play", true},
     {"one-pool", true},
+    {"commit-sync", false},
     {"ticket-ttl", false},
     {"request-timeout", false},
     {"max-picture-bytes", false},
@@ -358,6 +363,11 @@ int main(int argc, char** argv) {
     so.tls_key = text(opts, "tls-key");
     if (so.tls_cert.empty() != so.tls_key.empty())
         usageError("--tls-cert and --tls-key go together");
+    const std::string commitSync = text(opts, "commit-sync", "disk");
+    if (commitSync != "disk" && commitSync != "os")
+        usageError("--commit-sync must be disk or os, not " + commitSync);
+    StoreOptions storeOptions;
+    storeOptions.syncEachCommit = commitSync == "disk";
     const bool tls = !so.tls_cert.empty();
     so.bind_address = text(opts, "bind", tls ? "0.0.0.0" : "127.0.0.1");
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -415,7 +425,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<Store> store;
     try {
-        store = openSqliteStore(dataDir / "dominod.sqlite");
+        store = openSqliteStore(dataDir / "dominod.sqlite", storeOptions);
         store->rerank();
         for (const auto& who : store->ledgerMismatches())
             logLine(LogLevel::Error, "", "the wallet of " + who + " is not the sum of its ledger");

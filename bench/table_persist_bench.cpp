@@ -5,12 +5,21 @@
 // blob's size; and events per second through one store when 1, 100 or
 // 1,000 tables write at once, each table one event at a time, either each
 // in its own transaction from the tables' threads (commitTable) or through
-// the one writer that gathers what waits (StoreWriter, group commit).
+// the one writer that gathers what waits (StoreWriter, group commit); and
+// 100 to 10,000 tables at a player's pace (one event a table a second).
+// Each reports the time from an event handed over until its write is
+// through (p50, p99), the pages it appended to the WAL, the events per
+// commit, the checkpoints and the CPU per event (the process's; the
+// writer thread's alone).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -150,7 +159,61 @@ struct ManyTables {
         store.reset();
         fs::remove_all(dir);
     }
+    // Table t's next event: its state changes with every event, as a real
+    // table's does (SQLite leaves a page alone that a write would not change).
+    TableCommitRow next(std::size_t t) {
+        TableCommitRow c = events[t];
+        const std::uint64_t n = ++count;
+        std::memcpy(c.state->data() + c.state->size() - sizeof n, &n, sizeof n);
+        c.when = static_cast<Seconds>(n);
+        return c;
+    }
+    std::atomic<std::uint64_t> count{0};
 };
+
+// The process's CPU time (user and system), in microseconds.
+double cpuMicros() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// What the store's writes cost per event between two points: pages
+// appended to the WAL, commits, checkpoints, the process's CPU and the
+// writer thread's.
+struct WriteCost {
+    Store& store;
+    StoreWriter* writer = nullptr;
+    Store::WriteFigures before = store.writeFigures();
+    double cpuBefore = cpuMicros();
+    double writerBefore = writer ? double(writer->figures().cpuMicros) : 0;
+    void report(benchmark::State& state, double events) const {
+        const Store::WriteFigures after = store.writeFigures();
+        if (events <= 0) return;
+        if (writer)
+            state.counters["writer_cpu_us_per_event"] =
+                (double(writer->figures().cpuMicros) - writerBefore) / events;
+        state.counters["pages_per_event"] = double(after.pages - before.pages) / events;
+        state.counters["events_per_commit"] =
+            after.commits > before.commits ? events / double(after.commits - before.commits) : 0;
+        state.counters["checkpoints"] = double(after.checkpoints - before.checkpoints);
+        state.counters["cpu_us_per_event"] = (cpuMicros() - cpuBefore) / events;
+    }
+};
+
+// The p50 and p99 of a set of latencies, in milliseconds.
+void reportLatency(benchmark::State& state, std::vector<double>& ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+using Clock = std::chrono::steady_clock;
+double millisSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 // Each table commits its own event from the tables' threads (at most eight,
 // as a server's pool), one transaction and one sync each. An iteration is
@@ -163,7 +226,7 @@ void BM_EventsEachInItsOwnCommit(benchmark::State& state) {
         std::vector<std::thread> pool;
         for (int th = 0; th < threads; ++th)
             pool.emplace_back([&, th] {
-                for (int t = th; t < tables; t += threads) m.store->commitTable(m.events[t]);
+                for (int t = th; t < tables; t += threads) m.store->commitTable(m.next(t));
             });
         for (auto& th : pool) th.join();
     }
@@ -187,16 +250,22 @@ void BM_EventsThroughTheGroupCommit(benchmark::State& state) {
     StoreWriter writer(*m.store);
     std::mutex mutex;
     std::condition_variable cv;
+    std::vector<double> latency;
+    const WriteCost cost{*m.store, &writer};
     for (auto _ : state) {
         int left = tables;
         for (int t = 0; t < tables; ++t)
-            writer.submit(m.events[t], [&](const Store::BatchResult&) {
+            writer.submit(m.next(t), [&, sent = Clock::now()](const Store::BatchResult&) {
                 std::lock_guard lock(mutex);
+                latency.push_back(millisSince(sent));
                 if (--left == 0) cv.notify_one();
             });
         std::unique_lock lock(mutex);
         cv.wait(lock, [&] { return left == 0; });
     }
+    writer.drain();
+    cost.report(state, double(state.iterations()) * tables);
+    reportLatency(state, latency);
     const StoreWriter::Figures f = writer.figures();
     state.counters["events_per_s"] =
         benchmark::Counter(double(state.iterations()) * tables, benchmark::Counter::kIsRate);
@@ -206,6 +275,48 @@ BENCHMARK(BM_EventsThroughTheGroupCommit)
     ->Arg(1)
     ->Arg(100)
     ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Tables at a player's pace: `tables` tables each write one event a second,
+// evenly spread, for two seconds; reported is the time from an event handed
+// to the writer until its end came back (what a move waits for before its
+// relay), and what the store spent per event.
+void BM_EventsAtAPlayersPace(benchmark::State& state) {
+    const int tables = static_cast<int>(state.range(0));
+    ManyTables m(tables);
+    StoreWriter writer(*m.store);
+    std::mutex mutex;
+    std::vector<double> latency;
+    constexpr int kSeconds = 2;
+    // Some events of every table first, so the rows have their running size.
+    for (int k = 0; k < 16; ++k) {
+        for (int t = 0; t < tables; ++t) writer.submit(m.next(t), nullptr);
+        writer.drain();
+    }
+    for (auto _ : state) {
+        latency.clear();
+        const WriteCost cost{*m.store, &writer};
+        const auto start = Clock::now();
+        const auto gap = std::chrono::duration<double>(1.0 / tables);
+        for (long i = 0; i < long(tables) * kSeconds; ++i) {
+            std::this_thread::sleep_until(start +
+                                          std::chrono::duration_cast<Clock::duration>(gap * i));
+            writer.submit(m.next(i % tables), [&, sent = Clock::now()](const Store::BatchResult&) {
+                std::lock_guard lock(mutex);
+                latency.push_back(millisSince(sent));
+            });
+        }
+        writer.drain();
+        cost.report(state, double(tables) * kSeconds);
+    }
+    reportLatency(state, latency);
+}
+BENCHMARK(BM_EventsAtAPlayersPace)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

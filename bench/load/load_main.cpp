@@ -79,6 +79,8 @@ bench/relay) and prints one result line.
   --io-threads N           the generator's threads (default 4)
   --server-threads N       dominod --threads (default 4)
   --server-cpus LIST       run the server under taskset -c LIST
+  --server-arg ARG         one more argument for dominod (repeatable), for
+                           example --server-arg --commit-sync=os
   --dominod PATH           the server program (default: next to this one)
   --node PATH              node (default node)
   --relay PATH             relay.js (default: next to this one, relay/relay.js)
@@ -108,6 +110,7 @@ struct Options {
     int ioThreads = 4;
     int serverThreads = 4;
     std::string serverCpus;
+    std::vector<std::string> serverArgs;
     std::string dominod;
     std::string node = "node";
     std::string relay;
@@ -174,6 +177,8 @@ Options parse(int argc, char** argv) {
             o.serverThreads = static_cast<int>(number(a, v, 1, 256));
         } else if (a == "--server-cpus") {
             o.serverCpus = v;
+        } else if (a == "--server-arg") {
+            o.serverArgs.push_back(v);
         } else if (a == "--dominod") {
             o.dominod = v;
         } else if (a == "--node") {
@@ -793,7 +798,8 @@ int run(const Options& o) {
         }
         server = startRelay(o.node, o.relay, o.serverCpus);
     } else {
-        server = startDominod(o.dominod, o.dataDir, o.serverThreads, o.tables, o.serverCpus);
+        server = startDominod(o.dominod, o.dataDir, o.serverThreads, o.tables, o.serverCpus,
+                              o.serverArgs);
     }
     const long rssBefore = rssKiB(server->pid);
     const auto heapBefore = b.relay() ? std::map<std::string, double>{} : heapKiB(server->httpPort);
@@ -949,6 +955,8 @@ int runParts(const Options& o) {
                                          "--part",
                                          std::to_string(k)};
         if (!o.serverCpus.empty()) args.insert(args.end(), {"--server-cpus", o.serverCpus});
+        for (const std::string& extra : o.serverArgs)
+            args.insert(args.end(), {"--server-arg", extra});
         // A dominod part leaves the sample; a relay part sends it.
         if (!o.sample.empty() && (k == 0 || o.target == "relay"))
             args.insert(args.end(), {"--sample", o.sample.string()});

@@ -94,7 +94,8 @@ void Child::stop() {
 }
 
 std::unique_ptr<Child> startDominod(const std::string& program, const fs::path& data, int threads,
-                                    int tables, const std::string& cpus) {
+                                    int tables, const std::string& cpus,
+                                    const std::vector<std::string>& extra) {
     fs::remove_all(data);
     fs::create_directories(data);
     const std::string connections = std::to_string(tables * 4 + 64);
@@ -120,6 +121,7 @@ std::unique_ptr<Child> startDominod(const std::string& program, const fs::path& 
                                      connections,
                                      "--log-level",
                                      "warn"};
+    args.insert(args.end(), extra.begin(), extra.end());
     auto c = std::make_unique<Child>();
     c->log = data / "dominod.log";
     c->pid = spawn(args, cpus, data / "stdout.log", c->log);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dominod::load {
 
@@ -24,9 +25,11 @@ class Child {
 };
 
 // A fresh data folder, then dominod with every limit a load of `tables`
-// tables needs, set through its options; under `taskset -c cpus` when given.
+// tables needs, set through its options, and `extra` after them; under
+// `taskset -c cpus` when given.
 std::unique_ptr<Child> startDominod(const std::string& program, const std::filesystem::path& data,
-                                    int threads, int tables, const std::string& cpus);
+                                    int threads, int tables, const std::string& cpus,
+                                    const std::vector<std::string>& extra = {});
 std::unique_ptr<Child> startRelay(const std::string& node, const std::string& script,
                                   const std::string& cpus);
 

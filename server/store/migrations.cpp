@@ -134,6 +134,12 @@ CREATE TABLE table_log (
 );
 CREATE INDEX table_log_table ON table_log (table_id, id);
 )sql",
+        // 5: the latest transcript lines of a live table travel in its state
+        // row, which every event rewrites anyway, and move into table_log a
+        // chunk at a time; the running log is table_log's rows, then the tail.
+        R"sql(
+ALTER TABLE table_state ADD COLUMN log_tail TEXT NOT NULL DEFAULT '';
+)sql",
     };
     return steps;
 }

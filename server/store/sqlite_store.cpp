@@ -1,15 +1,19 @@
 // The SQLite backend of the store: one connection in WAL mode with foreign
 // keys on and synchronous=FULL, so a commit that returned is on disk before
-// the caller acknowledges anything (coins above all). Calls are serialised
-// by one mutex; SQLite's own locking keeps other processes out. A second,
-// read-only connection answers the reads made on the tables' and the
-// listeners' threads (a player, a ticket), which WAL lets run beside a
-// write.
+// the caller acknowledges anything (coins above all); StoreOptions may ask
+// for synchronous=NORMAL instead. Calls are serialised by one mutex;
+// SQLite's own locking keeps other processes out. A second, read-only
+// connection answers the reads made on the tables' and the listeners'
+// threads (a player, a ticket), which WAL lets run beside a write, and a
+// third one checkpoints the WAL on a thread of its own, off the commits.
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +82,17 @@ class Statement {
     sqlite3* db_;
     sqlite3_stmt* stmt_;
 };
+
+// A table's log tail moves into table_log once it is longer than this: a
+// state (some 1.6 kB) and its tail still fit one 4 KiB page.
+constexpr std::int64_t kLogTailBytes = 1024;
+
+// The WAL is checkpointed by the checkpoint thread once it holds this many
+// pages (16 MiB), and by the writer itself past kWalCapPages (64 MiB).
+constexpr int kCheckpointPages = 4096;
+constexpr int kWalCapPages = 4 * kCheckpointPages;
+// What the writer copies itself so that the WAL may start over.
+constexpr int kCheckpointTail = 256;
 
 constexpr const char* kPlayerColumns =
     "ddupit, auth_type, external_id, name, fullname, country, color, picture, wallet, "
@@ -164,7 +179,7 @@ GameRow readGame(const Statement& s) {
 
 class SqliteStore final : public Store {
   public:
-    explicit SqliteStore(const std::filesystem::path& file) {
+    SqliteStore(const std::filesystem::path& file, const StoreOptions& options) {
         int rc = sqlite3_open_v2(file.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
@@ -176,10 +191,14 @@ class SqliteStore final : public Store {
         sqlite3_busy_timeout(db_, 5000);
         try {
             exec("PRAGMA journal_mode=WAL");
-            exec("PRAGMA synchronous=FULL");
+            exec(options.syncEachCommit ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
             exec("PRAGMA foreign_keys=ON");
+            // A WAL that passed this is truncated back to it when it starts over.
+            exec("PRAGMA journal_size_limit=" + std::to_string(kWalCapPages * 4096));
+            sqlite3_wal_hook(db_, &SqliteStore::walCommitted, this);  // no automatic checkpoints
             migrate();
             openReader(file);
+            openCheckpointer(file);
         } catch (...) {
             release();  // no destructor runs for a constructor that throws
             throw;
@@ -520,21 +539,16 @@ class SqliteStore final : public Store {
         if (batch.empty()) return out;
         bool touched = false;
         try {
-            Transaction tx(*this);
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                // A savepoint per event: a failing one is undone alone.
-                exec("SAVEPOINT event");
-                try {
-                    out[i].committed = commitLocked(batch[i]);
-                    out[i].ok = true;
-                    touched = touched || touchesOthers(batch[i]);
-                } catch (const StoreError& e) {
-                    out[i].error = e.what();
-                    exec("ROLLBACK TO event");
-                }
-                exec("RELEASE event");
+            // The whole batch in one transaction, without a savepoint per
+            // event: events rarely fail, and a savepoint makes SQLite keep a
+            // copy of every page it touches again.
+            if (!writeBatch(batch, out, touched)) {
+                // One failed: again, each event in a savepoint of its own, so
+                // the failing one is undone alone.
+                out.assign(batch.size(), BatchResult{});
+                touched = false;
+                writeBatchEventByEvent(batch, out, touched);
             }
-            tx.commit();
         } catch (const StoreError& e) {
             for (BatchResult& r : out) {
                 if (r.ok) r.error = e.what();
@@ -545,6 +559,41 @@ class SqliteStore final : public Store {
         }
         if (touched) changed();
         return out;
+    }
+
+    // False, with nothing written, when an event of the batch fails.
+    bool writeBatch(const std::vector<TableCommitRow>& batch, std::vector<BatchResult>& out,
+                    bool& touched) {
+        Transaction tx(*this);
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            try {
+                out[i].committed = commitLocked(batch[i]);
+            } catch (const StoreError&) {
+                return false;  // the transaction rolls back
+            }
+            out[i].ok = true;
+            touched = touched || touchesOthers(batch[i]);
+        }
+        tx.commit();
+        return true;
+    }
+
+    void writeBatchEventByEvent(const std::vector<TableCommitRow>& batch,
+                                std::vector<BatchResult>& out, bool& touched) {
+        Transaction tx(*this);
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            prepare("SAVEPOINT event").run();
+            try {
+                out[i].committed = commitLocked(batch[i]);
+                out[i].ok = true;
+                touched = touched || touchesOthers(batch[i]);
+            } catch (const StoreError& e) {
+                out[i].error = e.what();
+                prepare("ROLLBACK TO event").run();
+            }
+            prepare("RELEASE event").run();
+        }
+        tx.commit();
     }
 
     // Whether an event changed what readers outside its table see.
@@ -581,30 +630,54 @@ class SqliteStore final : public Store {
                     .run();
             }
         }
-        auto appendLog = [&](const std::string& lines) {
-            if (lines.empty()) return;
-            prepare("INSERT INTO table_log (table_id, lines) VALUES (?1, ?2)")
-                .bind(1, c.table_id)
-                .bind(2, lines)
-                .run();
-        };
-        appendLog(c.log);
+        // The event's transcript lines join the log tail in the table's state
+        // row, which the event rewrites anyway, so a move writes one page;
+        // a tail grown past kLogTailBytes moves into table_log as one row.
+        std::string lines = c.log;
         if (c.finished) {
             GameRow g = *c.finished;
             g.table_id = c.table_id;
-            g.transcript = logLocked(c.table_id);
+            g.transcript = logLocked(c.table_id) + c.log;
             out.game_id = recordGameLocked(g);
             prepare("DELETE FROM table_log WHERE table_id = ?1").bind(1, c.table_id).run();
-        }
-        appendLog(c.log_after);
-        if (c.state)
-            prepare(
-                "INSERT INTO table_state (table_id, state, updated) VALUES (?1, ?2, ?3) "
-                "ON CONFLICT(table_id) DO UPDATE SET state = ?2, updated = ?3")
+            prepare("UPDATE table_state SET log_tail = '' WHERE table_id = ?1")
                 .bind(1, c.table_id)
-                .bindBlob(2, *c.state)
-                .bind(3, c.when)
                 .run();
+            lines.clear();
+        }
+        lines += c.log_after;
+        std::optional<std::int64_t> tail;  // the tail's length, when the table has a state row
+        if (c.state) {
+            Statement up = prepare(
+                "INSERT INTO table_state (table_id, state, updated, log_tail) "
+                "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(table_id) DO UPDATE SET state = ?2, "
+                "updated = ?3, log_tail = log_tail || ?4 RETURNING length(log_tail)");
+            up.bind(1, c.table_id).bindBlob(2, *c.state).bind(3, c.when).bind(4, lines);
+            if (up.step()) tail = up.i64(0);
+            up.run();
+        } else if (!lines.empty()) {
+            Statement up = prepare(
+                "UPDATE table_state SET log_tail = log_tail || ?2 WHERE table_id = ?1 "
+                "RETURNING length(log_tail)");
+            up.bind(1, c.table_id).bind(2, lines);
+            if (up.step()) tail = up.i64(0);
+            up.run();
+            if (!tail)
+                prepare("INSERT INTO table_log (table_id, lines) VALUES (?1, ?2)")
+                    .bind(1, c.table_id)
+                    .bind(2, lines)
+                    .run();
+        }
+        if (tail && *tail > kLogTailBytes) {
+            prepare(
+                "INSERT INTO table_log (table_id, lines) SELECT table_id, log_tail "
+                "FROM table_state WHERE table_id = ?1")
+                .bind(1, c.table_id)
+                .run();
+            prepare("UPDATE table_state SET log_tail = '' WHERE table_id = ?1")
+                .bind(1, c.table_id)
+                .run();
+        }
         if (c.close) retireLocked(c.table_id, c.when);
         return out;
     }
@@ -614,11 +687,15 @@ class SqliteStore final : public Store {
         return logLocked(tableId);
     }
 
+    // The chunks moved to table_log, then the tail still in the state row.
     std::string logLocked(const std::string& tableId) {
         Statement s = prepare("SELECT lines FROM table_log WHERE table_id = ?1 ORDER BY id");
         s.bind(1, tableId);
         std::string out;
         while (s.step()) out += s.text(0);
+        Statement t = prepare("SELECT log_tail FROM table_state WHERE table_id = ?1");
+        t.bind(1, tableId);
+        if (t.step()) out += t.text(0);
         return out;
     }
 
@@ -691,6 +768,14 @@ class SqliteStore final : public Store {
 
     std::uint64_t generation() const override { return generation_.load(); }
 
+    WriteFigures writeFigures() const override {
+        WriteFigures f;
+        f.commits = commits_.load();
+        f.pages = pages_.load();
+        f.checkpoints = checkpoints_.load();
+        return f;
+    }
+
     int schemaVersion() override {
         std::lock_guard lock(mutex_);
         return currentVersion();
@@ -723,7 +808,87 @@ class SqliteStore final : public Store {
 
     void changed() { generation_.fetch_add(1); }
 
+    // Called by SQLite after each commit of the writing connection with the
+    // WAL's length in pages. Checkpoints (copying the WAL back into the
+    // database, with syncs of both) run on a thread of their own, so the
+    // commits go on while one copies. The WAL starts over from its
+    // beginning only at a write that finds all of it copied, which a writer
+    // that never pauses may not; so once the checkpoint thread has copied
+    // all but the last few pages, the writer copies those itself (small
+    // work, once per WAL), and past kWalCapPages whatever is left.
+    static int walCommitted(void* self, sqlite3* db, const char* name, int frames) {
+        auto& s = *static_cast<SqliteStore*>(self);
+        const auto now = static_cast<std::uint64_t>(frames);
+        if (now < s.walFrames_) s.copied_ = 0;  // the WAL started over
+        s.pages_ += now >= s.walFrames_ ? now - s.walFrames_ : now;
+        s.walFrames_ = now;
+        ++s.commits_;
+        if (frames < kCheckpointPages || s.checkpointing_) return SQLITE_OK;
+        const std::int64_t left = frames - s.copied_.load();
+        if (left > kCheckpointTail && frames < kWalCapPages) {
+            s.wantCheckpoint();
+        } else {
+            int wal = 0, copied = 0;
+            if (sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, &wal, &copied) ==
+                SQLITE_OK) {
+                ++s.checkpoints_;
+                s.copied_ = copied;
+            }
+        }
+        return SQLITE_OK;
+    }
+
+    void wantCheckpoint() {
+        {
+            std::lock_guard lock(checkpointMutex_);
+            checkpointWanted_ = true;
+            checkpointing_ = true;
+        }
+        checkpointWake_.notify_one();
+    }
+
+    void openCheckpointer(const std::filesystem::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &checkpointDb_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            std::string msg = checkpointDb_ ? sqlite3_errmsg(checkpointDb_) : "out of memory";
+            throw StoreError("cannot open the database " + file.string() + ": " + msg);
+        }
+        sqlite3_exec(checkpointDb_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        checkpointer_ = std::thread([this] { checkpoints(); });
+    }
+
+    // The checkpoint thread: a passive checkpoint whenever the writer asks.
+    // It copies what no reader still needs while the writer goes on.
+    void checkpoints() {
+        pthread_setname_np(pthread_self(), "store-checkpt");
+        std::unique_lock lock(checkpointMutex_);
+        for (;;) {
+            checkpointWake_.wait(lock, [&] { return checkpointStop_ || checkpointWanted_; });
+            if (checkpointStop_) return;
+            checkpointWanted_ = false;
+            lock.unlock();
+            int wal = 0, copied = 0;
+            if (sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &wal,
+                                          &copied) == SQLITE_OK) {
+                ++checkpoints_;
+                copied_ = copied;
+            }
+            lock.lock();
+            checkpointing_ = false;
+        }
+    }
+
     void release() {
+        if (checkpointer_.joinable()) {
+            {
+                std::lock_guard lock(checkpointMutex_);
+                checkpointStop_ = true;
+            }
+            checkpointWake_.notify_one();
+            checkpointer_.join();
+        }
+        sqlite3_close(checkpointDb_);
+        checkpointDb_ = nullptr;
         for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
         statements_.clear();
         for (auto& [sql, stmt] : readStatements_) sqlite3_finalize(stmt);
@@ -807,12 +972,22 @@ class SqliteStore final : public Store {
     std::mutex readMutex_;
     std::map<std::string, sqlite3_stmt*> readStatements_;
     std::atomic<std::uint64_t> generation_{0};
+    std::uint64_t walFrames_ = 0;  // under mutex_, as every write
+    sqlite3* checkpointDb_ = nullptr;
+    std::thread checkpointer_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool checkpointWanted_ = false, checkpointStop_ = false;  // under checkpointMutex_
+    std::atomic<bool> checkpointing_{false};                  // asked for and not finished
+    std::atomic<std::int64_t> copied_{0};  // WAL pages the last checkpoint had copied
+    std::atomic<std::uint64_t> commits_{0}, pages_{0}, checkpoints_{0};
 };
 
 }  // namespace
 
-std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file) {
-    return std::make_unique<SqliteStore>(file);
+std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file,
+                                       const StoreOptions& options) {
+    return std::make_unique<SqliteStore>(file, options);
 }
 
 }  // namespace dominod

@@ -228,11 +228,31 @@ class Store {
     virtual std::uint64_t generation() const = 0;
     // Schema version after the migrations.
     virtual int schemaVersion() = 0;
+
+    // What the writes cost the disk so far: transactions committed, pages
+    // (WAL frames) they appended, and checkpoints that copied the WAL back
+    // into the database.
+    struct WriteFigures {
+        std::uint64_t commits = 0;
+        std::uint64_t pages = 0;
+        std::uint64_t checkpoints = 0;
+    };
+    virtual WriteFigures writeFigures() const = 0;
+};
+
+struct StoreOptions {
+    // When a write returns: true, once it is on disk (a sync per commit: an
+    // acknowledged change survives a crash of the machine); false, once the
+    // system holds it (it survives a crash or kill of the program, and the
+    // database stays whole, but a power loss may undo the last commits
+    // since the last checkpoint).
+    bool syncEachCommit = true;
 };
 
 // Opens (creating when needed) the SQLite database at `file` and applies the
 // migrations it lacks. Throws StoreError when the file cannot be opened or
 // holds a schema newer than this program knows.
-std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file);
+std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file,
+                                       const StoreOptions& options = {});
 
 }  // namespace dominod

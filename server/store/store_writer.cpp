@@ -1,5 +1,8 @@
 #include "server/store/store_writer.h"
 
+#include <pthread.h>
+#include <time.h>
+
 #include <exception>
 #include <vector>
 
@@ -36,7 +39,19 @@ StoreWriter::Figures StoreWriter::figures() const {
     return figures_;
 }
 
+namespace {
+
+std::uint64_t threadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000u +
+           static_cast<std::uint64_t>(t.tv_nsec) / 1000u;
+}
+
+}  // namespace
+
 void StoreWriter::run() {
+    pthread_setname_np(pthread_self(), "store-writer");  // as top -H and perf show it
     std::vector<Item> items;
     std::vector<TableCommitRow> rows;
     for (;;) {
@@ -71,6 +86,7 @@ void StoreWriter::run() {
             figures_.events += items.size();
             ++figures_.batches;
             if (items.size() > figures_.largestBatch) figures_.largestBatch = items.size();
+            figures_.cpuMicros = threadCpuMicros();
         }
         idle_.notify_all();
         items.clear();

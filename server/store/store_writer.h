@@ -41,6 +41,7 @@ class StoreWriter {
         std::uint64_t events = 0;
         std::uint64_t batches = 0;
         std::uint64_t largestBatch = 0;
+        std::uint64_t cpuMicros = 0;  // the writer thread's CPU time (user and system)
     };
     Figures figures() const;
 

@@ -237,6 +237,7 @@ TEST(Dominod, RefusesBadArgumentsAndConfigWithAClearMessage) {
         {"--port twelve", "--port needs a whole number"},
         {"--max-connections 0", "--max-connections must be between 1 and 1000000"},
         {"--tls-cert x.pem", "--tls-cert and --tls-key go together"},
+        {"--commit-sync sometimes", "--commit-sync must be disk or os"},
         {"--config " + (dir / "bad.json").string(), "unknown option \"colour\""},
         {"--config " + (dir / "broken.json").string(), "is not a JSON object"},
         {"--config " + (dir / "none.json").string(), "no config file"},
@@ -399,6 +400,9 @@ TEST(CrashSafety, TablesCommittingTogetherStayInStepWithTheirLedgerThroughSigkil
     constexpr int kTables = 64;
     auto id = [](int t) { return "{table-" + std::to_string(t) + "}"; };
     auto who = [](int t) { return "p" + std::to_string(t); };
+    // A move's transcript line is about this long, so the log moves from a
+    // table's state row into its own rows every few events.
+    auto line = [](std::int64_t k) { return std::to_string(k) + std::string(120, '.') + "\n"; };
     {
         auto store = openSqliteStore(file);
         for (int t = 0; t < kTables; ++t) {
@@ -421,7 +425,7 @@ TEST(CrashSafety, TablesCommittingTogetherStayInStepWithTheirLedgerThroughSigkil
                     c.table_id = id(t);
                     // Event k pays k coins: the ledger's sum tells which were kept.
                     c.postings = {posting(who(t), k, "round_win", id(t))};
-                    c.log = std::to_string(k) + "\n";
+                    c.log = line(k);
                     c.state = std::to_string(k);
                     std::promise<bool> through;
                     writer.submit(std::move(c),
@@ -464,7 +468,7 @@ TEST(CrashSafety, TablesCommittingTogetherStayInStepWithTheirLedgerThroughSigkil
         EXPECT_EQ(rows, kept) << id(t);
         EXPECT_EQ(sum, kept * (kept + 1) / 2) << id(t) << ": the ledger holds other events";
         std::string lines;
-        for (std::int64_t k = 1; k <= kept; ++k) lines += std::to_string(k) + "\n";
+        for (std::int64_t k = 1; k <= kept; ++k) lines += line(k);
         EXPECT_EQ(store->tableLog(id(t)), lines) << id(t);
         EXPECT_GE(kept, acknowledged[t]) << id(t) << ": an acknowledged event was lost";
     }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -177,6 +179,141 @@ TEST(Store, MigratesAnOlderDatabase) {
     s->saveTableState("{t}", R"({"round":1})", 5);
     s->saveTableState("{t}", R"({"round":2})", 6);
     EXPECT_EQ(s->tableState("{t}"), R"({"round":2})");
+}
+
+// A database of the schema before the transcript's tail moved into the
+// state row, with a table in the middle of a game: it opens with its state
+// and running log as they were, goes on from there, and the game's
+// transcript holds the lines written before and after the upgrade.
+TEST(Store, ARunningTableOfTheSchemaBeforeGoesOnAfterTheUpgrade) {
+    auto dir = freshDir();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "db.sqlite").c_str(), &db), SQLITE_OK);
+    std::string before =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, applied INTEGER NOT NULL);";
+    for (int v = 1; v <= 4; ++v)
+        before += migrations()[v - 1] + "INSERT INTO schema_migrations VALUES (" +
+                  std::to_string(v) + ", 0);";
+    before +=
+        "INSERT INTO players (ddupit, auth_type, created, last_seen) VALUES ('a', 'AN', 1, 1);"
+        "INSERT INTO tables (id, name, rules, team1, team2, maxpoints, created) "
+        "VALUES ('{t}', 'T', 'FID', 'Gold', 'Blue', 200, 1);"
+        "INSERT INTO table_state (table_id, state, updated) VALUES ('{t}', x'81a17601', 3);"
+        "INSERT INTO table_log (table_id, lines) VALUES ('{t}', 'one\n'), ('{t}', 'two\n');";
+    ASSERT_EQ(sqlite3_exec(db, before.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    auto s = openSqliteStore(dir / "db.sqlite");
+    EXPECT_EQ(s->schemaVersion(), static_cast<int>(migrations().size()));
+    EXPECT_EQ(s->tableState("{t}"), std::string("\x81\xa1v\x01", 4));
+    EXPECT_EQ(s->tableLog("{t}"), "one\ntwo\n");
+    ASSERT_EQ(s->liveTables().size(), 1u);
+
+    TableCommitRow move;
+    move.table_id = "{t}";
+    move.log = "three\n";
+    move.state = "after";
+    s->commitTable(move);
+    EXPECT_EQ(s->tableState("{t}"), "after");
+    EXPECT_EQ(s->tableLog("{t}"), "one\ntwo\nthree\n");
+
+    TableCommitRow end;
+    end.table_id = "{t}";
+    end.log = "over\n";
+    end.finished = GameRow{};
+    end.finished->players = {"a", "", "", ""};
+    end.state = "next game";
+    const auto done = s->commitTable(end);
+    EXPECT_EQ(s->game(done.game_id)->transcript, "one\ntwo\nthree\nover\n");
+    EXPECT_EQ(s->tableLog("{t}"), "");
+}
+
+// A table's transcript, written by events with and without a state, long
+// and short, across the ends of games: the running log always reads back as
+// the lines in their order, and each game's row holds exactly its own.
+TEST(Store, ARunningLogReadsBackInOrderHoweverItsEventsCome) {
+    auto s = openSqliteStore(freshDir() / "db.sqlite");
+    s->saveTable(tableRow("{t}", "T", "FID", "", "Gold", "Blue", 200, 0, true, false));
+    s->saveTable(tableRow("{u}", "U", "FID", "", "Gold", "Blue", 200, 0, true, false));
+    struct Step {
+        std::size_t lineBytes;  // 0: no line
+        bool state;
+        bool gameEnds;
+    };
+    // Before the table's first state, lines alone; then moves of every size
+    // (a round's end writes a long line), events that keep the last state,
+    // and two game ends.
+    const std::vector<Step> steps = {
+        {40, false, false},  {60, true, false},   {0, true, false},    {200, true, false},
+        {300, false, false}, {700, true, false},  {1500, true, false}, {90, true, true},
+        {50, false, false},  {4000, true, false}, {80, true, false},   {120, false, false},
+        {10, true, false},   {100, true, true},   {30, true, false},   {2000, false, false},
+        {600, true, false},  {600, true, false},  {600, true, false},  {5, false, false},
+    };
+    std::string running, other;
+    std::vector<std::string> games;
+    int n = 0;
+    for (const Step& step : steps) {
+        ++n;
+        std::string line;
+        if (step.lineBytes) line = std::to_string(n) + std::string(step.lineBytes, 'x') + "\n";
+        TableCommitRow c;
+        c.table_id = "{t}";
+        c.log = line;
+        if (step.state) c.state = "state " + std::to_string(n);
+        running += line;
+        if (step.gameEnds) {
+            c.finished = GameRow{};
+            c.finished->players = {"", "", "", ""};
+            c.log_after = "begin " + std::to_string(n) + "\n";
+            games.push_back(running);
+            running = c.log_after;
+        }
+        s->commitTable(c);
+        // Another table writing between them keeps its own lines.
+        TableCommitRow o;
+        o.table_id = "{u}";
+        o.log = "u" + std::to_string(n) + std::string(step.lineBytes / 2, 'y') + "\n";
+        o.state = "u";
+        other += o.log;
+        s->commitTable(o);
+        ASSERT_EQ(s->tableLog("{t}"), running) << "after step " << n;
+    }
+    EXPECT_EQ(s->tableLog("{u}"), other);
+    const auto rows = s->games("{t}");
+    ASSERT_EQ(rows.size(), games.size());
+    for (std::size_t g = 0; g < games.size(); ++g) EXPECT_EQ(rows[g].transcript, games[g]) << g;
+}
+
+// A writer that never pauses (batch after batch) still has its WAL
+// checkpointed and started over: the file stays bounded.
+TEST(Store, TheWalStaysBoundedUnderWritesThatNeverPause) {
+    const auto dir = freshDir();
+    auto s = openSqliteStore(dir / "db.sqlite");
+    constexpr int kTables = 1000;
+    std::vector<TableCommitRow> batch;
+    for (int t = 0; t < kTables; ++t) {
+        TableCommitRow c;
+        c.table_id = "{t" + std::to_string(t) + "}";
+        s->saveTable(tableRow(c.table_id, "T", "FID", "", "Gold", "Blue", 200, 0, true, false));
+        c.state = std::string(3000, 's');  // a page of its own
+        batch.push_back(std::move(c));
+    }
+    std::uintmax_t largest = 0;
+    for (int round = 0; round < 60; ++round) {
+        for (auto& c : batch) (*c.state)[0] = char('a' + round % 26);
+        for (const auto& r : s->commitTables(batch)) ASSERT_TRUE(r.ok) << r.error;
+        std::error_code ec;
+        largest = std::max(largest, std::filesystem::file_size(dir / "db.sqlite-wal", ec));
+    }
+    const Store::WriteFigures f = s->writeFigures();
+    EXPECT_GE(f.pages, 60u * kTables) << "each state is a page";
+    EXPECT_GT(f.checkpoints, 0u);
+    // 60,000 pages went through a WAL that never held much more than its
+    // checkpoints allow (64 MiB, and a batch over it).
+    EXPECT_LT(largest, std::uintmax_t(72) << 20);
 }
 
 TEST(Store, ATablesEventIsWrittenWholeOrNotAtAll) {
