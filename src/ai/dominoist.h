@@ -24,6 +24,8 @@ struct Move {
 };
 
 using TileNames = std::vector<std::string>;
+// Tiles by their pips, as their names give them ("3:5" -> 3, 5).
+using Tiles = std::vector<TileHalves>;
 using Frequencies = std::array<int, 7>;
 using ValueList = std::vector<int>;
 
@@ -107,16 +109,44 @@ class Dominoist {
     };
     static HandValues countValues(const TileNames& hand);
 
+    static Tiles tilesOf(const TileNames& names);
+
   private:
+    // The choice works on the tiles' pips: the forms above that take names
+    // turn them into tiles once and ask these.
+    int pointsIn(const Tiles& hand) const;
+    int indexIn(const Tiles& hand, int a, int b) const;
+    int indexIn(const Tiles& hand, TileHalves tile) const {
+        return indexIn(hand, tile.first, tile.second);
+    }
+    int heaviestIn(const Tiles& hand) const;
+    static HandValues valuesOf(const Tiles& hand);
+    Move playLevel0(const Tiles& hand);
+    Move playLevel1(const Tiles& hand);
+    Move playLevel2(const std::string& player, const Tiles& hand);
+    Move bestOpening(const std::string& player, const Tiles& hand, const Frequencies& frequencies,
+                     const ValueList& most_frequent, const ValueList& second_frequent);
+    Move assess(const std::string& player, const Tiles& hand, const ValueList& most_frequent,
+                const ValueList& second_frequent);
+    // As tile_finder; `removed` tells the position taken out of *possible, -1 for none.
+    int finder(Tiles* possible, const std::string& player, const ValueList& most_frequent,
+               const ValueList& second_frequent, bool mano, int tapar, bool firm, bool shall_close,
+               int* removed = nullptr);
+    int nextPasses(const std::string& player, const Tiles& hand, const ValueList& most_frequent,
+                   const ValueList& second_frequent, int tapar);
+    bool closes(const std::string& player, const Tiles& hand, int index);
+    std::string sideFor(const std::string& player, const Tiles& hand, int index, int tapar,
+                        bool mano);
+
     const Rule* ruleInForce() const;
     bool firstRound() const;
     int seatOf(const std::string& player) const;
     std::string playerAt(int seat) const;
-    int endDoubles(const TileNames& possible) const;
+    int endDoubles(const Tiles& possible) const;
     int placedByOwner(std::string_view owner) const;
     template <typename Fn>
     void forEachPiece(Fn&& fn) const;
-    Move openEmptyLine(Move choice, const TileNames& hand) const;
+    Move openEmptyLine(Move choice, const Tiles& hand) const;
     void trace(const std::string& line) const;
 
     // While one move is being chosen nothing on the table changes, so the

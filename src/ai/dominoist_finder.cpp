@@ -16,16 +16,28 @@ bool showsValue(const TileHalves& t, int v) {
 
 }  // namespace
 
-int Dominoist::endDoubles(const TileNames& possible) const {
+int Dominoist::endDoubles(const Tiles& possible) const {
     const int high = std::max(G->LValue, G->RValue);
     const int low = std::min(G->LValue, G->RValue);
-    const int d = find_tile_index_in_hand(possible, high, high);
-    return d >= 0 ? d : find_tile_index_in_hand(possible, low, low);
+    const int d = indexIn(possible, high, high);
+    return d >= 0 ? d : indexIn(possible, low, low);
 }
 
 int Dominoist::tile_finder(TileNames* possible, const std::string& player,
                            const ValueList& most_frequent, const ValueList& second_frequent,
                            bool mano, int tapar, bool firm, bool shall_close) {
+    if (!possible) return -1;
+    Tiles tiles = tilesOf(*possible);
+    int removed = -1;
+    const int k = finder(&tiles, player, most_frequent, second_frequent, mano, tapar, firm,
+                         shall_close, &removed);
+    if (removed >= 0) possible->erase(possible->begin() + removed);
+    return k;
+}
+
+int Dominoist::finder(Tiles* possible, const std::string& player, const ValueList& most_frequent,
+                      const ValueList& second_frequent, bool mano, int tapar, bool firm,
+                      bool shall_close, int* removed) {
     if (!G || !possible) return -1;
     const int s = seatOf(player);
     const int partner = (s + 2) % 4;
@@ -46,7 +58,7 @@ int Dominoist::tile_finder(TileNames* possible, const std::string& player,
         close_dangerR = how_much_placed_for_value(R) >= 6;
     }
     // 3. Blocking would not suit the seat now: it should shed points.
-    const bool get_rid_of_points = !is_it_ok_to_close(player, *possible, -1);
+    const bool get_rid_of_points = !closes(player, *possible, -1);
 
     // 5. Do not open the far end to the last tile of the endangered value.
     if ((close_dangerL || close_dangerR) && possible->size() >= 2) {
@@ -54,10 +66,13 @@ int Dominoist::tile_finder(TileNames* possible, const std::string& player,
         const int e = close_dangerR ? L : R;
         int marked = -1;
         for (int n : find_tiles_not_placed_for_value(d)) {
-            const int found = find_tile_index_in_hand(*possible, e, n);
+            const int found = indexIn(*possible, e, n);
             if (found >= 0) marked = found;
         }
-        if (marked >= 0) possible->erase(possible->begin() + marked);
+        if (marked >= 0) {
+            possible->erase(possible->begin() + marked);
+            if (removed) *removed = marked;
+        }
     }
 
     int b = -1;
@@ -67,15 +82,15 @@ int Dominoist::tile_finder(TileNames* possible, const std::string& player,
     auto firstOf = [&](int a, const ValueList& values) {
         for (int v : values) {
             if (b >= 0) return;
-            b = find_tile_index_in_hand(*possible, a, v);
+            b = indexIn(*possible, a, v);
         }
     };
 
     firmDoubles();  // 6
     // 7. Show the partner's value.
     if (b < 0 && !mano && partner_playing_at >= 0 && G->TileCount >= 4 && !get_rid_of_points) {
-        b = find_tile_index_in_hand(*possible, L, partner_playing_at);
-        if (b < 0) b = find_tile_index_in_hand(*possible, R, partner_playing_at);
+        b = indexIn(*possible, L, partner_playing_at);
+        if (b < 0) b = indexIn(*possible, R, partner_playing_at);
     }
     // 8. Build on the seat's own values.
     if (b < 0 && mano && !firm) {
@@ -90,12 +105,11 @@ int Dominoist::tile_finder(TileNames* possible, const std::string& player,
     }
     // 11. Make the next opponent pass, or cover its value.
     if (b < 0) {
-        b = find_best_tile_to_make_nextPlayer_pass(player, *possible, most_frequent,
-                                                   second_frequent, tapar);
+        b = nextPasses(player, *possible, most_frequent, second_frequent, tapar);
         if (b < 0 && tapar >= 0) {
             firstOf(tapar, most_frequent);
             firstOf(tapar, second_frequent);
-            if (b < 0) b = find_tile_index_in_hand(*possible, tapar, kWildcard);
+            if (b < 0) b = indexIn(*possible, tapar, kWildcard);
             if (b >= 0 && tapar != L && tapar != R) b = -1;
         }
     }
@@ -112,17 +126,23 @@ int Dominoist::tile_finder(TileNames* possible, const std::string& player,
                       ? -1
                       : *std::max_element(second_frequent.begin(), second_frequent.end());
     for (auto [a, v] : {std::pair{L, M}, {R, M}, {L, S}, {R, S}}) {
-        b = find_tile_index_in_hand(*possible, a, v);
+        b = indexIn(*possible, a, v);
         if (b >= 0) return b;
     }
     // 14. The heaviest tile left.
-    return find_heavy_tile_in_hand(*possible);
+    return heaviestIn(*possible);
 }
 
 int Dominoist::find_best_tile_to_make_nextPlayer_pass(const std::string& player,
                                                       const TileNames& hand,
                                                       const ValueList& most_frequent,
                                                       const ValueList& second_frequent, int tapar) {
+    return nextPasses(player, tilesOf(hand), most_frequent, second_frequent, tapar);
+}
+
+int Dominoist::nextPasses(const std::string& player, const Tiles& hand,
+                          const ValueList& most_frequent, const ValueList& second_frequent,
+                          int tapar) {
     if (!G) return -1;
     const int s = seatOf(player);
     const int partner = (s + 2) % 4;
@@ -143,7 +163,7 @@ int Dominoist::find_best_tile_to_make_nextPlayer_pass(const std::string& player,
         const auto it = G->passed_at->find(nextName);
         if (it != G->passed_at->end()) {
             for (std::size_t i = 0; i < hand.size(); ++i) {
-                const auto t = splitTileName(hand[i]);
+                const TileHalves& t = hand[i];
                 for (int v : it->second)
                     if (showsValue(t, v)) return static_cast<int>(i);
             }
@@ -154,8 +174,8 @@ int Dominoist::find_best_tile_to_make_nextPlayer_pass(const std::string& player,
     if (tapar >= 0) {
         for (int end : {L, R}) {
             if (tapar != end) continue;
-            int found = find_tile_index_in_hand(hand, tapar, partner_playing_at);
-            if (found < 0) found = find_tile_index_in_hand(hand, end, me_playing_at);
+            int found = indexIn(hand, tapar, partner_playing_at);
+            if (found < 0) found = indexIn(hand, end, me_playing_at);
             if (found >= 0) return found;
         }
     }
@@ -164,22 +184,26 @@ int Dominoist::find_best_tile_to_make_nextPlayer_pass(const std::string& player,
     // 3.
     int candidate = -1;
     if (theirs < mine) {
-        candidate = find_tile_index_in_hand(hand, L, partner_playing_at);
-        if (candidate < 0) candidate = find_tile_index_in_hand(hand, R, partner_playing_at);
+        candidate = indexIn(hand, L, partner_playing_at);
+        if (candidate < 0) candidate = indexIn(hand, R, partner_playing_at);
     }
     // 4.
     for (const ValueList* values : {&most_frequent, &second_frequent})
         for (int v : *values) {
             if (candidate >= 0) break;
-            candidate = find_tile_index_in_hand(hand, me_playing_at, v);
+            candidate = indexIn(hand, me_playing_at, v);
         }
     if (candidate < 0) return -1;
     // 5. Never hand the next opponent its own value.
-    if (showsValue(splitTileName(hand[candidate]), next_playing_at)) return -1;
+    if (showsValue(hand[candidate], next_playing_at)) return -1;
     return candidate;
 }
 
 bool Dominoist::is_it_ok_to_close(const std::string& player, const TileNames& hand, int index) {
+    return closes(player, tilesOf(hand), index);
+}
+
+bool Dominoist::closes(const std::string& player, const Tiles& hand, int index) {
     const int s = seatOf(player);
     if (s < 0) return false;
     const int partner = (s + 2) % 4;
@@ -198,8 +222,7 @@ bool Dominoist::is_it_ok_to_close(const std::string& player, const TileNames& ha
 
     auto ownPipsShowing = [&](int v, int& tiles) {
         int pips = 0;
-        for (const auto& name : hand) {
-            const auto t = splitTileName(name);
+        for (const TileHalves& t : hand) {
             if (!showsValue(t, v)) continue;
             pips += t.first + t.second;
             ++tiles;
@@ -232,10 +255,10 @@ bool Dominoist::is_it_ok_to_close(const std::string& player, const TileNames& ha
     }
 
     // Doubles the seat would be left holding on nearly dead values.
-    const auto tile = splitTileName(hand[index]);
+    const TileHalves tile = hand[index];
     const int a = tile.first;
     const int b = tile.second;
-    auto holdsDouble = [&](int v) { return find_tile_index_in_hand(hand, v, v) >= 0; };
+    auto holdsDouble = [&](int v) { return indexIn(hand, v, v) >= 0; };
     int k = 0;
     if (a != b) {
         const int d = how_many_tiles_not_placed_for_value(a);
@@ -250,19 +273,24 @@ bool Dominoist::is_it_ok_to_close(const std::string& player, const TileNames& ha
 
     const int tile_points = a + b;
     const int loosing_points = (168 - how_many_total_points_placed() - tile_points) / 2;
-    const int my_hand_points = how_many_points_in_hand(hand) - k - tile_points;
+    const int my_hand_points = pointsIn(hand) - k - tile_points;
     return loosing_points - my_hand_points - estimated_partner_points >= 1;
 }
 
 std::string Dominoist::find_side(const std::string& player, const TileNames& hand, int index,
                                  int tapar, bool mano) {
+    return sideFor(player, tilesOf(hand), index, tapar, mano);
+}
+
+std::string Dominoist::sideFor(const std::string& player, const Tiles& hand, int index, int tapar,
+                               bool mano) {
     if (!G) return "left";
     const int s = seatOf(player);
     const int L = G->LValue;
     const int R = G->RValue;
     const int me_playing_at = find_what_is_playing_at(player, s);
     const int partner_playing_at = find_what_is_playing_at(player, (s + 2) % 4);
-    const bool shall_close = G->TileCount >= 4 ? is_it_ok_to_close(player, hand, index) : false;
+    const bool shall_close = G->TileCount >= 4 ? closes(player, hand, index) : false;
     const int placedL = how_much_placed_for_value(L);
     const int placedR = how_much_placed_for_value(R);
 
@@ -274,8 +302,7 @@ std::string Dominoist::find_side(const std::string& player, const TileNames& han
     if (R == tapar) return mano ? (shall_close ? "right" : "left") : "right";
 
     // No preference: against the end values.
-    if (index >= 0 && index < static_cast<int>(hand.size()) &&
-        showsValue(splitTileName(hand[index]), L))
+    if (index >= 0 && index < static_cast<int>(hand.size()) && showsValue(hand[index], L))
         return "right";
     return "left";
 }

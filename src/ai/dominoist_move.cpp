@@ -13,31 +13,34 @@ bool contains(const ValueList& list, int v) {
 }
 
 // No tile shows a value that is not a pip (-1: no end, no belief).
-bool showsValue(const std::string& name, int v) {
-    if (v < 0) return false;
-    const auto t = splitTileName(name);
-    return fits(v, t.first, t.second);
+bool showsValue(TileHalves t, int v) {
+    return v >= 0 && fits(v, t.first, t.second);
 }
 
-TileNames tilesShowing(const TileNames& hand, int v) {
-    TileNames out;
-    for (const auto& name : hand)
-        if (showsValue(name, v)) out.push_back(name);
+Tiles tilesShowing(const Tiles& hand, int v) {
+    Tiles out;
+    for (const TileHalves& t : hand)
+        if (showsValue(t, v)) out.push_back(t);
     return out;
+}
+
+// The same name: the same halves in the same order.
+bool holds(const Tiles& list, TileHalves t) {
+    return std::any_of(list.begin(), list.end(), [t](const TileHalves& u) {
+        return u.first == t.first && u.second == t.second;
+    });
 }
 
 // The tiles of a that are also in b, in a's order, without repeats.
-TileNames intersect(const TileNames& a, const TileNames& b) {
-    TileNames out;
-    for (const auto& name : a)
-        if (std::find(b.begin(), b.end(), name) != b.end() &&
-            std::find(out.begin(), out.end(), name) == out.end())
-            out.push_back(name);
+Tiles intersect(const Tiles& a, const Tiles& b) {
+    Tiles out;
+    for (const TileHalves& t : a)
+        if (holds(b, t) && !holds(out, t)) out.push_back(t);
     return out;
 }
 
-void addOnce(TileNames& list, const std::string& name) {
-    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+void addOnce(Tiles& list, TileHalves t) {
+    if (!holds(list, t)) list.push_back(t);
 }
 
 }  // namespace
@@ -51,10 +54,20 @@ bool Dominoist::firstRound() const {
     return wholeG && wholeG->RoundsCount <= 0;
 }
 
+Tiles Dominoist::tilesOf(const TileNames& names) {
+    Tiles tiles;
+    tiles.reserve(names.size());
+    for (const std::string& name : names) tiles.push_back(splitTileName(name));
+    return tiles;
+}
+
 Dominoist::HandValues Dominoist::countValues(const TileNames& hand) {
+    return valuesOf(tilesOf(hand));
+}
+
+Dominoist::HandValues Dominoist::valuesOf(const Tiles& hand) {
     HandValues hv;
-    for (const auto& name : hand) {
-        const auto t = splitTileName(name);
+    for (const TileHalves& t : hand) {
         if (t.first < 0 || t.first > 6 || t.second < 0 || t.second > 6) continue;
         ++hv.frequencies[t.first];
         if (t.second != t.first) ++hv.frequencies[t.second];
@@ -82,14 +95,15 @@ Dominoist::HandValues Dominoist::countValues(const TileNames& hand) {
 
 // A seat that is to open an empty line always plays: when no opening was
 // found the heaviest tile goes down, so the round cannot stall on a pass.
-Move Dominoist::openEmptyLine(Move choice, const TileNames& hand) const {
-    if (choice.position < 0 && !hand.empty()) return {find_heavy_tile_in_hand(hand), "left"};
+Move Dominoist::openEmptyLine(Move choice, const Tiles& hand) const {
+    if (choice.position < 0 && !hand.empty()) return {heaviestIn(hand), "left"};
     return choice;
 }
 
 Move Dominoist::analyze(const std::string& player, const TileNames& hand, int fixed_inicia) {
     if (!G || !wholeG || !GScript) return {-1, "left"};
     if (G->TileCount == 0) GScript->chooseLeader(player, hand, fixed_inicia);
+    const Tiles tiles = tilesOf(hand);
     Move move{-1, "left"};
     int level = wholeG->strategyLevel;
     if (const int seat = GetPlayerNum(player);
@@ -97,10 +111,10 @@ Move Dominoist::analyze(const std::string& player, const TileNames& hand, int fi
         level = seatLevels[static_cast<std::size_t>(seat)];
     switch (level) {
         case 0:
-            move = level0(hand);
+            move = playLevel0(tiles);
             break;
         case 1:
-            move = level1(hand);
+            move = playLevel1(tiles);
             break;
         case 2: {
             holdPieces();
@@ -108,7 +122,7 @@ Move Dominoist::analyze(const std::string& player, const TileNames& hand, int fi
                 Dominoist* d;
                 ~Release() { d->releasePieces(); }
             } release{this};
-            move = level2(player, hand);
+            move = playLevel2(player, tiles);
             break;
         }
         default:
@@ -128,8 +142,33 @@ Move Dominoist::analyze(const std::string& player, const TileNames& hand, int fi
 }
 
 Move Dominoist::level0(const TileNames& hand) {
+    return playLevel0(tilesOf(hand));
+}
+
+Move Dominoist::level1(const TileNames& hand) {
+    return playLevel1(tilesOf(hand));
+}
+
+Move Dominoist::level2(const std::string& player, const TileNames& hand) {
+    return playLevel2(player, tilesOf(hand));
+}
+
+Move Dominoist::find_best_tile_to_open(const std::string& player, const TileNames& hand,
+                                       const Frequencies& frequencies,
+                                       const ValueList& most_frequent,
+                                       const ValueList& second_frequent) {
+    return bestOpening(player, tilesOf(hand), frequencies, most_frequent, second_frequent);
+}
+
+Move Dominoist::assessment(const std::string& player, const TileNames& hand,
+                           const Frequencies& /*frequencies*/, const ValueList& most_frequent,
+                           const ValueList& second_frequent) {
+    return assess(player, tilesOf(hand), most_frequent, second_frequent);
+}
+
+Move Dominoist::playLevel0(const Tiles& hand) {
     if (!G) return {-1, "left"};
-    if (G->TileCount == 0) return level1(hand);
+    if (G->TileCount == 0) return playLevel1(hand);
     std::vector<Move> fitting;
     for (std::size_t i = 0; i < hand.size(); ++i) {
         const bool left = showsValue(hand[i], G->LValue);
@@ -147,7 +186,7 @@ Move Dominoist::level0(const TileNames& hand) {
         std::clamp(drawn, 0, static_cast<int>(fitting.size()) - 1))];
 }
 
-Move Dominoist::level1(const TileNames& hand) {
+Move Dominoist::playLevel1(const Tiles& hand) {
     if (!G) return {-1, "left"};
     if (G->TileCount > 0) {
         for (std::size_t i = 0; i < hand.size(); ++i)
@@ -157,54 +196,50 @@ Move Dominoist::level1(const TileNames& hand) {
         return {-1, "right"};
     }
     const Rule* rule = ruleInForce();
-    if (rule && rule->force66OnFirstMatch && firstRound())
-        return {find_tile_index_in_hand(hand, 6, 6), "left"};
+    if (rule && rule->force66OnFirstMatch && firstRound()) return {indexIn(hand, 6, 6), "left"};
     if (hand.empty()) return {-1, "left"};
     const int drawn = random_ ? random_(static_cast<int>(hand.size())) : 0;
     Move choice{drawn >= 0 && drawn < static_cast<int>(hand.size()) ? drawn : -1, "left"};
     return openEmptyLine(choice, hand);
 }
 
-Move Dominoist::level2(const std::string& player, const TileNames& hand) {
+Move Dominoist::playLevel2(const std::string& player, const Tiles& hand) {
     if (!G) return {-1, "left"};
-    const HandValues hv = countValues(hand);
+    const HandValues hv = valuesOf(hand);
     const Rule* rule = ruleInForce();
     const bool forced66 = rule && rule->force66OnFirstMatch && firstRound();
     const int count = G->TileCount;
     if (count == 0) {
-        Move open = find_best_tile_to_open(player, hand, hv.frequencies, hv.most_frequent,
-                                           hv.second_frequent);
-        if (forced66) return {find_tile_index_in_hand(hand, 6, 6), "left"};
+        Move open = bestOpening(player, hand, hv.frequencies, hv.most_frequent, hv.second_frequent);
+        if (forced66) return {indexIn(hand, 6, 6), "left"};
         return openEmptyLine(open, hand);
     }
-    if (count <= 3)
-        find_best_tile_to_open(player, hand, hv.frequencies, hv.most_frequent, hv.second_frequent);
-    return assessment(player, hand, hv.frequencies, hv.most_frequent, hv.second_frequent);
+    if (count <= 3) bestOpening(player, hand, hv.frequencies, hv.most_frequent, hv.second_frequent);
+    return assess(player, hand, hv.most_frequent, hv.second_frequent);
 }
 
-Move Dominoist::find_best_tile_to_open(const std::string& player, const TileNames& hand,
-                                       const Frequencies& frequencies,
-                                       const ValueList& most_frequent,
-                                       const ValueList& second_frequent) {
+Move Dominoist::bestOpening(const std::string& player, const Tiles& hand,
+                            const Frequencies& frequencies, const ValueList& most_frequent,
+                            const ValueList& second_frequent) {
     const int s = seatOf(player);
     Hand* h = findHand(s);
     if (!h) return {-1, "left"};
 
-    std::vector<TileNames> fhands;
+    std::vector<Tiles> fhands;
     for (int v : most_frequent) {
         fhands.push_back(tilesShowing(hand, v));
         h->playing_at[s].push_back(v);
     }
 
-    TileNames possible_tiles;
+    Tiles possible_tiles;
     for (int v : h->playing_at[s]) {
-        const int d = find_tile_index_in_hand(hand, v, v);
+        const int d = indexIn(hand, v, v);
         if (d >= 0) possible_tiles.push_back(hand[d]);
     }
 
-    TileNames fboth;
+    Tiles fboth;
     auto firstCommon = [&](std::size_t i, std::size_t j) {
-        const TileNames common = intersect(fhands[i], fhands[j]);
+        const Tiles common = intersect(fhands[i], fhands[j]);
         if (!common.empty()) fboth.push_back(common.front());
     };
     switch (fhands.size()) {
@@ -233,7 +268,7 @@ Move Dominoist::find_best_tile_to_open(const std::string& player, const TileName
     if (!fboth.empty()) {
         possible_tiles.insert(possible_tiles.end(), fboth.begin(), fboth.end());
     } else {
-        std::vector<TileNames> shands;
+        std::vector<Tiles> shands;
         auto& secondary = h->secondary_playing_at[s];
         for (int w : second_frequent) {
             shands.push_back(tilesShowing(hand, w));
@@ -242,7 +277,7 @@ Move Dominoist::find_best_tile_to_open(const std::string& player, const TileName
         }
         for (const auto& fl : fhands)
             for (const auto& sl : shands)
-                for (const auto& name : intersect(fl, sl)) possible_tiles.push_back(name);
+                for (const TileHalves& t : intersect(fl, sl)) possible_tiles.push_back(t);
     }
 
     // max holds a pip value and is compared with counts, as the opening has
@@ -250,38 +285,36 @@ Move Dominoist::find_best_tile_to_open(const std::string& player, const TileName
     int max = -1;
     int number = -1;
     ValueList same_frequency;
-    TileNames possible_tiles2;
-    auto weigh = [&](const std::string& name, int a, int b) {
+    Tiles possible_tiles2;
+    auto weigh = [&](TileHalves tile, int a, int b) {
         if (!contains(most_frequent, a)) return;
         const int c = frequencies[b];
         if (c > max) {
-            addOnce(possible_tiles2, name);
+            addOnce(possible_tiles2, tile);
             number = a;
             max = b;
         } else if (c == frequencies[max]) {
-            addOnce(possible_tiles2, name);
+            addOnce(possible_tiles2, tile);
             same_frequency.push_back(max);
         }
     };
-    for (const auto& name : possible_tiles) {
-        const auto t = splitTileName(name);
+    for (const TileHalves& t : possible_tiles) {
         if (t.first < 0 || t.first > 6 || t.second < 0 || t.second > 6) continue;
-        weigh(name, t.first, t.second);
-        weigh(name, t.second, t.first);
+        weigh(t, t.first, t.second);
+        weigh(t, t.second, t.first);
     }
     if (same_frequency.size() >= 2 &&
         std::any_of(same_frequency.begin(), same_frequency.end(), [&](int v) { return v >= max; }))
         max = -1;
 
-    if (max >= 0) return {find_tile_index_in_hand(hand, max, number), "left"};
-    const int heavy = find_heavy_tile_in_hand(possible_tiles2);
+    if (max >= 0) return {indexIn(hand, max, number), "left"};
+    const int heavy = heaviestIn(possible_tiles2);
     if (heavy < 0) return {-1, "left"};
-    return {find_tile_index_in_hand(hand, possible_tiles2[heavy]), "left"};
+    return {indexIn(hand, possible_tiles2[heavy]), "left"};
 }
 
-Move Dominoist::assessment(const std::string& player, const TileNames& hand,
-                           const Frequencies& /*frequencies*/, const ValueList& most_frequent,
-                           const ValueList& second_frequent) {
+Move Dominoist::assess(const std::string& player, const Tiles& hand, const ValueList& most_frequent,
+                       const ValueList& second_frequent) {
     const int s = seatOf(player);
     Hand* h = findHand(s);
     if (!h || !G || !wholeG || G->FirstTile == "-1") return {-1, "left"};
@@ -290,15 +323,15 @@ Move Dominoist::assessment(const std::string& player, const TileNames& hand,
 
     const bool builtL = L >= 0;
     const bool builtR = R >= 0 && R != L;
-    TileNames posibleL = builtL ? tilesShowing(hand, L) : TileNames{};
-    TileNames posibleR = builtR ? tilesShowing(hand, R) : TileNames{};
+    Tiles posibleL = builtL ? tilesShowing(hand, L) : Tiles{};
+    Tiles posibleR = builtR ? tilesShowing(hand, R) : Tiles{};
     const int m = static_cast<int>(posibleL.size());
     const int o = static_cast<int>(posibleR.size());
-    TileNames posibles = posibleL;
+    Tiles posibles = posibleL;
     posibles.insert(posibles.end(), posibleR.begin(), posibleR.end());
-    const TileNames both = intersect(posibleL, posibleR);
+    const Tiles both = intersect(posibleL, posibleR);
 
-    bool shall_close = G->TileCount >= 4 ? is_it_ok_to_close(player, hand, -1) : false;
+    bool shall_close = G->TileCount >= 4 ? closes(player, hand, -1) : false;
     bool mano = h->mano && !h->mano_lost;
     const int me_playing_at = find_what_is_playing_at(player, s);
     const int partner = (s + 2) % 4;
@@ -334,9 +367,7 @@ Move Dominoist::assessment(const std::string& player, const TileNames& hand,
     const bool cuadrarL = m + placedL == 6 || L == believed;
     const bool cuadrarR = o + placedR == 6 || R == believed;
 
-    auto handPosition = [&](const std::string& name) {
-        return find_tile_index_in_hand(hand, name);
-    };
+    auto handPosition = [&](TileHalves t) { return indexIn(hand, t); };
 
     if (m == 0 && o == 0) {
         const auto& order = wholeG->playersOrder;
@@ -351,37 +382,40 @@ Move Dominoist::assessment(const std::string& player, const TileNames& hand,
     if (m >= 1 && o >= 1 && both.size() == 1) {
         const int j = handPosition(both[0]);
         if (firmL != firmR) {
-            shall_close = is_it_ok_to_close(player, hand, j);
+            shall_close = closes(player, hand, j);
             if (shall_close) return {j, firmL ? "right" : "left"};
-            TileNames Pl = firmL ? posibleR : posibleL;
-            if (Pl.size() >= 2) Pl.erase(std::find(Pl.begin(), Pl.end(), both[0]));
-            const int k = tile_finder(&Pl, player, most_frequent, second_frequent, true, tapar,
-                                      firm, shall_close);
+            Tiles Pl = firmL ? posibleR : posibleL;
+            if (Pl.size() >= 2)
+                Pl.erase(std::find_if(Pl.begin(), Pl.end(), [&](const TileHalves& t) {
+                    return t.first == both[0].first && t.second == both[0].second;
+                }));
+            const int k =
+                finder(&Pl, player, most_frequent, second_frequent, true, tapar, firm, shall_close);
             if (k < 0) return {j, "left"};
             const int p = handPosition(Pl[k]);
-            return {p, find_side(player, hand, p, tapar, true)};
+            return {p, sideFor(player, hand, p, tapar, true)};
         }
         if (firmL && firmR) {
             const int high = std::max(L, R);
             const int low = std::min(L, R);
-            int d = find_tile_index_in_hand(hand, high, high);
-            if (d < 0) d = find_tile_index_in_hand(hand, low, low);
+            int d = indexIn(hand, high, high);
+            if (d < 0) d = indexIn(hand, low, low);
             if (d >= 0) return {d, "left"};
             if (placedL == 6 && placedR < 6) return {j, "left"};
             return {j, "right"};
         }
         if (cuadrarL) return {j, "right"};
         if (cuadrarR) return {j, "left"};
-        const int k = tile_finder(&posibles, player, most_frequent, second_frequent, mano, tapar,
-                                  firm, shall_close);
+        const int k = finder(&posibles, player, most_frequent, second_frequent, mano, tapar, firm,
+                             shall_close);
         if (k < 0) return {-1, "left"};
         const int p = handPosition(posibles[k]);
-        return {p, find_side(player, hand, p, tapar, mano)};
+        return {p, sideFor(player, hand, p, tapar, mano)};
     }
 
     // The general case: the first row that applies names the list, the lead
     // passed on and the side.
-    TileNames* list = &posibles;
+    Tiles* list = &posibles;
     bool rowMano = mano;
     enum class Side { Left, Right, Find } side = Side::Left;
     if (mano) {
@@ -413,15 +447,15 @@ Move Dominoist::assessment(const std::string& player, const TileNames& hand,
             list = &posibleL;
         }
     }
-    const int k = tile_finder(list, player, most_frequent, second_frequent, rowMano, tapar, firm,
-                              shall_close);
+    const int k =
+        finder(list, player, most_frequent, second_frequent, rowMano, tapar, firm, shall_close);
     if (k < 0) return {-1, "left"};
     const int p = handPosition((*list)[k]);
     switch (side) {
         case Side::Right:
             return {p, "right"};
         case Side::Find:
-            return {p, find_side(player, hand, p, tapar, true)};
+            return {p, sideFor(player, hand, p, tapar, true)};
         default:
             return {p, "left"};
     }

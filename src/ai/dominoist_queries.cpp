@@ -84,9 +84,12 @@ std::string Dominoist::calculateNextPlayer(const std::string& current) const {
 }
 
 int Dominoist::how_many_points_in_hand(const TileNames& hand) const {
+    return pointsIn(tilesOf(hand));
+}
+
+int Dominoist::pointsIn(const Tiles& hand) const {
     int sum = 0;
-    for (const auto& name : hand) {
-        const auto t = splitTileName(name);
+    for (const TileHalves& t : hand) {
         if (t.first >= 0 && t.second >= 0) sum += t.first + t.second;
     }
     return sum;
@@ -147,10 +150,14 @@ std::vector<int> Dominoist::find_tiles_not_placed_for_value(int Value) const {
 }
 
 int Dominoist::find_tile_index_in_hand(const TileNames& hand, int a, int b) const {
+    return indexIn(tilesOf(hand), a, b);
+}
+
+int Dominoist::indexIn(const Tiles& hand, int a, int b) const {
     // A belief that is not held (-1) builds a pattern that matches nothing.
     if (a < 0 || (b < 0 && b != kWildcard)) return -1;
     for (std::size_t i = 0; i < hand.size(); ++i) {
-        const auto t = splitTileName(hand[i]);
+        const TileHalves& t = hand[i];
         const bool match =
             b == kWildcard ? (a == t.first || a == t.second)
                            : ((a == t.first && b == t.second) || (b == t.first && a == t.second));
@@ -168,10 +175,14 @@ int Dominoist::find_tile_index_in_hand(const TileNames& hand, const std::string&
 }
 
 int Dominoist::find_heavy_tile_in_hand(const TileNames& hand) const {
+    return heaviestIn(tilesOf(hand));
+}
+
+int Dominoist::heaviestIn(const Tiles& hand) const {
     int best = -1;
     int bestPosition = -1;
     for (std::size_t i = 0; i < hand.size(); ++i) {
-        const auto t = splitTileName(hand[i]);
+        const TileHalves& t = hand[i];
         if (t.first < 0 || t.second < 0) continue;
         if (t.first + t.second > best) {
             best = t.first + t.second;
@@ -179,7 +190,7 @@ int Dominoist::find_heavy_tile_in_hand(const TileNames& hand) const {
         }
     }
     if (bestPosition < 0) return -1;
-    return find_tile_index_in_hand(hand, hand[bestPosition]);
+    return indexIn(hand, hand[bestPosition]);
 }
 
 Move Dominoist::mule_check(const TileNames& hand, int value) const {

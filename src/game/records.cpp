@@ -16,6 +16,10 @@ int parseHalf(std::string_view text) {
 }  // namespace
 
 TileHalves splitTileName(const std::string& name) {
+    // Nearly every name is two digits ("3:5").
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.size() == 3 && name[1] == ':' && digit(name[0]) && digit(name[2]))
+        return {name[0] - '0', name[2] - '0'};
     auto colon = name.find(':');
     if (colon == std::string::npos) return {};
     std::string_view view(name);

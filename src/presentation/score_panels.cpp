@@ -3,10 +3,10 @@
 // written into the fixed rows and the scrolling lists of each tab.
 #include <algorithm>
 
-#include "table/game_controller.h"
 #include "presentation/score_panels_format.h"
 #include "profile/client_config.h"
 #include "profile/lang_controller.h"
+#include "table/game_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -325,8 +325,10 @@ void TabsPanelController::DoSelect() {
                 if (!cv) cv = content->addComponent<engine::Canvas>();
                 cv->setEnabled(sibling == &panel);
             }
-        for (auto* t : parent->getComponentsInChildren<engine::Text>(true))
-            if (t->gameObject().name() == "TabText") t->color = toColor(ui::TAB_BACK);
+        // Every tab's label shows behind, the selected one's in front.
+        for (engine::GameObject* sibling : parent->children())
+            if (auto* label = UIController::textAt(sibling, "PanelTab/TabText"))
+                label->color = toColor(ui::TAB_BACK);
         if (auto* own = UIController::textAt(&panel, "PanelTab/TabText"))
             own->color = toColor(ui::WHITE);
         if (engine::GameObject* canvas = parent->parent())

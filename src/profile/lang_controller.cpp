@@ -12,6 +12,7 @@
 #include "profile/client_config.h"
 #include "profile/corvalix_config_data.h"
 #include "profile/das_controller.h"
+#include "profile/phrase.h"
 
 namespace domino {
 
@@ -164,6 +165,19 @@ void LangController::loadAll(const TextSource& source) {
         allDictionaries[name];
         loadOne(source("i18n/" + name), name);
     }
+    // Key by key, language by language: a text two keys share is the first's.
+    for (std::string_view key : nameKeys())
+        for (std::string_view code : kLanguages) {
+            const auto dict = allDictionaries.find(code);
+            if (dict == allDictionaries.end()) continue;
+            if (const auto text = dict->second.find(key); text != dict->second.end())
+                nameKeyByText_.emplace(text->second, key);
+        }
+}
+
+std::string_view LangController::nameKeyOf(std::string_view text) const {
+    const auto it = nameKeyByText_.find(text);
+    return it == nameKeyByText_.end() ? std::string_view() : it->second;
 }
 
 void LangController::loadOne(const TextResource& resource, const std::string& code) {

@@ -175,7 +175,15 @@ class LangController {
     // The dictionary of the current language (points into allDictionaries).
     const Dictionary* currentDictionary = nullptr;
 
+    // The name key (nameKeys()) whose text in any language `text` is, the
+    // first such key in their order ("Azul" -> "Blue"); empty for none.
+    std::string_view nameKeyOf(std::string_view text) const;
+
   private:
+    // Each name key's texts in every language, to the key: made once the
+    // dictionaries are read (names are asked for whenever a seat or a team
+    // is shown).
+    std::map<std::string, std::string_view, std::less<>> nameKeyByText_;
     void loadAll(const TextSource& source);
     void loadOne(const TextResource& resource, const std::string& code);
     void log(const std::string& line) const;

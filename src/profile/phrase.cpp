@@ -66,14 +66,8 @@ const std::vector<std::string_view>& nameKeys() {
 
 std::string localName(std::string_view name, const LangController& lang) {
     if (name.empty()) return {};
-    for (std::string_view key : nameKeys())
-        for (std::string_view code : kLanguages) {
-            const auto dict = lang.allDictionaries.find(code);
-            if (dict == lang.allDictionaries.end()) continue;
-            const auto text = dict->second.find(key);
-            if (text != dict->second.end() && text->second == name) return lang.Translate(key);
-        }
-    return std::string(name);
+    const std::string_view key = lang.nameKeyOf(name);
+    return key.empty() ? std::string(name) : lang.Translate(key);
 }
 
 }  // namespace domino

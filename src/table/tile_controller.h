@@ -21,6 +21,7 @@ namespace domino {
 
 namespace engine {
 class AudioSource;
+class Camera;
 class Renderer;
 class GameObject;
 }  // namespace engine
@@ -223,6 +224,25 @@ class TileController : public engine::Behaviour {
     double motionTime_ = 0;
     // Where the piece shows at rest now.
     View restingView() const;
+    // The rest check's answer for a piece that is not being handled: it
+    // stands elsewhere than at restingView(). The last answer that found it
+    // there is kept with what it came from (the placement's stamp along its
+    // parents, the destination, the lift, the zoom) and stays good while
+    // they do: most pieces rest, and are asked every frame.
+    bool awayFromRest() const;
+    struct RestKey {
+        std::uint64_t placement = 0;  // Transform::chainStamp(); 0: none kept
+        engine::Vec3 destination{};
+        engine::Quat rotation{};
+        bool inHandRow = false, lifted = false, localHand = false;
+        bool operator==(const RestKey&) const = default;
+    };
+    mutable RestKey atRest_;
+    // The local player's own pieces show larger in their hand row.
+    bool inLocalHand() const;
+    // The zoom moves the hand rows toward the middle of the view (the
+    // camera's size is not its first one).
+    bool zoomMovesHands(const engine::Camera*& cam, float& k) const;
     // The piece stands elsewhere, turned or sized otherwise than there.
     bool awayFrom(const View& view) const;
     // One frame's step of the motion toward `view`, `dt` seconds long.

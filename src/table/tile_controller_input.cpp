@@ -27,6 +27,12 @@ bool turnedFrom(engine::Quat a, engine::Quat b) {
     return std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) < 1.0f;
 }
 
+// The two points are any distance apart (a length above zero: its square is).
+bool apart(engine::Vec3 a, engine::Vec3 b) {
+    const engine::Vec3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z > 0.0f;
+}
+
 // A piece lifted on the local turn rises and stands a little toward the
 // table's middle; the others show this much of their light.
 constexpr float kLiftHeight = 0.6f, kLiftForward = 0.9f;
@@ -175,7 +181,7 @@ double TileController::restsUntil() const {
     if (lifted != fitsNow || dimmed != (mark && !fitsNow)) return 0;
     if (!given && !dragging) {
         if (shakeEndTime > 0) return 0;
-        if (!catchingUp_ && awayFrom(restingView())) return 0;
+        if (!catchingUp_ && awayFromRest()) return 0;
     }
     if (!currentToolTipText.empty()) return 0;
     return GlowEndTime != 0 ? GlowEndTime : kRestsForever;
@@ -185,8 +191,21 @@ TileController::View TileController::restingView() const {
     return inHandRow ? handView(destination) : View{destination, 1};
 }
 
+bool TileController::awayFromRest() const {
+    const engine::Camera* cam = nullptr;
+    float k = 1;
+    RestKey key{transform().chainStamp(),  destination, rotation, inHandRow, lifted,
+                inHandRow && inLocalHand()};
+    // A zoomed view places the hand rows by the camera too: not kept then.
+    if (inHandRow && zoomMovesHands(cam, k)) key.placement = 0;
+    if (key.placement != 0 && key == atRest_) return false;
+    const bool away = awayFrom(restingView());
+    atRest_ = away ? RestKey{} : key;
+    return away;
+}
+
 bool TileController::awayFrom(const View& view) const {
-    return engine::distance(transform().position(), view.position) > 0.0f ||
+    return apart(transform().position(), view.position) ||
            turnedFrom(transform().rotation(), rotation) || transform().localScale().x != view.scale;
 }
 
@@ -195,7 +214,7 @@ void TileController::stepMotion(const View& view, float dt) {
     const engine::Vec3 pos = transform().position();
     const engine::Quat rot = transform().rotation();
     const float size = transform().localScale().x;
-    const bool away = engine::distance(pos, target) > 0.0f;
+    const bool away = apart(pos, target);
     const bool turned = turnedFrom(rot, rotation);
     const bool resized = size != view.scale;
     if (!away && !turned && !resized) {
@@ -257,9 +276,10 @@ void TileController::catchUp(double now) {
     // The frames strictly between the last step taken and this one; in
     // each the piece moved as long as it had not reached its place.
     const double half = step / 2;
+    // Taking steps changes neither where the piece rests nor how it shows there.
+    const View view = restingView();
     while (catchingUp_ && motionTime_ + step < now - half) {
         motionTime_ += step;
-        const View view = restingView();
         if (given || dragging || !awayFrom(view)) {
             catchingUp_ = false;
             break;
@@ -274,10 +294,20 @@ void TileController::onDisable() {
     catchingUp_ = false;
 }
 
+bool TileController::inLocalHand() const {
+    return GScript && !GScript->watchingBehaviour && owner == GScript->localPlayerName();
+}
+
+bool TileController::zoomMovesHands(const engine::Camera*& cam, float& k) const {
+    cam = const_cast<TileController*>(this)->engine().mainCamera();
+    if (!cam || !cam->orthographic || PanZoom::initialZoom <= 0) return false;
+    k = cam->orthographicSize / PanZoom::initialZoom;
+    return std::fabs(k - 1) >= 1e-4f && cam->gameObject().getComponent<PanZoom>();
+}
+
 TileController::View TileController::handView(engine::Vec3 slot) const {
     View v{slot, 1};
-    const bool watching = GScript && GScript->watchingBehaviour;
-    if (!watching && GScript && owner == GScript->localPlayerName()) {
+    if (inLocalHand()) {
         // Spread across from the middle about as much as the pieces grow.
         v.position.x *= kLocalHandSpread;
         v.scale = kLocalHandScale;
@@ -288,10 +318,9 @@ TileController::View TileController::handView(engine::Vec3 slot) const {
     }
     // Zoomed in, the camera shows less of the table: the hand rows come in
     // toward the middle of the view, and their pieces shrink, by as much.
-    engine::Camera* cam = const_cast<TileController*>(this)->engine().mainCamera();
-    if (!cam || !cam->orthographic || PanZoom::initialZoom <= 0) return v;
-    const float k = cam->orthographicSize / PanZoom::initialZoom;
-    if (std::fabs(k - 1) < 1e-4f || !cam->gameObject().getComponent<PanZoom>()) return v;
+    const engine::Camera* cam = nullptr;
+    float k = 1;
+    if (!zoomMovesHands(cam, k)) return v;
     const engine::Vec2 screen = cam->screenSize();
     const engine::Ray ray = cam->screenPointToRay({screen.x / 2, screen.y / 2});
     if (std::fabs(ray.direction.y) < 1e-4f) return v;

@@ -33,6 +33,19 @@ TEST(RegisterArt, TheEngineFindsEveryPictureAndSoundByPath) {
     }
 }
 
+// Engines come and go (one a game in the simulator, many in a test run):
+// the sounds are made once and every engine plays the same samples.
+TEST(RegisterArt, EnginesShareTheSynthesisedSounds) {
+    engine::Engine a, b;
+    registerSounds(a.resources());
+    registerSounds(b.resources());
+    for (const auto& path : sounds::soundPaths()) {
+        auto first = a.resources().sound(path);
+        ASSERT_TRUE(first) << path;
+        EXPECT_EQ(first, b.resources().sound(path)) << path;
+    }
+}
+
 TEST(RegisterArt, ASourceInASceneDescriptionPlaysASynthesisedSound) {
     engine::Engine e;
     registerSounds(e.resources());

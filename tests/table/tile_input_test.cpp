@@ -2,6 +2,7 @@
 // second press within the drag guard does not drag, a refused tap leaves the
 // turn open, dragging keeps the piece above the hand and reorders it, and
 // hovering a placed piece shows who placed it in which turn.
+#include <functional>
 #include <set>
 
 #include "../table/table_fixture.h"
@@ -77,6 +78,41 @@ TEST(DragIndex, OneStepPerWholePieceWidthWithinTheHand) {
     for (const Case& c : cases)
         EXPECT_EQ(TileController::dragIndex(c.index, c.x, c.count), c.moved)
             << c.index << " " << c.x;
+}
+
+// A piece resting in its hand row is found away again whatever moves it or
+// its place: its hand, its own placement, where it goes, how it turns, its
+// size, or whose hand shows it.
+TEST_F(TileInputTest, ARestingPieceIsFoundAwayWhenItsPlaceOrItsHandChanges) {
+    const auto hand = gc->handPieces(0);
+    ASSERT_GE(hand.size(), 2u);
+    TileController* t = hand[1];
+    gc->G->IsHighLighted = false;  // no turn marks
+    ASSERT_TRUE(t->gameObject().parent());
+    const engine::Vec3 step{0.5f, 0, 0};
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"its hand moves",
+         [&] {
+             engine::Transform& hand = t->gameObject().parent()->transform();
+             hand.setPosition(hand.position() + step);
+         }},
+        {"it is pushed", [&] { t->transform().setPosition(t->transform().position() + step); }},
+        {"its destination is written", [&] { t->destination = t->destination + step; }},
+        {"its turn is written", [&] { t->rotation = engine::Quat::euler(0, 90, 0) * t->rotation; }},
+        {"it grows",
+         [&] {
+             t->transform().setLocalScale({2, 2, 2});
+         }},
+        {"it leaves the local hand", [&] { t->SetOwner(names[1]); }},
+    };
+    for (const auto& [what, change] : changes) {
+        settle();
+        // Asked twice: the second answer is the kept one.
+        ASSERT_GT(t->restsUntil(), eng.time()) << what;
+        ASSERT_GT(t->restsUntil(), eng.time()) << what;
+        change();
+        EXPECT_EQ(t->restsUntil(), 0) << what;
+    }
 }
 
 TEST_F(TileInputTest, ATapPlaysThePieceOnTheOpeningMove) {

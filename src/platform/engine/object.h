@@ -93,10 +93,11 @@ class Transform {
 
     // Marks this placement changed (every setter does; so does a new parent).
     void touch();
+    // The latest change along the chain of parents: while it stands, the
+    // world placement is the same (a kept answer about it is still good).
+    std::uint64_t chainStamp() const;
 
   private:
-    // The latest change along the chain of parents.
-    std::uint64_t chainStamp() const;
 
     GameObject* owner_;
     Vec3 localPosition_{};

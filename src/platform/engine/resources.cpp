@@ -191,6 +191,10 @@ void Resources::registerSound(const std::string& path, SoundClip clip) {
     sounds_[path] = std::make_shared<const SoundClip>(std::move(clip));
 }
 
+void Resources::registerSound(const std::string& path, SoundClipPtr clip) {
+    if (clip) sounds_[path] = std::move(clip);
+}
+
 SoundClipPtr Resources::sound(const std::string& path) {
     if (auto it = findPath(sounds_, path); it != sounds_.end()) return it->second;
     auto file = assetFile(path, {".wav", ".ogg"});

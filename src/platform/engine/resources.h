@@ -52,6 +52,8 @@ class Resources {
     Sprite sprite(const std::string& path);
 
     void registerSound(const std::string& path, SoundClip clip);
+    // A clip shared with other engines as it stands (made once per process).
+    void registerSound(const std::string& path, SoundClipPtr clip);
     SoundClipPtr sound(const std::string& path);
 
     void registerText(const std::string& path, std::string text);

@@ -35,10 +35,10 @@ engine::Picture drawnOnce(const std::string& path) {
     return drawn.emplace(path, std::move(picture)).first->second;
 }
 
-// The sounds, made once per process.
-const std::vector<engine::SoundClip>& synthesisedClips() {
-    static const std::vector<engine::SoundClip> clips = [] {
-        std::vector<engine::SoundClip> out;
+// The sounds, made once per process and shared by its engines.
+const std::vector<engine::SoundClipPtr>& synthesisedClips() {
+    static const std::vector<engine::SoundClipPtr> clips = [] {
+        std::vector<engine::SoundClipPtr> out;
         for (const auto& path : sounds::soundPaths()) {
             auto pcm = sounds::synthesise(path);
             if (!pcm) continue;
@@ -48,7 +48,7 @@ const std::vector<engine::SoundClip>& synthesisedClips() {
             clip.channels = 1;
             clip.duration = pcm->seconds();
             clip.samples = std::move(pcm->samples);
-            out.push_back(std::move(clip));
+            out.push_back(std::make_shared<const engine::SoundClip>(std::move(clip)));
         }
         return out;
     }();
@@ -63,8 +63,8 @@ void registerArt(engine::Resources& resources) {
 }
 
 void registerSounds(engine::Resources& resources) {
-    for (const engine::SoundClip& clip : synthesisedClips())
-        resources.registerSound(clip.path, clip);
+    for (const engine::SoundClipPtr& clip : synthesisedClips())
+        resources.registerSound(clip->path, clip);
 }
 
 }  // namespace domino::art
