@@ -261,6 +261,7 @@ engine::Routine GameController::AnimationDispatcher() {
                     if (i >= 0 && G->tiles && i < static_cast<int>(G->tiles->size()) &&
                         (*G->tiles)[i].placed) {
                         playersChrono("start");
+                        if (gameNet) gameNet->replayStarted();
                         if ((*G->tiles)[i].who != G->PrevPlayer) {
                             startRoutine(updatePassAnimation(false));
                             replayed = true;
@@ -299,6 +300,7 @@ engine::Routine GameController::AnimationDispatcher() {
                 if (i >= 0 && G->tiles && i < static_cast<int>(G->tiles->size()))
                     G->VerticalGame = GetPlayerNum((*G->tiles)[i].who) % 2 == 0;
                 turnBannerTextOff();
+                if (gameNet) gameNet->replayStarted();
                 startRoutine(
                     playWatcher(oldG ? oldG->TileCount : 0, oldG ? oldG->LastTile : std::string()));
                 oldG = std::make_unique<RoundControl>(*G);

@@ -19,6 +19,7 @@ namespace domino {
 
 namespace {
 
+constexpr int kDebug = static_cast<int>(engine::LogLevel::Debug);
 constexpr int kInfo = static_cast<int>(engine::LogLevel::Info);
 constexpr int kWarning = static_cast<int>(engine::LogLevel::Warning);
 
@@ -68,6 +69,18 @@ std::shared_ptr<PlayerRecords> revealedHands(const PlayerRecords& hands, const G
     return all;
 }
 
+// The same tiles placed at the same places by the same players: the same
+// round as it stood.
+bool samePlacements(const TileList& a, const TileList& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].placed != b[i].placed) return false;
+        if (a[i].placed && (a[i].place_position != b[i].place_position || a[i].who != b[i].who))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool GameNet::abort(int32_t code, const char* text) {
@@ -76,6 +89,15 @@ bool GameNet::abort(int32_t code, const char* text) {
 }
 
 bool GameNet::Command_dispatcher(const std::string& text) {
+    if (timeReplays) {
+        lastArrival = -1;
+        auto it = arrivals_.find(std::hash<std::string>{}(text));
+        if (it != arrivals_.end()) {
+            lastArrival = it->second.front();
+            it->second.pop_front();
+            if (it->second.empty()) arrivals_.erase(it);
+        }
+    }
     ParsedObject parsed = parseObject(text);
     if (!parsed.value) {
         log(kWarning, std::string("dropped a received text: ") + describe(parsed.refusal));
@@ -379,6 +401,13 @@ bool GameNet::onTalk(const Container& msg) {
 void GameNet::onWatchUpdate(const Json& raw, const Container& msg) {
     ClientConfig& d = *das;
     if (d.utidt != msg.utidt) return;
+    // The round the watcher has just shown, sent again before the next deal:
+    // the table stays set up for the next round.
+    if (GScript->shownWatchedTiles && msg.gdata && msg.gdata->tiles &&
+        samePlacements(*msg.gdata->tiles, *GScript->shownWatchedTiles)) {
+        if (debug) log(kDebug, "a snapshot of the round just shown: ignored");
+        return;
+    }
     const std::string next = G->NextPlayer;
     const NullableString prev = G->PrevPlayer;
     d.rules = msg.rules;
@@ -402,6 +431,7 @@ void GameNet::onWatchUpdate(const Json& raw, const Container& msg) {
         return;
     }
     if (r != 0) return;
+    GScript->shownWatchedTiles.reset();
     // The watcher's animation moves the turn on itself.
     G->NextPlayer = next;
     G->PrevPlayer = prev;

@@ -105,6 +105,7 @@ engine::Routine GameController::wait4Connect(bool watching) {
     mode = watching ? TableMode::Watch : TableMode::Online;
     if (watching) {
         oldG.reset();
+        shownWatchedTiles.reset();
         wholeG->resetGlobals();
         wait4GCancelled = false;
         watchingBehaviour = true;
@@ -351,6 +352,10 @@ void GameController::onlineIntake() {
 
 void GameController::watchIntake() {
     if (!watchingAnimation || wholeG->recvQueue.empty() || !gameNet) return;
+    // The snapshot taken last is not taken up yet (its animation waits for
+    // the next frame): the next batch would run past the round's end it may
+    // hold and put the next round under the replay of this one.
+    if (das->state == 40) return;
     // Each snapshot holds the whole table, so the snapshots that came while
     // the last one was replayed are taken together and one replay shows all
     // their tiles; else a watcher falls further behind with every move. The
@@ -359,10 +364,14 @@ void GameController::watchIntake() {
         return std::pair(G->winners ? G->winners->size() : 0, wholeG->global_winners.size());
     };
     const auto before = rounds();
+    // The replay starts for the oldest snapshot taken.
+    double firstArrival = -1;
     while (auto text = wholeG->recvQueue.tryPop()) {
         gameNet->Command_dispatcher(*text);
+        if (firstArrival < 0) firstArrival = gameNet->lastArrival;
         if (das->state != 40 || rounds() != before || wholeG->recvQueue.empty()) break;
     }
+    gameNet->lastArrival = firstArrival;
     startRoutine(AnimationDispatcher());
 }
 
@@ -393,6 +402,7 @@ void GameController::onlineNextRound() {
 
 void GameController::watchNextRound() {
     // The next snapshot sets the next watched round up.
+    if (G->tiles) shownWatchedTiles = *G->tiles;
     oldG.reset();
     wholeG->resetGlobals();
     G->resetGlobals();

@@ -84,6 +84,11 @@ engine::Routine GameController::setupWatchRound(bool firstTime) {
     wholeG->WithChrono = false;
     Continue = false;
     oldG = std::make_unique<RoundControl>(wholeG->dominoes);
+    // The table set up shows no tile, and the round record agrees: a state
+    // taken before (the round that was under way or just over when the
+    // watcher came) would make the next round's start, which has no tile,
+    // fail its check against it. The game's record (winners, points) stays.
+    G->reset(wholeG->dominoes);
     for (int seat = 0; seat < 4; ++seat) setPlayerHalo(seat, false, "green");
     co_await newTiles(true);
     wholeG->tileAssignment.clear();

@@ -73,10 +73,19 @@ void GameNet::onEvent(const NetEvent& e) {
             }
             break;
         case NetEvent::Kind::Message:
-            if (isAlertText(e.text))
+            if (isAlertText(e.text)) {
+                // A notice between a move's dispatch and its replay is no move.
+                const double pending = lastArrival;
                 Command_dispatcher(e.text);
-            else
+                lastArrival = pending;
+            } else {
+                if (timeReplays) {
+                    // Texts dropped unread (a queue emptied) leave theirs behind.
+                    if (arrivals_.size() > 1024) arrivals_.clear();
+                    arrivals_[std::hash<std::string>{}(e.text)].push_back(e.arrived);
+                }
                 wholeG->recvQueue.push(e.text);
+            }
             Do_ack();
             break;
         case NetEvent::Kind::Error:
@@ -88,6 +97,12 @@ void GameNet::onEvent(const NetEvent& e) {
             std::erase_if(earlier_, [&](const auto& s) { return s->id() == e.socket; });
             break;
     }
+}
+
+void GameNet::replayStarted() {
+    if (!timeReplays || lastArrival < 0) return;
+    replayDelays.push_back(steadySeconds() - lastArrival);
+    lastArrival = -1;
 }
 
 bool GameNet::chatTextAllowed(const std::string& text) {

@@ -12,9 +12,11 @@
 // order, so ClientConfig and the game records are only ever touched by the
 // main thread. See docs/net.md.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/game_control.h"
@@ -90,6 +92,16 @@ class GameNet : public MessageSender {
     // client does it by default.
     std::vector<std::string> relayHandles;
 
+    // --- figures (domino online --figures) -------------------------------------------
+    // When set, each received text's arrival on the socket's thread is kept
+    // until the text is dispatched, and replayStarted() takes the time from
+    // the arrival of the message dispatched last to the start of what it
+    // shows (another player's move or pass, a watched snapshot's replay).
+    bool timeReplays = false;
+    double lastArrival = -1;           // of the text dispatched last; < 0 unknown or taken
+    std::vector<double> replayDelays;  // seconds, one per replay started
+    void replayStarted();
+
   private:
     void log(int level, const std::string& text) const;
     std::string me() const;
@@ -113,6 +125,8 @@ class GameNet : public MessageSender {
     std::shared_ptr<MessageQueue<NetEvent>> events_;
     std::map<uint64_t, std::string> connectCmds_;     // per socket: how it was opened
     std::vector<std::shared_ptr<WsClient>> earlier_;  // replaced sockets, left to close
+    // With timeReplays: per received text's hash, the arrivals not yet dispatched.
+    std::unordered_map<std::size_t, std::deque<double>> arrivals_;
     uint64_t nextSocket_ = 0;
 };
 

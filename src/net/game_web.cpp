@@ -72,6 +72,12 @@ std::string httpErrorText(long status, const std::string& body) {
     return text;
 }
 
+// The answer of a host that has no such file: a player without a picture,
+// not a failure of the host.
+bool notFound(const NullableString& error) {
+    return error && error->rfind("HTTP 404", 0) == 0;
+}
+
 // The fields the connection's thread may write, read under its lock.
 NullableString sessionTicket(const ClientConfig& das) {
     std::lock_guard guard(das.sessionLock);
@@ -412,15 +418,38 @@ void GameWeb::LoadPlayerPicture(const ClientConfig& das, const std::string& pict
         refused.id = impl_->nextId++;
         refused.networkError = refused.httpError = true;
         refused.error = "not a picture path of the host: " + picturePath;
+        engine::logWarning("a player's picture was refused: " + *refused.error);
         impl_->pictureCallbacks[refused.id] = std::move(callback);
         impl_->finish(std::move(refused));
+        return;
+    }
+    // A table names every player's picture path, also of a player who has
+    // none: one the board lists without a picture is not asked for, the host
+    // could only answer that it has no such file.
+    for (const auto& [key, p] : pBoard.players) {
+        (void)key;
+        if (!p.ddupit || (p.picture && !p.picture->empty())) continue;
+        if (picturePath != "img/spool/" + *p.ddupit + ".jpg") continue;
+        Done none;
+        none.id = impl_->nextId++;
+        none.httpError = true;
+        none.error = "HTTP 404: the player has no picture";
+        impl_->pictureCallbacks[none.id] = std::move(callback);
+        impl_->finish(std::move(none));
         return;
     }
     GetRemoteTexture(
         das.webAddress() + picturePath,
         [&resources, picturePath, callback = std::move(callback)](
             bool net, bool http, const NullableString& error, engine::PicturePtr picture) {
-            if (picture) resources.registerPicture(picturePath, *picture);
+            if (picture)
+                resources.registerPicture(picturePath, *picture);
+            else if (notFound(error))
+                // A player without a picture keeps the generic one.
+                engine::logDebug("no picture at " + picturePath + ": the generic one is shown");
+            else
+                engine::logWarning("the picture at " + picturePath +
+                                   " could not be loaded: " + error.value_or("no picture"));
             if (callback) callback(net, http, error, picture);
         });
 }

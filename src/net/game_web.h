@@ -131,8 +131,11 @@ class GameWeb {
     // `picture`, "img/spool/<ddupit>.jpg") and registers it in `resources`
     // under `picturePath`, so the engine's pictures find it by that path;
     // then the callback (which may be empty). A path outside the host's
-    // "img/" folder is refused (both flags). `resources` must outlive the
-    // request or the GameWeb.
+    // "img/" folder is refused (both flags). A player the board (pBoard)
+    // lists without a picture is not asked for: the callback gets the HTTP
+    // flag and "HTTP 404: the player has no picture". A missing picture is
+    // no error: at most one debug line; any other failure logs a warning.
+    // `resources` must outlive the request or the GameWeb.
     void LoadPlayerPicture(const ClientConfig& das, const std::string& picturePath,
                            engine::Resources& resources, PictureCallback callback = {});
 

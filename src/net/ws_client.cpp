@@ -153,7 +153,7 @@ class Session : public WsClient::Impl::Conn, public std::enable_shared_from_this
 
   private:
     void push(NetEvent::Kind kind, std::string text = {}, int32_t code = 0) {
-        events_->push(NetEvent{kind, std::move(text), code, id_});
+        events_->push(NetEvent{kind, std::move(text), code, id_, steadySeconds()});
     }
 
     // The end of the connection, reported once: an error line, then the close.

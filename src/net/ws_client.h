@@ -9,6 +9,7 @@
 // close) is put on the event queue the owner gave, in the order it happened,
 // and the owner's main loop takes them from there.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,12 +18,19 @@
 
 namespace domino {
 
+// Seconds of the steady clock, which every process of the machine shares.
+inline double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct NetEvent {
     enum class Kind { Open, Message, Error, Close };
     Kind kind = Kind::Message;
     std::string text;     // the message, or the error's description
     int32_t code = 0;     // close code (1000 normal, 1006 abnormal, 1009 too big)
     uint64_t socket = 0;  // which WsClient it came from
+    double arrived = 0;   // steadySeconds() when the socket's thread had it
 };
 
 struct TlsSettings {

@@ -7,6 +7,7 @@
 #include "platform/engine/engine.h"
 #include "profile/client_config.h"
 #include "profile/lang_controller.h"
+#include "profile/phrase.h"
 #include "table/game_controller.h"
 #include "table/tile_controller.h"
 #include "ui/ui_controller.h"
@@ -274,9 +275,12 @@ engine::Routine GameController::toggleVegasPanel(bool zapato, std::string title,
     if (auto* t = textNamed("Score")) {
         const FinalTotals totals = finalTotals(*G->LostRounds, wholeG->teams);
         const auto& teams = wholeG->teams;
+        // A colour team reads in the language of the table, as the score tabs
+        // and the bottom bar show it.
+        const LangController& lang = LangController::Instance();
         if (teams.size() == 2)
-            t->text = teams[0] + " " + std::to_string(totals.team0) + "   -   " + teams[1] + " " +
-                      std::to_string(totals.team1);
+            t->text = localName(teams[0], lang) + " " + std::to_string(totals.team0) + "   -   " +
+                      localName(teams[1], lang) + " " + std::to_string(totals.team1);
     }
     // A tap on the panel puts it away before its time.
     if (engine::GameObject* back = panel->find("Canvas/Panel"))

@@ -46,7 +46,8 @@ void buildVegasPanel(engine::GameObject& root) {
     // Above the game button, which offers the next game meanwhile; a tap on
     // it puts the panel away.
     engine::GameObject* panel = placed(child(*canvas, "Panel"), {0, 80}, {700, 300});
-    panel->addComponent<engine::Image>()->color = engine::Color{0.04f, 0.05f, 0.08f, 0.96f};
+    // Opaque: nothing of the table (labels, banner, pieces) shows through.
+    panel->addComponent<engine::Image>()->color = engine::Color{0.04f, 0.05f, 0.08f, 1};
     panel->addComponent<engine::Button>();
     // The emblem beside the title, clear of the texts.
     auto* mark =

@@ -117,9 +117,13 @@ void UIController::clearFixedRow(engine::GameObject* root, std::string_view row)
 }
 
 std::string UIController::tableType() const {
-    // Only online tables have a type (public or private), read from the
-    // lobby's board data, which comes with the online work.
-    return "";
+    // Only a server's tables have a type, public or private, as the board
+    // lists the table; off-line, or with the table not listed, none.
+    if (!GScript || (GScript->mode != TableMode::Online && GScript->mode != TableMode::Watch))
+        return "";
+    const tableData* table = currentBoardTable();
+    if (!table) return "";
+    return T(table->perms.publica ? "table_permissions2" : "table_permissions1");
 }
 
 void UIController::addScoreHeader() {

@@ -1,6 +1,7 @@
 // Marks on the table between moves: the piece played last, lit until the
 // next one is placed, and a short "Pass" at the seat that passed.
 #include "game/game_control.h"
+#include "presentation/pan_zoom.h"
 #include "presentation/text_backing.h"
 #include "profile/lang_controller.h"
 #include "table/game_controller.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr engine::Color kIvory{0.96f, 0.94f, 0.88f, 1};
 constexpr engine::Color kGoldBody{1.0f, 0.80f, 0.35f, 1};
 constexpr engine::Color kGoldFace{1.0f, 0.84f, 0.45f, 1};
+// How far the pass mark stands from its avatar's centre.
+constexpr float kPassMarkRise = 48;
 
 void lightPiece(TileController* piece, bool on) {
     if (!piece) return;
@@ -44,15 +47,29 @@ engine::Routine GameController::showPassAt(int seat) {
     engine::GameObject* mark = label->find("Pass");
     if (!mark) {
         mark = engine().createObject("Pass", label.get());
-        auto* rt = mark->addComponent<engine::RectTransform>();
-        engine::GameObject* avatar = label->find("Avatar " + defaultSeatNames()[seat]);
-        auto* art = avatar ? avatar->getComponent<engine::RectTransform>() : nullptr;
-        rt->anchoredPosition = (art ? art->anchoredPosition : engine::Vec2{}) + engine::Vec2{0, 48};
-        rt->sizeDelta = {120, 30};
+        mark->addComponent<engine::RectTransform>()->sizeDelta = {120, 30};
         auto* text = mark->addComponent<engine::Text>();
         text->fontSize = 18;
         text->bold = true;
         mark->addComponent<TextBacking>();
+    }
+    // Above the avatar; below it where above would run under the rank bar
+    // (a label near the top of the screen, as a watched table puts them).
+    if (auto* rt = mark->getComponent<engine::RectTransform>()) {
+        engine::GameObject* avatar = label->find("Avatar " + defaultSeatNames()[seat]);
+        auto* art = avatar ? avatar->getComponent<engine::RectTransform>() : nullptr;
+        const engine::Vec2 at = art ? art->anchoredPosition : engine::Vec2{};
+        rt->anchoredPosition = at + engine::Vec2{0, kPassMarkRise};
+        if (engine::Camera* cam = engine().mainCamera()) {
+            const engine::Vec2 screen = cam->screenSize();
+            engine::GameObject* bar = engine().find(std::string(PanZoom::kTopBarPath));
+            auto* brt = bar && bar->activeInHierarchy() ? bar->getComponent<engine::RectTransform>()
+                                                        : nullptr;
+            const float barBottom = brt ? brt->screenRect(screen).y : screen.y;
+            const engine::Rect shown = rt->screenRect(screen);
+            if (shown.y + shown.height > barBottom)
+                rt->anchoredPosition = at - engine::Vec2{0, kPassMarkRise};
+        }
     }
     auto* text = mark->getComponent<engine::Text>();
     text->text = translate("pass_short");

@@ -2,6 +2,7 @@
 #include "scenes/table_objects.h"
 
 #include "scenes/my_table_objects.h"
+#include "scenes/profile_objects.h"
 
 #include "table/game_controller.h"
 #include "table/tile_controller.h"
@@ -99,6 +100,7 @@ void registerTableTemplates(engine::Resources& resources) {
     registerEffectTemplate(resources, "Prefabs/CFX3_ResurrectionLight_Circle", 1.0);
     registerMyTableTemplates(resources);
     registerLobbyTemplates(resources);
+    registerProfileTemplates(resources);
 }
 
 void registerTableBehaviours() {

@@ -1,6 +1,7 @@
 #include "sim/online_client.h"
 
 #include <curl/curl.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -118,6 +119,68 @@ class OnlineObserver : public TableObserver {
     void onNotice(const std::string& notice) override {
         notices.push_back(notice);
         *out << "notice: " << notice << std::endl;
+    }
+};
+
+// --- what --figures measures ---------------------------------------------------------
+
+// CPU seconds of the whole process or of the calling thread.
+double cpuSeconds(clockid_t which) {
+    timespec t{};
+    clock_gettime(which, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// "median M ms, mean A ms, p90 P ms, p99 Q ms, max X ms" of seconds.
+std::string spread(std::vector<double> v) {
+    if (v.empty()) return "none";
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) { return v[static_cast<std::size_t>(q * (v.size() - 1) + 0.5)]; };
+    double sum = 0;
+    for (double x : v) sum += x;
+    auto ms = [](double s) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.2f ms", s * 1000);
+        return std::string(b);
+    };
+    return "median " + ms(at(0.5)) + ", mean " + ms(sum / static_cast<double>(v.size())) +
+           ", p90 " + ms(at(0.9)) + ", p99 " + ms(at(0.99)) + ", min " + ms(v.front()) + ", max " +
+           ms(v.back());
+}
+
+// The client's cost while online, from the connection to the end: every
+// frame's CPU on the main thread, and the whole process's (the socket's and
+// the web client's threads too).
+struct OnlineFigures {
+    double wall = 0, process = 0;
+    std::vector<double> frames;  // the main thread's CPU seconds of each frame
+    void start() {
+        wall = steadySeconds();
+        process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    }
+    template <class Run>
+    void frame(Run&& run) {
+        const double before = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        run();
+        frames.push_back(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before);
+    }
+    void print(std::ostream& out, const std::vector<double>& replayDelays) const {
+        const double seconds = steadySeconds() - wall;
+        const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process;
+        const double n = static_cast<double>(std::max<std::size_t>(frames.size(), 1));
+        char line[224];
+        std::snprintf(line, sizeof line,
+                      "figures: online %.1f s, %zu frames (%.1f a second), process CPU %.3f s: "
+                      "%.3f ms a frame; before, the start-up took %.3f s of CPU",
+                      seconds, frames.size(), static_cast<double>(frames.size()) / seconds, cpu,
+                      cpu * 1000 / n, process);
+        out << line << std::endl;
+        const auto over =
+            std::count_if(frames.begin(), frames.end(), [](double f) { return f > 0.002; });
+        out << "figures: main thread CPU per frame: " << spread(frames) << "; " << over
+            << " frames over 2 ms" << std::endl;
+        out << "figures: arrival to replay, " << replayDelays.size()
+            << " replays: " << spread(replayDelays) << std::endl;
     }
 };
 
@@ -299,6 +362,7 @@ const char* onlineUsage() {
            "Plays at an online table without a window: the computer moves for the local seat.\n"
            "Prints one line per round and a summary; exits 0 when the games were played.\n\n"
            "  --games N          games to play, then leave (default 1)\n"
+           "  --rounds N         leave after N rounds instead (with --watch too)\n"
            "  --name NAME        the guest name to register (default: the profile's)\n"
            "  --table NAME       open a private table of this name (default: a public table)\n"
            "  --rules KEY        the private table's rule set (default FID)\n"
@@ -313,6 +377,8 @@ const char* onlineUsage() {
            "  --timeout SECONDS  give up after this much time (default 900)\n"
            "  --leave-at STATE   leave once the online state reaches STATE (6: two tiles down)\n"
            "  --trace            write the table's state once a second to stderr\n"
+           "  --figures          print at the end the time from each move's arrival to the\n"
+           "                     start of its replay, and the CPU used per frame while online\n"
            "  --watch            watch a public table (with --table NAME, that one) for\n"
            "                     --games N whole games instead of playing\n";
 }
@@ -343,17 +409,18 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
         };
         double n = 0;
         if (a == "--games" || a == "--seat" || a == "--invite" || a == "--leave-at" ||
-            a == "--entry-bet") {
-            const double hi = a == "--games"       ? 1000
-                              : a == "--leave-at"  ? 99
-                              : a == "--entry-bet" ? 1000
-                                                   : 3;
-            if (!number(a == "--games" ? 1 : 0, hi, n)) return false;
+            a == "--entry-bet" || a == "--rounds") {
+            const double hi = a == "--games" || a == "--rounds" ? 1000
+                              : a == "--leave-at"               ? 99
+                              : a == "--entry-bet"              ? 1000
+                                                                : 3;
+            if (!number(a == "--games" || a == "--rounds" ? 1 : 0, hi, n)) return false;
             if (n != static_cast<int>(n)) {
                 error = a + " takes a whole number";
                 return false;
             }
             (a == "--games"       ? o.games
+             : a == "--rounds"    ? o.rounds
              : a == "--seat"      ? o.seat
              : a == "--invite"    ? o.invite
              : a == "--entry-bet" ? o.entryBet
@@ -376,6 +443,8 @@ bool parseOnlineOptions(const std::vector<std::string>& args, OnlineOptions& o,
                                   : o.join) = *v;
         } else if (a == "--trace") {
             o.trace = true;
+        } else if (a == "--figures") {
+            o.figures = true;
         } else if (a == "--watch") {
             o.watch = true;
         } else {
@@ -505,6 +574,11 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
     }
     out << "connected to " << das.serverAddress() << " as " << das.player.value_or("") << " ("
         << das.ddupit.value_or("") << "), coins " << das.coins_balance << std::endl;
+    OnlineFigures figures;
+    if (o.figures) {
+        if (table->gameNet) table->gameNet->timeReplays = true;
+        figures.start();
+    }
 
     bool announced = false, invited = false, leaving = false, lost = false;
     double leaveAsked = -1;
@@ -545,6 +619,15 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
                 out << "reconnected, attempts counted: " << table->reconnectCounter << std::endl;
             }
         }
+        // The automatic reconnection gave up: the player is asked, and
+        // answers "try again".
+        if (table->UIPanel && table->UIPanel->IsNotificationDialogActive &&
+            engine.textAt("/Canvas/NotificationDialog/Title").value_or("") ==
+                table->translate("reconnect_title")) {
+            out << "asked: reconnect_title after " << table->reconnectCounter
+                << " attempts; answered reconnect_answer1" << std::endl;
+            engine.press("/Canvas/NotificationDialog/Answer1");
+        }
         // The computer moves for the local seat.
         if (table->wholeG) table->SetLocalAutoPlay(true);
         // Asks to leave; without tiles on the table the table leaves at
@@ -568,7 +651,9 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
             out << "wallet on leaving: " << before << " -> " << das.coins_balance << std::endl;
         }
         if (leaving && leaveAsked < 0 && table->inLobby() && !table->connected()) break;
-        if (!leaving && observer.games >= o.games) askToLeave();
+        if (!leaving &&
+            (observer.games >= o.games || (o.rounds > 0 && observer.rounds >= o.rounds)))
+            askToLeave();
         if (!leaving && table->nextGameOffered && table->EndOfGame && observer.games < o.games) {
             table->nextGameOffered = false;
             table->pressGameButton();
@@ -586,10 +671,15 @@ int runOnlineClient(const OnlineOptions& o, std::ostream& out, std::ostream& err
                     << (table->G->winners ? table->G->winners->size() : 0) << std::endl;
             }
         }
-        engine.runFrame();
+        if (o.figures)
+            figures.frame([&] { engine.runFrame(); });
+        else
+            engine.runFrame();
     }
     holder.saveProfile();
     if (o.watch) out << "hands seen before a round ended: " << table->handsSeenEarly << std::endl;
+    if (o.figures)
+        figures.print(out, table->gameNet ? table->gameNet->replayDelays : std::vector<double>{});
     out << "games: " << observer.games << ", rounds: " << observer.rounds
         << ", coins: " << das.coins_balance << ", wall time: " << static_cast<int>(elapsed())
         << " s" << std::endl;

@@ -17,6 +17,7 @@ namespace domino {
 
 struct OnlineOptions {
     int games = 1;               // games to play before leaving
+    int rounds = 0;              // rounds to play (or watch) before leaving; 0: whole games
     std::string name;            // the guest's name ("" keeps the profile's)
     std::string table;           // the private table to open with this name ("" for a public one)
     std::string rules = "FID";   // the private table's rule set
@@ -33,6 +34,9 @@ struct OnlineOptions {
     // lie), answering the leave question with yes; -1 plays to the end.
     int leaveAt = -1;
     bool trace = false;  // the table's state once a second on `err`
+    // Measure and print, at the end, the time from a move's arrival to the
+    // start of its replay and the CPU the client used per frame.
+    bool figures = false;
     // Watch a public table (the one named `table`, else the first with four
     // players) instead of sitting at one.
     bool watch = false;

@@ -671,7 +671,13 @@ class GameController : public engine::Behaviour, public TableView {
     int32_t watchedPasses = 0;             // the passes shown in the watched round
     int32_t watchedRoundStart = 0;         // rounds won when the watched round began
     int32_t handsSeenEarly = 0;            // snapshots holding hands of a running round
-    bool watchViewTurned = false;          // the logo and labels stand turned
+    // The tiles of the watched round shown last, kept from its end until a
+    // snapshot of another round is taken. The server answers "pWatch" with
+    // its table as it stands, which is that round again until the next deal:
+    // taken over, it would put the shown round back under a table set up
+    // for the next one, and the next round's start would then be refused.
+    std::optional<TileList> shownWatchedTiles;
+    bool watchViewTurned = false;  // the logo and labels stand turned
 
   private:
     void sendPass();

@@ -7,6 +7,7 @@
 #include "profile/client_config.h"
 #include "profile/das_controller.h"
 #include "profile/lang_controller.h"
+#include "profile/phrase.h"
 #include "rewards/solo_rewards.h"
 #include "table/game_controller.h"
 #include "table/table_observer.h"
@@ -193,8 +194,12 @@ engine::Routine GameController::UpdateFinalScore(bool zapato) {
     clearPointTexts();
     const std::string local = localTeamName();
     const bool localWon = totals.winningTeam == local;
-    FinalTexts texts = finalTexts(zapato, totals.winningTeam, local,
-                                  [this](std::string_view k) { return translate(k); });
+    // The winners named as the score tabs name them (a colour team in the
+    // table's language).
+    const LangController& lang = LangController::Instance();
+    FinalTexts texts =
+        finalTexts(zapato, localName(totals.winningTeam, lang), localName(local, lang),
+                   [this](std::string_view k) { return translate(k); });
     if (localWon && das->current_level > rememberedLevel) {
         rememberedLevel = das->current_level;
         if (DasController::Instance) DasController::Instance->saveProfile();

@@ -133,7 +133,9 @@ void GameController::hideNotificationDialog() {
 }
 
 void GameController::refreshProfilePanel() {
-    // The rank bar's wallet notices the new balance on its own (and saves it).
+    // The rank bar's wallet notices the new balance on its own (and saves
+    // it); the profile tab shows the new numbers.
+    if (UIPanel) UIPanel->populateProfilePrefab();
 }
 
 void GameController::setMusic(bool on) {

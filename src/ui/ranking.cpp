@@ -13,6 +13,7 @@
 #include "net/game_web.h"
 #include "platform/engine/log.h"
 #include "profile/client_config.h"
+#include "profile/das_controller.h"
 #include "table/game_controller.h"
 #include "ui/ui_controller.h"
 #include "ui/ui_palette.h"
@@ -165,7 +166,7 @@ void UIController::showBoardPicture(engine::Image& image, const std::string& pat
                                state->waiting.erase(path);
                                if (net || http || !loaded || loaded->empty()) {
                                    state->failed.insert(path);
-                                   engine::logDebug("Error: " + error.value_or("no picture"));
+                                   (void)error;  // logged by the download when it failed
                                    return;
                                }
                                for (auto& [shown, generic] : waiters)
@@ -206,14 +207,17 @@ void UIController::populateRankingPrefab() {
     auto& e = engine();
     engine::GameObject* root = e.find(kRankingRoot);
     const pBoardData* board = rankingBoard();
-    // Without board data the tab is left as it is.
-    if (!root || !board) return;
+    if (!root) return;
+    // The title and the headings even before the board (the tab can be
+    // opened while it is on its way); without board data the rows are left
+    // as they are.
     show(textAt(root, "Ribbon2/Text"), Phrase::key("statistics_ranking_title"));
     for (const Column& c : kColumns)
         if (auto* t = textAt(root, std::string("Headers/") + c.name + "Text")) {
             show(t, Phrase::key(c.key));
             t->color = toColor(c.colour);
         }
+    if (!board) return;
     engine::GameObject* content = root->find("Scroll View/Viewport/Content");
     if (!content) return;
     for (engine::GameObject* row : content->children()) e.destroy(row);
@@ -229,8 +233,10 @@ void UIController::populateRankingPrefab() {
         ++rows;
     }
     stackRows(content);
-    // The tab waits for the board: with players to list it can be opened.
-    if (rows > 0) markAvailable(e.find("/Canvas/TabsPanel/RankingPanel/PanelTab"));
+    // The tab waits for the board: with players to list it can be opened
+    // (a guest's still asks for a sign-in).
+    const bool guest = DasController::Instance && DasController::Instance->Guest;
+    if (rows > 0 && !guest) markAvailable(e.find("/Canvas/TabsPanel/RankingPanel/PanelTab"));
 }
 
 void UIController::populateRankEntryPrefab(engine::GameObject* row, const playerData& player) {

@@ -134,6 +134,7 @@ void UIController::start() {
     wireButtons();
     showUnavailable();
     populateRewardsPrefab();
+    populateProfilePrefab();
     engine().setQuitGuard([this] { return allowWindowClose(); });
 
     // 5. Every halo off, every label hidden.

@@ -201,6 +201,30 @@ class UIController : public engine::Behaviour {
     void populateRankEntryPrefab(engine::GameObject* row, const playerData& player);
     void toggleRanking();
     void closeRanking();
+    // The profile tab (src/ui/profile.cpp): name, flag, avatar and the
+    // player's statistics, filled at the start, at a language switch, when
+    // rewards change the numbers and when the tab opens. The name field
+    // renames the player between games; the flag and avatar selectors open
+    // from the flag and the avatar, likewise only while no tiles lie on the
+    // table.
+    void populateProfilePrefab();
+    void AvatarSelectorInit();
+    void updateName(const std::string& newValue);
+    void toggleFlagSelector();
+    void toggleAvatarSelector();
+    // `id` is a flag button's name ("Flag0" ... "Flag11"); an unknown one
+    // leaves the player without a country.
+    void switchFlag(const std::string& id);
+    // `lbl` is a generic avatar's name ("genericP00" ... "genericP19").
+    void switchAvatar(const std::string& lbl);
+    bool IsFlagSelectorActive = false;
+    bool IsAvatarSelectorActive = false;
+    // The flag code of a flag button ("Flag9": "MX"); "" for another name.
+    static std::string flagCodeOf(std::string_view button);
+    // The dictionary key of the profile's status line: off-line away from a
+    // server (`atServer` false: none configured, or a solo table), else by
+    // the online state (at no table, seated and waiting, playing).
+    static std::string profileStatus(const ClientConfig& config, bool atServer);
     // Shows a board player's avatar on `image`: the player's generic avatar
     // (the same wherever the player is shown; the profile's picture for the
     // local player) until the player's own picture has come from the web
@@ -395,6 +419,10 @@ class UIController : public engine::Behaviour {
     double wait0() const;
 
   private:
+    engine::GameObject* profileObject(std::string_view name) const;
+    void showProfileAvatar();
+    void showProfileFlag();
+    bool profileWired_ = false;
     void findObjects();
     void wireButtons();
     void wire(std::string_view path, Callback action);

@@ -146,6 +146,7 @@ void UIController::toggleTabsPanelSelected() {
 
 void UIController::toggleTabsPanelProfile() {
     if (IsTableScrollActive) toggleTableScroll();
+    if (!IsTabsPanelActive) populateProfilePrefab();
     toggleTabsPanel("Profile");
 }
 

@@ -81,10 +81,11 @@ engine::Routine UIController::setLanguage(std::string CurrentLanguage) {
     for (const char* entry :
          {"Tables", "MyTable", "Invitation", "Solo", "Lobby", "Settings", "Avatar"})
         updateRankBar(entry);
-    // The profile panel, the table list, the rewards panel and the ranking
-    // are relabelled by the panels that fill them.
+    // The profile, the table list, the rewards panel and the ranking are
+    // relabelled by the panels that fill them.
     populateMyTablePrefab();
     populateRankingPrefab();
+    populateProfilePrefab();
     populateInvitationPaste();
     populateDoInviteDialog();
 }

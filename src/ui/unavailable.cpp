@@ -1,6 +1,9 @@
 // What the table cannot offer yet: the entries that need the game server or
 // a signed-in player are shown dimmed with a line saying why, and cannot be
 // pressed; and leaving the program asks first.
+#include <algorithm>
+#include <cmath>
+
 #include "profile/client_config.h"
 #include "profile/corvalix_config_data.h"
 #include "profile/das_controller.h"
@@ -15,6 +18,8 @@ namespace {
 // Opaque: a dimmed entry is darker, never see-through.
 constexpr engine::Color kDimmed{0.8f, 0.8f, 0.84f, 1};
 constexpr engine::Color kReason{1, 0.86f, 0.55f, 1};
+// Between a reason and its control's sides.
+constexpr float kReasonMargin = 3;
 
 }  // namespace
 
@@ -33,20 +38,23 @@ void UIController::markUnavailable(engine::GameObject* control, const Phrase& re
     if (!line) {
         line = engine().createObject("Reason", control);
         auto* rt = line->addComponent<engine::RectTransform>();
-        // Along the control's lower edge, a little wider than the control so
-        // a longer reason keeps to one line.
+        // Along the control's lower edge, under the label wherever the
+        // control puts it (an icon pushes it aside), and narrowed by as much
+        // so that it ends inside the control on both sides; a longer reason
+        // is drawn smaller on its one line.
         rt->anchorMin = {0, 0};
         rt->anchorMax = {1, 0};
         rt->pivot = {0.5f, 0};
-        // Under the label, wherever the control puts it.
         float x = 0;
         if (label)
             if (auto* lrt = label->gameObject().getComponent<engine::RectTransform>())
                 x = lrt->anchoredPosition.x;
         rt->anchoredPosition = {x, 2};
-        rt->sizeDelta = {36, 13};
+        rt->sizeDelta = {-2 * std::abs(x) - 2 * kReasonMargin, 13};
         auto* text = line->addComponent<engine::Text>();
         text->fontSize = 10;
+        text->bestFit = true;
+        text->minFontSize = 7;
         text->color = kReason;
     }
     show(line->getComponent<engine::Text>(), reason);
@@ -105,14 +113,19 @@ void UIController::showUnavailable() {
         markUnavailable(e.find("/Canvas/TabsPanel/MyTablePanel/PanelTab"), server);
     }
     showInviteEntry("lobby");
-    markUnavailable(e.find("/Canvas/TabsPanel/ProfilePanel/PanelTab"),
-                    guest ? Phrase::key("signin_for_profile") : server);
-    markUnavailable(e.find("/Canvas/TabsPanel/RankingPanel/PanelTab"),
-                    guest ? Phrase::key("signin_for_ranking") : server);
-    // The avatar opens the profile tab: with that empty it only shows the
+    // The profile and the ranking are a registered player's, kept by the
+    // server: with one they show (the ranking fills as the board arrives).
+    if (guest || !configured) {
+        markUnavailable(e.find("/Canvas/TabsPanel/ProfilePanel/PanelTab"),
+                        guest ? Phrase::key("signin_for_profile") : server);
+        markUnavailable(e.find("/Canvas/TabsPanel/RankingPanel/PanelTab"),
+                        guest ? Phrase::key("signin_for_ranking") : server);
+    }
+    // The avatar opens the profile tab: without it the avatar only shows the
     // name. (The wallet opens the rewards tab, which the reward table fills.)
     if (rkAvatarButton)
-        for (auto* s : rkAvatarButton->getComponents<engine::Selectable>()) s->interactable = false;
+        for (auto* s : rkAvatarButton->getComponents<engine::Selectable>())
+            s->interactable = configured && !guest;
 }
 
 void UIController::askBeforeLeaving(Callback leave, Callback stay) {

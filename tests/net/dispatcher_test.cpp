@@ -393,6 +393,57 @@ TEST_F(Dispatcher, WatchedStateIsShownForTheWatchedTableOnly) {
     EXPECT_EQ(das.state, 41);
 }
 
+// A watched round shown to its end; the server answers the next "pWatch"
+// with its table as it stands, which is that round until the next deal. The
+// table, set up for the next round, does not take it back: the next round's
+// first state (no tile down, "-1" at both ends) is taken, not refused.
+TEST_F(Dispatcher, AWatcherTakesTheNextRoundsStartNotTheRoundItHasShown) {
+    das.utidt = kTable;
+    das.player = "Eve";
+    const std::vector<std::string> order = {"Ana", "Beto", "Carla", "Dani"};
+    driver.wholeG->playersOrder = order;
+    Json m = serverMessage("gUpdateW");
+    m["order"] = order;
+    // The game's record once its first round is over.
+    auto oneRoundWon = [](RoundControl& r) {
+        r.winners = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"Beto"});
+        r.elapsed_time =
+            std::make_shared<std::vector<std::string>>(std::vector<std::string>{"00:03"});
+        r.points = std::make_shared<TeamPoints>(TeamPoints{{"Gold", {0}}, {"Blue", {12}}});
+    };
+    const Json shown = roundState([&](RoundControl& r) {
+        afterOpening(r, "none", "Beto");
+        oneRoundWon(r);
+    });
+    m["gdata"] = shown;
+    net->Command_dispatcher(m.dump());
+    ASSERT_EQ(das.state, 40);
+    ASSERT_EQ(driver.G->TileCount, 1);
+
+    // The end of the shown round: the table is reset for the next one.
+    driver.shownWatchedTiles = *driver.G->tiles;
+    driver.G->reset(driver.wholeG->dominoes);
+    driver.wholeG->players.clear();
+    das.state = 41;
+
+    net->Command_dispatcher(m.dump());
+    EXPECT_EQ(das.state, 41) << "the round shown was taken again";
+    EXPECT_EQ(driver.G->TileCount, 0);
+    EXPECT_TRUE(driver.wholeG->players.empty()) << "the table would be set up on the old round";
+
+    m["gdata"] = roundState([&](RoundControl& r) {
+        r.reset(driver.wholeG->dominoes);
+        r.NextPlayer = "Carla";
+        oneRoundWon(r);
+    });
+    ASSERT_EQ(m["gdata"]["left_value"], "-1");
+    das.state = 41;  // whatever came was taken up
+    net->Command_dispatcher(m.dump());
+    EXPECT_EQ(das.state, 40) << "the next round's start was refused";
+    EXPECT_EQ(driver.wholeG->players, order);
+    EXPECT_FALSE(driver.shownWatchedTiles) << "another round was taken";
+}
+
 // --- the messages the client builds ------------------------------------------------------
 
 TEST_F(Dispatcher, ChatTextPassesTheFilterOrNothingIsQueued) {

@@ -21,6 +21,7 @@
 #include "net/game_web.h"
 #include "platform/base64.h"
 #include "platform/credential_store.h"
+#include "platform/engine/log.h"
 #include "platform/engine/resources.h"
 #include "platform/image_codec.h"
 #include "profile/client_config.h"
@@ -444,6 +445,39 @@ TEST(WebRequests, ABoardLoadThatFailsNeitherFillsTheBoardNorCallsBack) {
     EXPECT_FALSE(called) << "a reply that is no board";
 }
 
+// Two loads in a row, the first answered last: each empties the board when
+// it starts, each reply replaces the board when it arrives, and each calls
+// its own callback, with its own reply on the board.
+TEST(WebRequests, TwoBoardLoadsInARowEachReplaceTheBoardWithTheirReply) {
+    ScriptedHttp http;
+    auto boardOf = [](const char* who) {
+        return std::string(R"({"tables":{},"players":{"k":{"ddupit":")") + who + R"(","name":")" +
+               who + R"("}}})";
+    };
+    http.answer("pBoard", {200, boardOf("first"), 400ms});
+    GameWeb web(WebOptions{});
+    ClientConfig das = guestAt(http.base().substr(0, http.base().size() - 1), "Ivo");
+    web.pBoard.players["old"] = playerData{};
+    std::vector<std::string> seen;  // per callback: whose board was there
+    auto note = [&](const char* which) {
+        return [&, which] {
+            const playerData* p = web.findBoardPlayer(std::string(which));
+            seen.push_back(std::string(which) + (p ? " found" : " missing"));
+        };
+    };
+    web.LoadPBoardData(das, note("first"));
+    EXPECT_TRUE(web.pBoard.players.empty());
+    ASSERT_TRUE(pump(web, [&] { return http.requests() == 1; }));
+    http.answer("pBoard", {200, boardOf("second")});
+    web.pBoard.players["meanwhile"] = playerData{};
+    web.LoadPBoardData(das, note("second"));
+    EXPECT_TRUE(web.pBoard.players.empty()) << "the second load empties the board again";
+    ASSERT_TRUE(pump(web, [&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"second found", "first found"}));
+    EXPECT_TRUE(web.findBoardPlayer(std::string("first")));
+    EXPECT_FALSE(web.findBoardPlayer(std::string("second"))) << "the last reply replaced it";
+}
+
 TEST(WebRequests, CallbacksRunInTheOrderTransfersFinish) {
     ScriptedHttp http;
     http.answer("slow", {200, "slow", 400ms});
@@ -555,6 +589,71 @@ TEST(WebRequests, PlayerPicturesComeOnlyFromTheHostsPictureFolder) {
         EXPECT_FALSE(refused.picture);
         EXPECT_EQ(http.requests(), before);
         EXPECT_FALSE(resources.picture(path));
+    }
+}
+
+// A player without a picture is normal: the host answers 404 and the generic
+// avatar stays, without an error in the log; a player the board lists without
+// a picture is not even asked for. A host that fails still shows in the log.
+TEST(WebRequests, AMissingPlayerPictureIsNoErrorAndAFailingHostIs) {
+    ScriptedHttp http;
+    http.answer("img/spool/" + std::string(32, 'a') + ".jpg", {404, R"({"error":"no such"})"});
+    http.answer("img/spool/" + std::string(32, 'b') + ".jpg", {503, "busy"});
+    Image image(4, 3);
+    const auto png = encodePng(image);
+    http.answer("img/spool/" + std::string(32, 'c') + ".jpg",
+                {200, std::string(png.begin(), png.end())});
+    ClientConfig das = guestAt(http.base().substr(0, http.base().size() - 1), "Lu");
+    engine::Resources resources("/nonexistent");
+    WebOptions o;
+    o.totalTimeoutMs = 300;
+    GameWeb web(o);
+    // The board lists "a" and "c" with a picture, "d" without.
+    auto listed = [&](char who, const char* picture) {
+        playerData p;
+        p.ddupit = std::string(32, who);
+        p.picture = picture;
+        web.pBoard.players[std::string(1, who)] = p;
+    };
+    listed('a', "img/spool/aaaa.jpg");
+    listed('c', "img/spool/cccc.jpg");
+    listed('d', "");
+
+    struct Case {
+        const char* what;
+        char who;
+        bool asked, net, http, picture;
+        bool logsFailure;  // a warning or an error line naming the path
+    };
+    const Case cases[] = {
+        {"no such picture on the host", 'a', true, false, true, false, false},
+        {"the host fails", 'b', true, false, true, false, true},
+        {"the host does not answer", 'e', true, true, false, false, true},
+        {"the board says it has none", 'd', false, false, true, false, false},
+        {"a picture", 'c', true, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = "img/spool/" + std::string(32, c.who) + ".jpg";
+        engine::LogCapture log;
+        const int before = http.requests();
+        PictureOutcome got;
+        web.LoadPlayerPicture(das, path, resources, recordPictureInto(got));
+        ASSERT_TRUE(pump(web, [&] { return got.called; }));
+        EXPECT_EQ(http.requests() > before, c.asked);
+        EXPECT_EQ(got.net, c.net);
+        EXPECT_EQ(got.http, c.http);
+        EXPECT_EQ(got.picture != nullptr, c.picture);
+        int failures = 0, debug = 0;
+        for (const auto& line : log.lines()) {
+            if (line.level >= engine::LogLevel::Warning) {
+                ++failures;
+                EXPECT_NE(line.text.find(path), std::string::npos) << line.text;
+            }
+            if (line.level == engine::LogLevel::Debug) ++debug;
+        }
+        EXPECT_EQ(failures > 0, c.logsFailure);
+        EXPECT_LE(debug, 1);
     }
 }
 

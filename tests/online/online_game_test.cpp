@@ -147,6 +147,19 @@ void expectWalletsMatchTheLedger(Dominod& server, std::vector<std::unique_ptr<Cl
     }
 }
 
+// The lines of a client's log that report an error about `topic`: at
+// warning level or above, or calling it an error at any level.
+std::string failureLines(const std::string& log, const std::string& topic) {
+    std::istringstream in(log);
+    std::string line, found;
+    while (std::getline(in, line))
+        if ((line.rfind("[warning]", 0) == 0 || line.rfind("[error]", 0) == 0 ||
+             line.find("Error") != std::string::npos) &&
+            line.find(topic) != std::string::npos)
+            found += line + "\n";
+    return found;
+}
+
 struct GameCase {
     const char* name;
     std::string publicRules;          // the public table's rules
@@ -179,6 +192,8 @@ TEST_P(WholeGame, EveryClientSeesEachRoundAsTheServerRecordedIt) {
         ASSERT_EQ(cl->wait(240), 0) << cl->name() << ":\n" << cl->out() << cl->err();
     if (!isPrivate) table = tableOf(*clients[0]);
     for (auto& cl : clients) EXPECT_EQ(tableOf(*cl), table) << cl->name();
+    // Players without a picture are normal: the generic one shows, no error.
+    for (auto& cl : clients) EXPECT_EQ(failureLines(cl->err(), "picture"), "") << cl->name();
     expectSameRounds(server, table, clients);
     expectWalletsMatchTheLedger(server, clients);
 }
@@ -242,16 +257,30 @@ TEST(OnlineWatching, AWatcherReplaysEveryRoundOfAWholeGameAsTheServerRecordedIt)
     Client watcher(server, "eve", {"--watch", "--table", "Table-1", "--games", "1"});
     ASSERT_FALSE(tableOf(watcher).empty()) << watcher.out() << watcher.err();
     std::vector<std::unique_ptr<Client>> players;
-    for (const char* name : {"ana", "bob", "cid", "dee"})
-        players.push_back(
-            std::make_unique<Client>(server, name, std::vector<std::string>{"--games", "1"}));
+    for (const char* name : {"ana", "bob", "cid", "dee"}) {
+        std::vector<std::string> args = {"--games", "1"};
+        if (name == std::string("ana")) args.push_back("--figures");
+        players.push_back(std::make_unique<Client>(server, name, args));
+    }
     for (auto& p : players)
         ASSERT_EQ(p->wait(240), 0) << p->name() << ":\n" << p->out() << p->err();
     ASSERT_EQ(watcher.wait(60), 0) << watcher.out() << watcher.err();
+    // The figures of a player: every other player's move it replayed was
+    // timed from its arrival (how long that takes is the bench's business).
+    std::smatch timed;
+    const std::string anaOut = players[0]->out();
+    ASSERT_TRUE(std::regex_search(anaOut, timed, std::regex(R"(arrival to replay, (\d+) replays)")))
+        << anaOut;
+    EXPECT_GT(std::stoi(timed[1].str()), 0) << anaOut;
+    EXPECT_TRUE(std::regex_search(anaOut, std::regex(R"(figures: online .* frames .* ms a frame)")))
+        << anaOut;
     const std::string table = tableOf(*players[0]);
     EXPECT_EQ(tableOf(watcher), table);
     EXPECT_NE(watcher.out().find("hands seen before a round ended: 0"), std::string::npos)
         << watcher.out();
+    // Every snapshot is one the watcher can take: a round's start (no tile
+    // down) is not refused because the round before was still on its table.
+    EXPECT_EQ(watcher.err().find("Container2G failed"), std::string::npos) << watcher.err();
 
     EXPECT_EQ(server.terminate(), 0);
     auto store = openSqliteStore(server.dataDir() / "dominod.sqlite");
@@ -268,6 +297,27 @@ TEST(OnlineWatching, AWatcherReplaysEveryRoundOfAWholeGameAsTheServerRecordedIt)
         EXPECT_EQ(replays[i].replayed, recorded[i].line) << "round " << i + 1;
         EXPECT_EQ(replays[i].passes, passes[i]) << "round " << i + 1;
     }
+}
+
+// A watcher that comes to a table of four computer seats in the middle of
+// its game, and that table moves faster than the watcher replays: the
+// watcher's table starts on a round already under way or just over, and the
+// snapshots of a round's end and of the next round's start come together.
+// Every snapshot is taken (none refused against a round no longer shown),
+// and each round the watcher shows is replayed whole, in the order of play.
+TEST(OnlineWatching, AWatcherBehindAFasterTableReplaysEachRoundItShowsWhole) {
+    Dominod server(freshDir(),
+                   {"--public-tables", "0", "--computer-tables", "1", "--computer-pacing", "60",
+                    "--leave-pause", "0", "--message-rate", "2000"});
+    // Two rounds: the one under way when it came, and the next.
+    Client watcher(server, "eve", {"--watch", "--rounds", "2", "--wait1", "0.04"});
+    ASSERT_EQ(watcher.wait(120), 0) << watcher.out() << watcher.err();
+    EXPECT_EQ(watcher.err().find("Container2G failed"), std::string::npos) << watcher.err();
+    const std::vector<Replay> replays = watcherReplays(watcher.out());
+    ASSERT_FALSE(replays.empty()) << watcher.out();
+    for (std::size_t i = 0; i < replays.size(); ++i)
+        EXPECT_EQ(replays[i].replayed, replays[i].line) << "round " << i + 1 << "\n"
+                                                        << watcher.out();
 }
 
 // A loopback forwarder in front of the game port: cut() ends every
@@ -302,12 +352,19 @@ class CuttableLink {
         std::lock_guard lock(mutex_);
         for (int fd : open_) shutdown(fd, SHUT_RDWR);
     }
+    // While refusing, every new connection is closed as soon as it comes:
+    // the server cannot be reached through the link.
+    void refuse(bool on) { refusing_ = on; }
 
   private:
     void acceptLoop() {
         while (!stop_) {
             const int client = accept(listener_, nullptr, nullptr);
             if (client < 0) return;
+            if (refusing_) {
+                close(client);
+                continue;
+            }
             const int server = socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;
@@ -341,7 +398,7 @@ class CuttableLink {
         shutdown(from, SHUT_RDWR);
     }
     int target_, listener_ = -1, port_ = 0;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false}, refusing_{false};
     std::atomic<long> fromServer_{0};
     std::atomic<int> connections_{0};
     std::mutex mutex_;
@@ -350,7 +407,22 @@ class CuttableLink {
     std::vector<std::thread> pumps_;
 };
 
-TEST(OnlineReconnection, AClientCutOffMidRoundReconnectsAndTheGameCompletes) {
+struct CutCase {
+    const char* name;
+    // Reconnections that find nothing before the server answers again: 0,
+    // or all the automatic attempts, so that the player is asked.
+    bool unreachable;
+};
+
+class OnlineReconnection : public testing::TestWithParam<CutCase> {};
+
+// The connection of one client is cut mid-round. Either the first attempt
+// finds the server again, or nothing answers until the eleven automatic
+// attempts ran out: the player is asked ("reconnect_title") and trying again
+// ("reconnect_answer1") reconnects once the server answers. Either way the
+// counter is back to 0 and the game completes as the server recorded it.
+TEST_P(OnlineReconnection, AClientCutOffMidRoundReconnectsAndTheGameCompletes) {
+    const CutCase& c = GetParam();
     auto started = startServer("UN");
     Dominod& server = *started;
     CuttableLink link(server.wsPort());
@@ -367,7 +439,16 @@ TEST(OnlineReconnection, AClientCutOffMidRoundReconnectsAndTheGameCompletes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GE(link.fromServer(), 80000);
     ASSERT_TRUE(clientRounds(clients[0]->out()).empty()) << "the cut comes too late";
+    link.refuse(c.unreachable);
     link.cut();
+    if (c.unreachable) {
+        const std::smatch asked =
+            clients[0]->waitFor(R"(asked: reconnect_title after (\d+) attempts)", 30);
+        ASSERT_FALSE(asked.empty()) << clients[0]->out() << clients[0]->err();
+        EXPECT_EQ(asked[1].str(), "11");
+        EXPECT_EQ(link.connections(), 1) << "an attempt got through";
+        link.refuse(false);
+    }
     EXPECT_FALSE(clients[0]->waitFor("reconnected, attempts counted: 0", 30).empty())
         << clients[0]->out() << clients[0]->err();
     EXPECT_GE(link.connections(), 2);
@@ -376,6 +457,11 @@ TEST(OnlineReconnection, AClientCutOffMidRoundReconnectsAndTheGameCompletes) {
     const std::string table = tableOf(*clients[0]);
     expectSameRounds(server, table, clients);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cuts, OnlineReconnection,
+                         testing::Values(CutCase{"TheServerAnswersAtOnce", false},
+                                         CutCase{"NothingAnswersForElevenAttempts", true}),
+                         [](const testing::TestParamInfo<CutCase>& i) { return i.param.name; });
 
 // Clients slower than the server's turn clock: the server often moves for
 // a seat before its client does, and the client's own move arrives late.

@@ -179,6 +179,34 @@ TEST_F(RoundEndDisplayTest, GameOverPanelTextsWatermarkSharingAndLifetime) {
     }
 }
 
+TEST_F(RoundEndDisplayTest, TheGameOverPanelNamesColourTeamsInTheTablesLanguage) {
+    // The score tabs and the bottom bar say "Oro" and "Azul" in Spanish; so
+    // does the panel.
+    LangController& lang = LangController::Instance();
+    lang.LoadCurrentDictionary("es");
+    gc->wholeG->teams = {"Gold", "Blue"};
+    *gc->G->LostRounds = {{"Blue", 210, "03:00"}};
+    das.music = false;
+    gc->startRoutine(gc->UpdateFinalScore(false));
+    eng.runFor(gc->WAIT1 + 0.1);
+    ASSERT_TRUE(gc->vegasPanel);
+    const std::string gold = lang.Translate("Gold"), blue = lang.Translate("Blue");
+    ASSERT_NE(gold, "Gold");
+    const std::string message = panelText("Message")->text;
+    const std::string score = panelText("Score")->text;
+    lang.LoadCurrentDictionary("en");
+    EXPECT_TRUE(message.find(" " + gold + " ") != std::string::npos ||
+                message.find(" " + blue + " ") != std::string::npos)
+        << message;
+    for (const std::string& shown : {message, score})
+        EXPECT_TRUE(shown.find("Gold") == std::string::npos &&
+                    shown.find("Blue") == std::string::npos)
+            << shown;
+    EXPECT_EQ(score.rfind(gold + " ", 0), 0u) << score;
+    EXPECT_NE(score.find("   -   " + blue + " "), std::string::npos) << score;
+    gc->stopAllRoutines();
+}
+
 TEST_F(RoundEndDisplayTest, TheMusicStopsForThePanelAndComesBack) {
     das.music = true;
     gc->startRoutine(gc->toggleVegasPanel(false, "t", "m", "Gold"));

@@ -4,7 +4,9 @@
 // what the table sends stays in its queue to be read.
 #include <nlohmann/json.hpp>
 
+#include "../support/scripted_http.h"
 #include "net/game_net.h"
+#include "net/game_web.h"
 #include "table_ui_fixture.h"
 
 namespace domino::testing {
@@ -73,6 +75,44 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{"RunningTableNotFull", 6, false, false, "pAbandon", 0},
                       LeaveCase{"TableStillFilling", 3, true, false, "pDone", 0}),
     [](const ::testing::TestParamInfo<LeaveCase>& i) { return std::string(i.param.name); });
+
+// Going online without a ticket: the web API's answer to "wanato" decides
+// the notice (an HTTP 401 "m16", any other failure "m06"); both clear the
+// ticket, and the dialog's button takes the table off-line.
+TEST_F(OnlineFlowTest, ATicketRefusedByTheWebApiIsShownAndTheTableGoesOffLine) {
+    struct Case {
+        const char* what;
+        ScriptedHttp::Answer answer;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"HTTP 401", {401, R"({"error":"wrong credential"})"}, "m16"},
+        {"HTTP 500", {500, R"({"error":"the store is down"})"}, "m06"},
+        {"an empty reply", {200, ""}, "m06"},
+        {"a reply without a ticket", {200, R"({"ddupit":"x"})"}, "m06"},
+    };
+    ASSERT_NE(GameWeb::Instance(), nullptr) << "the scene brings the web client";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedHttp http;
+        http.answer("wanato", c.answer);
+        pointWebAt(http.base());
+        das().csrf = "old-ticket";
+        das().online = true;
+        driver->EndOfGame = false;
+        driver->GoOnLine(false, false);
+        ASSERT_TRUE(runInRealTimeUntil([&] { return dialogOpen(); }));
+        EXPECT_EQ(textOf("/Canvas/NotificationDialog/Title"), T("menubar_connect_icon"));
+        EXPECT_EQ(textOf("/Canvas/NotificationDialog/Message"), T(c.notice));
+        EXPECT_EQ(textOf("/Canvas/NotificationDialog/Answer1/Text"), T("picture_ok"));
+        EXPECT_FALSE(das().csrf);
+        ASSERT_TRUE(e->press("/Canvas/NotificationDialog/Answer1"));
+        e->runFrames(2);
+        EXPECT_FALSE(dialogOpen());
+        EXPECT_FALSE(das().online);
+        EXPECT_TRUE(driver->EndOfGame) << "the table went off-line";
+    }
+}
 
 TEST_F(OnlineFlowTest, AfterElevenFailedAttemptsThePlayerIsAskedAndCanTryAgain) {
     driver->reconnectCounter = 11;

@@ -122,6 +122,39 @@ TEST_F(ScorePanelsTest, HeadersNeedExactlyTwoTeams) {
     EXPECT_EQ(rounds("Subtitle/Team0"), "");
 }
 
+TEST_F(ScorePanelsTest, TheTitleSaysWhetherAServersTableIsPublicOrPrivate) {
+    das().table = "Corvalix";
+    das().utidt = "t-1";
+    struct Case {
+        TableMode mode;
+        const char* listed;  // the board's table id; "" for none
+        bool publica;
+        const char* key;  // "" for no type
+    };
+    const Case cases[] = {
+        {TableMode::Online, "t-1", true, "table_permissions2"},
+        {TableMode::Online, "t-1", false, "table_permissions1"},
+        {TableMode::Watch, "t-1", true, "table_permissions2"},
+        {TableMode::Online, "t-2", true, ""},  // not on the board
+        {TableMode::Solo, "t-1", true, ""},    // off-line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(tableModeName(c.mode)) + " " + c.listed);
+        driver->pBoard = pBoardData{};
+        tableData table;
+        table.id = c.listed;
+        table.perms.publica = c.publica;
+        driver->pBoard.tables["0"] = table;
+        driver->mode = c.mode;
+        ui->addScoreHeader();
+        ui->addGlobalScoreHeader();
+        const std::string want = *c.key ? T(c.key) : "";
+        EXPECT_EQ(rounds("Title/TableType"), want);
+        EXPECT_EQ(games("Title/TableType"), want);
+    }
+    driver->mode = TableMode::Lobby;
+}
+
 TEST_F(ScorePanelsTest, GameRowsComeFromTheFinishedGames) {
     auto& g = driver->wholeG->global_score;
     g.emplace_back("FID", 200, 7, "Gold", "Gold", "Blue", 210, 95, "12:04");

@@ -136,6 +136,9 @@ TEST_F(GameOverWindowTest, TheGameOverPanelShowsTheScoreAndLeavesTheNextGameInSi
     for (const char* part : {"Title", "Message", "Score", "FBLegend", "FBPost", "Watermark"})
         parts.push_back(probe.rectOf(std::string(kPanel) + "/" + part));
     const engine::Rgba8 plain = probe.at({panel.x + 20, panel.y + panel.height / 2});
+    // Its own colour, not the table's mixed in.
+    EXPECT_FALSE(FrameProbe::differs(plain, {10, 13, 20, 255}, 3))
+        << int(plain.r) << "," << int(plain.g) << "," << int(plain.b);
     int stray = 0, all = 0;
     for (float y = panel.y + 14; y < panel.y + panel.height - 14; y += 3)
         for (float x = panel.x + 14; x < panel.x + panel.width - 14; x += 3) {

@@ -8,8 +8,9 @@ namespace {
 
 constexpr const char* kRounds = "/Canvas/TabsPanel/ScorePanel/PanelContent";
 constexpr const char* kGames = "/Canvas/TabsPanel/GlobalScorePanel/PanelContent";
-// A tab with nothing in it (the my-table tab holds its form).
-constexpr const char* kEmptyTab = "/Canvas/TabsPanel/RankingPanel/PanelContent";
+// A part of a tab with nothing in it: the ranking's list before any board
+// (the tab's title and headings stand above it).
+constexpr const char* kEmptyTab = "/Canvas/TabsPanel/RankingPanel/PanelContent/Scroll View";
 // The tabs' background, as the scene gives it.
 constexpr engine::Rgba8 kTabBackground{20, 26, 41, 255};
 

@@ -107,5 +107,31 @@ TEST_F(TableMarksWindowTest, ASeatThatPassesShowsAShortPass) {
     EXPECT_EQ(e->textAt(mark).value_or(""), "");
 }
 
+TEST_F(TableMarksWindowTest, APassNearTheTopOfTheScreenStaysClearOfTheRankBar) {
+    // North's label moved up to just under the rank bar, as a watched table
+    // puts its upper seats: the mark above the avatar would lie under the bar.
+    ASSERT_TRUE(e->runUntil([&] { return driver->handPieces(2).size() == 7; }, 20));
+    e->runFor(4);
+    engine::GameObject* label = e->find("/Canvas/nPLabel");
+    ASSERT_NE(label, nullptr);
+    const std::string avatar = "/Canvas/nPLabel/Avatar nP";
+    const float barBottom = probe.rectOf("/Canvas/RankBar").y;
+    const engine::Rect before = probe.rectOf(avatar);
+    ASSERT_GT(before.height, 0);
+    const float k = label->parent()->transform().localScale().y;
+    ASSERT_NE(k, 0);
+    engine::Vec3 at = label->transform().localPosition();
+    at.y += (barBottom - 6 - (before.y + before.height)) / k;
+    label->transform().setLocalPosition(at);
+    driver->startRoutine(driver->showPassAt(2));
+    e->runFrames(2);
+    const engine::Rect mark = probe.rectOf("/Canvas/nPLabel/Pass");
+    const engine::Rect shown = probe.rectOf(avatar);
+    ASSERT_GT(mark.height, 0);
+    EXPECT_LE(mark.y + mark.height, barBottom) << FrameProbe::str(mark);
+    EXPECT_FALSE(FrameProbe::overlap(mark, shown)) << FrameProbe::str(mark);
+    EXPECT_GE(mark.y, 0);
+}
+
 }  // namespace
 }  // namespace domino::testing
