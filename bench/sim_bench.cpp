@@ -29,6 +29,7 @@ void soloGames(benchmark::State& state, const char* rules, bool skipIdle) {
     options.skipIdleFrames = skipIdle;
     uint64_t seed = 1;
     int rounds = 0, games = 0;
+    uint64_t frames = 0;
     for (auto _ : state) {
         options.seed = seed++;
         domino::SimSummary summary;
@@ -40,9 +41,11 @@ void soloGames(benchmark::State& state, const char* rules, bool skipIdle) {
         }
         rounds += summary.rounds;
         games += summary.games;
+        frames += summary.frames;
     }
     state.counters["games/s"] = benchmark::Counter(games, benchmark::Counter::kIsRate);
     state.counters["rounds/game"] = games ? double(rounds) / games : 0;
+    state.counters["frames/game"] = games ? double(frames) / games : 0;
 }
 
 // Games per second of wall time with one process per core.

@@ -60,12 +60,14 @@ bool TextBacking::shows(const Parts& p, const Wanted& w) {
 }
 
 double TextBacking::restsUntil() const {
+    if (lagging_) return kRestsForever;
     const Parts p = parts();
     if (!p.image || !p.plate || !p.own || !text_) return kRestsForever;
     return shows(p, wanted(p)) ? kRestsForever : 0;
 }
 
 void TextBacking::update() {
+    lagging_ = false;
     const Parts p = parts();
     if (!p.image || !p.plate || !p.own || !text_) return;
     const Wanted w = wanted(p);

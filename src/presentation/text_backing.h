@@ -13,6 +13,11 @@ class TextBacking : public engine::Behaviour {
     void update() override;
     // Rests while the plate already shows what the text asks for.
     double restsUntil() const override;
+    // Headless nothing draws the plate: it follows its text in the next
+    // frame that runs for something else.
+    bool canPutOffFrame() const override { return true; }
+    void putOffFrame() override { lagging_ = true; }
+    bool calledWhileResting() const override { return lagging_; }
     // The plate: a sibling drawn just before the text, sized to it.
     engine::GameObject* plate() const { return plate_.get(); }
 
@@ -32,6 +37,8 @@ class TextBacking : public engine::Behaviour {
     Wanted wanted(const Parts& p) const;
     static bool shows(const Parts& p, const Wanted& w);
 
+    // The plate is to follow its text in the next frame that runs.
+    bool lagging_ = false;
     engine::Ref<engine::GameObject> plate_;
     engine::Text* text_ = nullptr;
     // Asked every frame: held rather than looked up.

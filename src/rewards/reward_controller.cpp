@@ -1,8 +1,8 @@
 #include "rewards/reward_controller.h"
 
+#include "platform/engine/engine.h"
 #include "table/game_controller.h"
 #include "table/tile_controller.h"
-#include "platform/engine/engine.h"
 
 namespace domino {
 
@@ -17,7 +17,12 @@ void RewardController::playFromTable(int count) {
     if (ps) ps->play();
 }
 
+bool RewardController::calledWhileResting() const {
+    return engine().catchUpStep() > 0;
+}
+
 double RewardController::restsUntil() const {
+    if (calledWhileResting()) return kRestsForever;
     if (ps && ps->isPlaying()) return ps->playingUntil();
     return deadSince_ < 0 ? 0 : deadSince_ + 5.0;
 }

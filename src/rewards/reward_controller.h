@@ -28,6 +28,10 @@ class RewardController : public engine::Behaviour {
     // Still while its particles play; then once to note when they died,
     // and again when it is time to go.
     double restsUntil() const override;
+    // Headless (Engine::catchUpStep) nothing shows the coins: the effect
+    // asks for no frame of its own, and is called in the frames that run.
+    bool calledWhileResting() const override;
+    bool startMayWait() const override { return calledWhileResting(); }
     std::string_view typeName() const override { return "RewardController"; }
 
   private:

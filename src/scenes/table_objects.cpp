@@ -13,7 +13,10 @@ namespace domino {
 
 namespace {
 
-// Removes its object once its time is up.
+// Removes its object once its time is up. Headless (Engine::catchUpStep)
+// nothing shows or reads the effect, so it asks for no frame of its own: it
+// goes in the first frame that runs once its time is up, its time counted
+// from the first frame that runs after it was made.
 class EffectLifetime : public engine::Behaviour {
   public:
     double seconds = 1.0;
@@ -21,10 +24,13 @@ class EffectLifetime : public engine::Behaviour {
     void update() override {
         if (engine().time() >= endsAt_) engine().destroy(&gameObject());
     }
-    double restsUntil() const override { return endsAt_; }
+    double restsUntil() const override { return unseen() ? kRestsForever : endsAt_; }
+    bool calledWhileResting() const override { return unseen(); }
+    bool startMayWait() const override { return unseen(); }
     std::string_view typeName() const override { return "EffectLifetime"; }
 
   private:
+    bool unseen() const { return engine().catchUpStep() > 0; }
     double endsAt_ = 0;
 };
 

@@ -288,6 +288,7 @@ struct GameReport {
     int rounds = 0, blocked = 0;
     int64_t balance = 0;  // the solo wallet at the game's end
     double seconds = 0;   // simulated
+    uint64_t frames = 0;  // run
     std::string transcript;
 };
 
@@ -304,6 +305,7 @@ std::string encodeReport(const GameReport& g) {
     j["blocked"] = g.blocked;
     j["balance"] = g.balance;
     j["seconds"] = g.seconds;
+    j["frames"] = g.frames;
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n" + g.transcript;
 }
 
@@ -327,6 +329,7 @@ bool decodeReport(const std::string& bytes, GameReport& g) {
         g.blocked = j.at("blocked");
         g.balance = j.at("balance");
         g.seconds = j.at("seconds");
+        g.frames = j.at("frames");
     } catch (const nlohmann::json::exception&) {
         return false;
     }
@@ -382,7 +385,9 @@ std::string shiftWallet(const std::string& text, int64_t offset) {
     t.observer.game = g - 1;
     t.engine().random().setSeed(simGameSeed(options.seed, g));
     const double started = t.engine().time();
+    const uint64_t framesBefore = t.engine().frameCount();
     report.ok = t.play(g, report.error);
+    report.frames = t.engine().frameCount() - framesBefore;
     if (report.ok && !counts.results.empty()) report.result = counts.results.back();
     report.blocked = counts.blockedRounds;
     report.balance = t.holder().das.offline_coins_balance;
@@ -498,6 +503,7 @@ bool playInProcesses(SimTable& t, const SimOptions& options, TranscriptWriter& t
             summary.rounds += g.rounds;
             summary.blockedRounds += g.blocked;
             summary.simulatedSeconds += g.seconds;
+            summary.frames += g.frames;
             SimObserver::count(summary, g.result, summary.teams);
             progress.game(toWrite, g.result, summary.teams);
             finished.erase(it);
@@ -586,11 +592,13 @@ bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSum
 
     if (options.oneTable) {
         const double setUp = t.engine().time();
+        const uint64_t framesBefore = t.engine().frameCount();
         for (int g = 1; g <= options.games; ++g) {
             if (!t.play(g, error)) return false;
             lines.game(g, summary.results.back(), summary.teams);
         }
         summary.simulatedSeconds = t.engine().time() - setUp;
+        summary.frames = t.engine().frameCount() - framesBefore;
         summary.finalOfflineCoins = das.offline_coins_balance;
     } else {
         if (!playInProcesses(t, options, transcript, lines, summary, error)) return false;
@@ -630,8 +638,10 @@ std::string formatSimSummary(const SimSummary& s) {
     share("rounds won", team0, s.levels[0], s.roundsWonTeam0, decided);
     share("rounds won", team1, s.levels[1], s.roundsWonTeam1, decided);
     add("zapatos: %d\nblocked rounds: %d\n", s.zapatos, s.blockedRounds);
-    add("simulated time: %.1f s\nwall time: %.3f s\njobs: %d\n", s.simulatedSeconds, s.wallSeconds,
-        s.jobs);
+    add("simulated time: %.1f s\n", s.simulatedSeconds);
+    add("frames run: %llu (%.0f a game)\n", static_cast<unsigned long long>(s.frames),
+        s.games > 0 ? static_cast<double>(s.frames) / s.games : 0.0);
+    add("wall time: %.3f s\njobs: %d\n", s.wallSeconds, s.jobs);
     add("games per wall second: %.2f\nmax RSS: %ld kB\n", gps, s.maxRssKb);
     return out;
 }

@@ -36,6 +36,8 @@ struct SimSummary {
     std::vector<std::string> teams;
     std::vector<SimGameResult> results;
     double simulatedSeconds = 0;
+    // The frames the games ran (a headless clock skips those nothing needs).
+    uint64_t frames = 0;
     double wallSeconds = 0;
     long maxRssKb = 0;
     int64_t initialOfflineCoins = 0;  // the solo wallet the profile held

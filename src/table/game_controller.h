@@ -365,7 +365,9 @@ class GameController : public engine::Behaviour, public TableView {
     // the next turn when it arrives.
     bool RecentreBoard();
     // One frame of the board's motion toward its destination (the per-frame
-    // update calls it with the frame time).
+    // update calls it with the frame time). Headless, the board may slide
+    // through frames that are not run (see putOffFrame): it then first
+    // takes their steps, one each, as those frames would have.
     void MoveBoard(float frameTime);
 
     // --- computer player's view of the table --------------------------------------
@@ -489,12 +491,20 @@ class GameController : public engine::Behaviour, public TableView {
     // At rest while no turn waits to be played, the board stands still and
     // the local clock has no tick to start (solo; online it never rests).
     double restsUntil() const override;
+    // Headless (Engine::catchUpStep), two things need no frame of their own:
+    // starting a solo turn's automatic play (it starts at once, due when it
+    // would be due started in the next frame) and the board's slide (it
+    // rests until the frame it arrives on and, called in the frames run
+    // meanwhile, takes the steps of those not run).
+    bool canPutOffFrame() const override;
+    void putOffFrame() override;
+    bool calledWhileResting() const override { return boardCatchingUp_; }
     // Off-line, a seat's turn is open and waits for its automatic play (a
     // computer seat's move, or the local seat's pass or its clock).
     bool soloTurnAwaitsAutoPlay() const;
 
     engine::Routine startNewGame();
-    engine::Routine auto_play(float wait);
+    engine::Routine auto_play(double wait);
     engine::Routine SetLocalHighLigthed();
     void highlightPlayerPass(bool local);
     engine::Routine updatePassAnimation(bool local);
@@ -578,6 +588,19 @@ class GameController : public engine::Behaviour, public TableView {
     std::shared_ptr<WebGuard> webGuard;  // drops the web callbacks with the driver
 
   private:
+    // The board slides through frames not run: the time of the last frame
+    // whose step it has taken, and of the frame it arrives on.
+    bool boardCatchingUp_ = false;
+    double boardStepTime_ = 0, boardArrivesAt_ = 0;
+    // Takes the steps of the frames before this one that the board slid
+    // through without their being run.
+    void catchUpBoard();
+    // One step of the board's slide in the frame at `frameAt`, `frameTime`
+    // long, the pieces it carries taking theirs of the frames before first.
+    void stepBoard(float frameTime, double frameAt);
+    // Frames of `frameTime` until the board arrives from where it stands;
+    // 0 when it would take implausibly long.
+    int boardStepsLeft(float frameTime) const;
     engine::Routine coinBursts(int count, int maxParticles);
     void emitPlay(int seat, const std::string& tile, const std::vector<std::string>& hand);
     void emitGameOver(bool zapato);

@@ -36,6 +36,7 @@ engine::Vec3 GameController::AdjustGamePosition() {
 }
 
 bool GameController::RecentreBoard() {
+    catchUpBoard();
     const engine::Vec3 target = AdjustGamePosition();
     if (engine::distance(getGamePosition(), target) < kBoardStartDistance) {
         startRoutine(highlightNextPlayer());
@@ -45,15 +46,56 @@ bool GameController::RecentreBoard() {
     rotation = engine::Quat::identity();
     Continue = false;
     boardMoving = true;
+    // Sent elsewhere while sliding through frames not run: it arrives anew.
+    if (boardCatchingUp_) {
+        const double step = engine().catchUpStep();
+        const int left = boardStepsLeft(static_cast<float>(step));
+        boardCatchingUp_ = left > 0;
+        boardArrivesAt_ = boardStepTime_ + step * left;
+    }
     return false;
 }
 
 void GameController::MoveBoard(float frameTime) {
     if (!boardMoving) return;
+    const double now = engine().time();
+    if (boardCatchingUp_) {
+        // The frames not run first, then this one, each a step long.
+        catchUpBoard();
+        if (!boardMoving) return;
+        boardStepTime_ = now;
+        frameTime = static_cast<float>(engine().catchUpStep());
+    }
+    stepBoard(frameTime, now);
+    if (!boardMoving) boardCatchingUp_ = false;
+}
+
+void GameController::catchUpBoard() {
+    if (!boardCatchingUp_) return;
+    const double step = engine().catchUpStep();
+    const double now = engine().time();
+    while (boardMoving && boardStepTime_ + step < now - step / 2) {
+        boardStepTime_ += step;
+        stepBoard(static_cast<float>(step), boardStepTime_);
+    }
+    if (!boardMoving) boardCatchingUp_ = false;
+}
+
+int GameController::boardStepsLeft(float frameTime) const {
+    const float f = boardStepFraction(speed, frameTime);
+    engine::Vec3 at = getGamePosition();
+    for (int n = 1; n <= 1000; ++n) {
+        at = engine::lerp(at, destination, f);
+        if (engine::distance(at, destination) < kBoardStopDistance) return n;
+    }
+    return 0;
+}
+
+void GameController::stepBoard(float frameTime, double frameAt) {
     // Pieces resting through their motion take their steps up to this frame
     // before the board carries them along.
     for (engine::GameObject* c : gameObject().children())
-        if (auto* t = c->getComponent<TileController>(); t && !c->destroyed()) t->catchUp();
+        if (auto* t = c->getComponent<TileController>(); t && !c->destroyed()) t->catchUp(frameAt);
     const float f = boardStepFraction(speed, frameTime);
     const engine::Vec3 from = getGamePosition();
     engine::Vec3 to = engine::lerp(from, destination, f);

@@ -149,11 +149,34 @@ bool GameController::soloTurnAwaitsAutoPlay() const {
 
 double GameController::restsUntil() const {
     if (inLobby()) return kRestsForever;
-    if (watchingBehaviour || online() || boardMoving) return 0;
+    if (watchingBehaviour || online() || (boardMoving && !boardCatchingUp_)) return 0;
     // A turn to play starts its automatic play, then rests until it is due.
     if (soloTurnAwaitsAutoPlay() && !autoPlayRoutine.running()) return 0;
     if (wholeG->Chrono && !wholeG->ChronoWait && G->NextPlayer == localPlayerName()) return 0;
-    return kRestsForever;
+    return boardCatchingUp_ ? boardArrivesAt_ : kRestsForever;
+}
+
+bool GameController::canPutOffFrame() const {
+    if (inLobby() || watchingBehaviour || online()) return false;
+    if (wholeG->Chrono && !wholeG->ChronoWait && G->NextPlayer == localPlayerName()) return false;
+    // The board's arrival is foreseen only where its place is its own
+    // (a root's position is what was set).
+    if (boardMoving && !boardCatchingUp_ &&
+        (gameObject().parent() || boardStepsLeft(static_cast<float>(engine().catchUpStep())) == 0))
+        return false;
+    return true;
+}
+
+void GameController::putOffFrame() {
+    const double step = engine().catchUpStep();
+    const double now = engine().time();
+    if (boardMoving && !boardCatchingUp_) {
+        boardCatchingUp_ = true;
+        boardStepTime_ = now;
+        boardArrivesAt_ = now + step * boardStepsLeft(static_cast<float>(step));
+    }
+    if (soloTurnAwaitsAutoPlay() && !autoPlayRoutine.running())
+        autoPlayRoutine = startRoutine(auto_play(WAIT1 + step));
 }
 
 engine::Routine GameController::startNewRound(bool newGame) {

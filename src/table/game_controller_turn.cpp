@@ -15,7 +15,7 @@ namespace domino {
 
 using engine::wait;
 
-engine::Routine GameController::auto_play(float w) {
+engine::Routine GameController::auto_play(double w) {
     // The move is for the seat to move now. A tile placed or a pass made
     // meanwhile (the local player's tap, or online the server's state: its
     // turn clock moved for the seat) ends that turn: deciding after it

@@ -153,11 +153,17 @@ class TileController : public engine::Behaviour {
     // is the one the frame would have taken, so it arrives, and counts as
     // placed, on the same frame as when every frame runs.
     bool calledWhileResting() const override { return catchingUp_; }
-    // Takes the steps of the frames before the current one that were not
-    // run while the piece rested through its motion; nothing otherwise.
-    // Whoever moves the destination, the speed or the piece's parent calls
-    // it first.
+    // ... and needs no frame of its own to start a motion: it rests through
+    // it from the frame in which its destination changed, as if it had
+    // taken that frame's step (it had none to take).
+    bool canPutOffFrame() const override;
+    void putOffFrame() override;
+    // Takes the steps of the frames before the current one (or before the
+    // frame at `frameAt`) that were not run while the piece rested through
+    // its motion; nothing otherwise. Whoever moves the destination, the
+    // speed or the piece's parent calls it first.
     void catchUp();
+    void catchUp(double frameAt);
     // Switched off, the piece stops where the frames so far took it.
     void onDisable() override;
     void onGUI() override;

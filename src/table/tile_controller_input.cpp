@@ -250,10 +250,29 @@ void TileController::stepMotion(const View& view, float dt) {
     }
 }
 
+bool TileController::canPutOffFrame() const {
+    // restsUntil() asked for the frame; only a motion's first step waits.
+    if (catchingUp_ || given || dragging || shakeEndTime > 0 || !currentToolTipText.empty())
+        return false;
+    if (!passive && (dclicking || clicking)) return false;
+    if (GlowEndTime != 0 && GlowEndTime <= engine().time()) return false;
+    const bool mark = inHandRow && !placed && !passive && GScript && localTurnOpen();
+    const bool fitsNow = mark && fitsTheLine();
+    return lifted == fitsNow && dimmed == (mark && !fitsNow);
+}
+
+void TileController::putOffFrame() {
+    catchingUp_ = true;
+    motionTime_ = engine().time();
+}
+
 void TileController::catchUp() {
+    catchUp(engine().time());
+}
+
+void TileController::catchUp(double now) {
     if (!catchingUp_) return;
     const double step = engine().catchUpStep();
-    const double now = engine().time();
     // The frames strictly between the last step taken and this one; in
     // each the piece moved as long as it had not reached its place.
     const double half = step / 2;

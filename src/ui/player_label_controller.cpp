@@ -19,19 +19,53 @@ void PlayerLabelController::configure(const nlohmann::json& properties) {
 }
 
 void PlayerLabelController::moveTo(engine::Vec3 where, engine::Quat turn) {
+    catchUp();
     destination = where;
     rotation = turn;
     moving_ = true;
 }
 
+void PlayerLabelController::putOffFrame() {
+    catchingUp_ = true;
+    stepTime_ = engine().time();
+}
+
+void PlayerLabelController::catchUp() {
+    if (!catchingUp_) return;
+    const double dt = engine().catchUpStep();
+    const double now = engine().time();
+    while (moving_ && stepTime_ + dt < now - dt / 2) {
+        stepTime_ += dt;
+        step(static_cast<float>(dt));
+    }
+    if (!moving_ || dt <= 0) catchingUp_ = false;
+}
+
+void PlayerLabelController::onDisable() {
+    catchUp();
+    catchingUp_ = false;
+}
+
 void PlayerLabelController::update() {
     if (!moving_) return;
+    if (!catchingUp_) {
+        step(static_cast<float>(engine().deltaTime()));
+        return;
+    }
+    catchUp();
+    if (!moving_) return;
+    stepTime_ = engine().time();
+    step(static_cast<float>(engine().catchUpStep()));
+    if (!moving_) catchingUp_ = false;
+}
+
+void PlayerLabelController::step(float dt) {
     engine::Transform& t = transform();
     engine::Vec3 here = t.localPosition();
     engine::Vec3 gap = destination - here;
     float distance = std::sqrt(gap.x * gap.x + gap.y * gap.y + gap.z * gap.z);
     if (distance > 0.8f) {
-        float fraction = std::clamp(speed * static_cast<float>(engine().deltaTime()), 0.0f, 1.0f);
+        float fraction = std::clamp(speed * dt, 0.0f, 1.0f);
         t.setLocalPosition(here + gap * fraction);
         t.setLocalRotation(engine::slerp(t.localRotation(), rotation, fraction));
     } else {

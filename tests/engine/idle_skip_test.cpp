@@ -133,3 +133,85 @@ TEST(IdleSkip, AJumpStopsAtTheEndOfTheRunAndOnTheGridOfSteps) {
     e.runFrame();
     EXPECT_NEAR(e.time(), before + 0.25, 1e-9);
 }
+
+namespace {
+
+// Needs the next frame once its flag is raised, but can take it up later.
+class Lagging : public Behaviour {
+  public:
+    bool lags = false, putOff = false;
+    int putOffs = 0, updates = 0;
+    void update() override {
+        ++updates;
+        lags = putOff = false;
+    }
+    double restsUntil() const override { return lags && !putOff ? 0 : kRestsForever; }
+    bool canPutOffFrame() const override { return true; }
+    void putOffFrame() override {
+        putOff = true;
+        ++putOffs;
+    }
+    bool calledWhileResting() const override { return putOff; }
+};
+
+// Its start may wait for a frame that runs for something else.
+class LateStarter : public Behaviour {
+  public:
+    double startedAt = -1;
+    void start() override { startedAt = engine().time(); }
+    double restsUntil() const override { return kRestsForever; }
+    bool startMayWait() const override { return engine().catchUpStep() > 0; }
+};
+
+}  // namespace
+
+TEST(IdleSkip, AFrameThatCanWaitIsPutOffOnlyWhenNothingElseNeedsTheNextOne) {
+    struct Case {
+        const char* what;
+        double alarmIn;  // seconds from now to the next routine's wake-up
+        bool putOff;
+    } cases[] = {
+        {"the next routine wakes much later", 3.0, true},
+        {"a routine wakes in the next frame anyway", 0.1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineOptions o;
+        o.clock = makeSimulatedClock(0.1, true);
+        Engine e(std::move(o));
+        auto* b = e.createObject("L")->addComponent<Lagging>();
+        e.runFrame();
+        // Not started yet, but it asks for no frame of its own.
+        auto* late = e.createObject("S")->addComponent<LateStarter>();
+        bool woke = false;
+        auto alarm = [](Engine& en, double in, bool& flag) -> Routine {
+            co_await wait(in);
+            flag = en.time() > 0;
+        };
+        b->startRoutine(alarm(e, c.alarmIn, woke));
+        b->lags = true;
+        const double before = e.time();
+        e.runFrame();
+        EXPECT_EQ(b->putOffs, c.putOff ? 1 : 0);
+        EXPECT_EQ(b->updates, 1);
+        EXPECT_FALSE(b->lags);
+        // Put off, the clock went straight on to the routine's wake-up.
+        EXPECT_NEAR(e.time(), before + (c.putOff ? c.alarmIn : 0.1), 1e-9);
+        EXPECT_TRUE(woke);
+        // The waiting start came with the first frame run.
+        EXPECT_NEAR(late->startedAt, before + c.alarmIn, 1e-9) << "started";
+    }
+}
+
+TEST(IdleSkip, NothingIsPutOffOnAClockThatRunsEveryFrame) {
+    EngineOptions o;
+    o.clock = makeSimulatedClock(0.1, false);
+    Engine e(std::move(o));
+    auto* b = e.createObject("L")->addComponent<Lagging>();
+    auto* late = e.createObject("S")->addComponent<LateStarter>();
+    e.runFrame();
+    EXPECT_NEAR(late->startedAt, e.time(), 1e-9);
+    b->lags = true;
+    EXPECT_EQ(e.restingUntil(), e.time());
+    EXPECT_EQ(b->putOffs, 0);
+}

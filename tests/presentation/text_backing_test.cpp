@@ -1,6 +1,5 @@
-// The plate behind a banner text on the simulator's clock, which runs no
-// frame while every behaviour rests: the plate rests while it matches its
-// text, and never while it lags behind it.
+// The plate behind a banner text: it rests while it matches its text, and
+// follows every change of it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,9 +12,15 @@ namespace {
 
 using namespace engine;
 
-TEST(TextBacking, RestsWhileItMatchesItsTextAndFollowsEveryChange) {
+// On a clock that runs every frame (as the window's) a plate that lags asks
+// for the next frame; on the simulator's, which skips the frames nothing
+// needs, it follows in the next frame that runs, asking for none of its own.
+class TextBackingOnClocks : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TextBackingOnClocks, RestsWhileItMatchesItsTextAndFollowsEveryChange) {
+    const bool headless = GetParam();
     EngineOptions o;
-    o.clock = makeSimulatedClock(0.1, /*skipIdle=*/true);
+    o.clock = makeSimulatedClock(0.1, /*skipIdle=*/headless);
     Engine e(std::move(o));
     GameObject* canvas = e.createObject("Canvas");
     GameObject* label = e.createObject("Banner", canvas);
@@ -68,7 +73,10 @@ TEST(TextBacking, RestsWhileItMatchesItsTextAndFollowsEveryChange) {
     for (const Step& s : steps) {
         EXPECT_GT(e.restingUntil(), e.time()) << "before: " << s.what;
         s.change(*text, *own);
-        EXPECT_EQ(e.restingUntil(), e.time()) << s.what << ": the plate lags, a frame is due";
+        if (headless)
+            EXPECT_GT(e.restingUntil(), e.time()) << s.what << ": the plate lags, asking no frame";
+        else
+            EXPECT_EQ(e.restingUntil(), e.time()) << s.what << ": the plate lags, a frame is due";
         e.runFrame();
         EXPECT_EQ(image->enabled(), s.shown) << s.what;
         if (s.shown) {
@@ -79,6 +87,9 @@ TEST(TextBacking, RestsWhileItMatchesItsTextAndFollowsEveryChange) {
         EXPECT_GT(e.restingUntil(), e.time()) << s.what << ": matched, the plate rests";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, TextBackingOnClocks, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Headless" : "EveryFrame"; });
 
 }  // namespace
 }  // namespace domino

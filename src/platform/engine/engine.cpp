@@ -145,14 +145,32 @@ double Engine::restingUntil() {
         pendingScene_ || garbage_ || !pendingAwake_.empty() || scheduler_.framesWaited())
         return time_;
     double until = scheduler_.nextDue();
+    // Those that need the next frame only for what they may put off.
+    const double step = catchUpStep();
+    putOff_.clear();
     for (Behaviour* b : behaviours_) {
         if (b->destroyed() || !b->awoken_) continue;
-        const double rests = b->started_ ? b->restsUntil() : time_;
+        const double rests = b->started_                     ? b->restsUntil()
+                             : step > 0 && b->startMayWait() ? Behaviour::kRestsForever
+                                                             : time_;
         if (rests >= until || !b->isActiveAndEnabled()) continue;
-        if (rests <= time_) return time_;
+        if (rests <= time_) {
+            if (step > 0 && b->started_ && b->canPutOffFrame()) {
+                putOff_.push_back(b);
+                continue;
+            }
+            return time_;
+        }
         until = rests;
     }
-    return until;
+    // When the next frame comes one step from now anyway (as the clock
+    // counts steps), each takes its own frame there as on any clock.
+    if (putOff_.empty() || until <= time_ + step * (1 + 1e-6)) return until;
+    for (Behaviour* b : putOff_) b->putOffFrame();
+    // What they put off may have started a routine or set a time of its own.
+    until = std::min(until, scheduler_.nextDue());
+    for (Behaviour* b : putOff_) until = std::min(until, b->restsUntil());
+    return std::max(until, time_);
 }
 
 void Engine::run() {

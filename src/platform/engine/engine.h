@@ -76,7 +76,9 @@ class Engine {
     // waits, no routine is due or waits for a frame, no behaviour is to
     // start, and every behaviour rests (Behaviour::restsUntil). The current
     // time when something is due now. A clock that skips idle time moves
-    // straight to it.
+    // straight to it. With a catch-up step, the behaviours that need the
+    // next frame only for what they can put off
+    // (Behaviour::canPutOffFrame) put it off when nothing else needs it.
     double restingUntil();
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
@@ -273,6 +275,7 @@ class Engine {
     std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagged_;
     std::vector<Behaviour*> behaviours_;  // creation order
     std::vector<Behaviour*> unstarted_;   // those of them not started, in creation order
+    std::vector<Behaviour*> putOff_;      // restingUntil's: those putting their frame off
     std::vector<AudioSource*> audioSources_;
     bool garbage_ = false;
     // What was destroyed since the last collection: whole objects, and

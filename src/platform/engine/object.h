@@ -196,6 +196,23 @@ class Behaviour : public Component {
     // frame that runs, to take up a motion it rests through (see
     // Engine::catchUpStep).
     virtual bool calledWhileResting() const { return false; }
+    // On a clock with a catch-up step (Engine::catchUpStep), asked before a
+    // frame when restsUntil() says this behaviour needs the next one and
+    // nothing else does: whether what it would do in that frame can wait
+    // for the next frame that runs for something else, and be taken up
+    // there exactly as the frames in between would have done it (a
+    // motion's first step; a write nothing headless reads). The engine
+    // then calls putOffFrame(), after which calledWhileResting() holds
+    // until it is taken up and restsUntil() answers past the current time
+    // (a later time it must act at, or kRestsForever). Nothing is put off
+    // when the next frame runs anyway, so what the behaviour does there is
+    // what it does on any clock.
+    virtual bool canPutOffFrame() const { return false; }
+    virtual void putOffFrame() {}
+    // On such a clock, whether start() may come in the next frame that
+    // runs for something else rather than in a frame of its own (nothing
+    // headless reads what it and the behaviour's first updates do before).
+    virtual bool startMayWait() const { return false; }
 
     // Routines owned by this behaviour.
     RoutineHandle startRoutine(Routine routine);
