@@ -72,12 +72,9 @@ void GameController::MoveBoard(float frameTime) {
 
 void GameController::catchUpBoard() {
     if (!boardCatchingUp_) return;
-    const double step = engine().catchUpStep();
-    const double now = engine().time();
-    while (boardMoving && boardStepTime_ + step < now - step / 2) {
-        boardStepTime_ += step;
-        stepBoard(static_cast<float>(step), boardStepTime_);
-    }
+    engine::stepSkippedFrames(
+        boardStepTime_, engine().time(), engine().catchUpStep(), [&] { return boardMoving; },
+        [&](float dt) { stepBoard(dt, boardStepTime_); });
     if (!boardMoving) boardCatchingUp_ = false;
 }
 

@@ -273,19 +273,18 @@ void TileController::catchUp() {
 void TileController::catchUp(double now) {
     if (!catchingUp_) return;
     const double step = engine().catchUpStep();
-    // The frames strictly between the last step taken and this one; in
-    // each the piece moved as long as it had not reached its place.
-    const double half = step / 2;
-    // Taking steps changes neither where the piece rests nor how it shows there.
+    // In each frame not run the piece moved as long as it had not reached
+    // its place. Taking steps changes neither where the piece rests nor how
+    // it shows there.
     const View view = restingView();
-    while (catchingUp_ && motionTime_ + step < now - half) {
-        motionTime_ += step;
-        if (given || dragging || !awayFrom(view)) {
-            catchingUp_ = false;
-            break;
-        }
-        stepMotion(view, static_cast<float>(step));
-    }
+    engine::stepSkippedFrames(
+        motionTime_, now, step, [&] { return catchingUp_; },
+        [&](float dt) {
+            if (given || dragging || !awayFrom(view))
+                catchingUp_ = false;
+            else
+                stepMotion(view, dt);
+        });
     if (step <= 0) catchingUp_ = false;
 }
 

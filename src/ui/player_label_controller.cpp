@@ -33,11 +33,8 @@ void PlayerLabelController::putOffFrame() {
 void PlayerLabelController::catchUp() {
     if (!catchingUp_) return;
     const double dt = engine().catchUpStep();
-    const double now = engine().time();
-    while (moving_ && stepTime_ + dt < now - dt / 2) {
-        stepTime_ += dt;
-        step(static_cast<float>(dt));
-    }
+    engine::stepSkippedFrames(
+        stepTime_, engine().time(), dt, [&] { return moving_; }, [&](float d) { step(d); });
     if (!moving_ || dt <= 0) catchingUp_ = false;
 }
 

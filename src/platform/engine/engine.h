@@ -323,4 +323,16 @@ std::vector<T*> Engine::findObjectsOfType() const {
     return out;
 }
 
+// The steps of the frames a motion rested through: those strictly between
+// the last frame it stepped (`last`, moved on as they are taken) and the frame
+// at `now`, each of `dt` (Engine::catchUpStep), while `moving()` holds.
+template <class Moving, class Step>
+void stepSkippedFrames(double& last, double now, double dt, Moving&& moving, Step&& step) {
+    if (dt <= 0) return;
+    while (moving() && last + dt < now - dt / 2) {
+        last += dt;
+        step(static_cast<float>(dt));
+    }
+}
+
 }  // namespace domino::engine
