@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <unordered_map>
 
@@ -463,7 +464,7 @@ struct GameService::Impl {
     // it is unknown or has just been closed for its pace.
     std::shared_ptr<Conn> paced(const std::shared_ptr<WsConnection>& ws);
 
-    void handle(const std::shared_ptr<WsConnection>& ws, Conn& c, domino::Json& obj);
+    void handle(const std::shared_ptr<WsConnection>& ws, Conn& c, domino::Container& m);
 };
 
 GameService::GameService(Store& store, const TicketMint& mint, GameServiceOptions options)
@@ -667,7 +668,10 @@ std::shared_ptr<GameService::Impl::Conn> GameService::Impl::paced(
 }
 
 void GameService::onMessage(const std::shared_ptr<WsConnection>& ws, domino::Json message) {
-    if (auto c = impl_->paced(ws)) impl_->handle(ws, *c, message);
+    if (auto c = impl_->paced(ws)) {
+        domino::Container m = domino::Container::read(message);
+        impl_->handle(ws, *c, m);
+    }
 }
 
 namespace {
@@ -682,6 +686,12 @@ struct AckShapes {
     std::size_t next = 0;
 };
 thread_local AckShapes ackShapes;
+
+// Whether `needle` occurs in `text` (a round state of 5 KB holds a quote
+// every few bytes, where a search for the first byte stops every time).
+bool holds(std::string_view text, std::string_view needle) {
+    return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+}
 
 bool knownShape(std::string_view text, std::span<const std::string_view> names,
                 std::span<std::optional<std::string>> values) {
@@ -704,8 +714,7 @@ bool GameService::onText(const std::shared_ptr<WsConnection>& ws, std::string_vi
     // and no tree is built of it.
     // A text that names neither command anywhere is no acknowledgement:
     // it is read whole at once rather than scanned first.
-    const bool mayBeAck = text.find("\"pAck\"") != std::string_view::npos ||
-                          text.find("\"pPong\"") != std::string_view::npos;
+    const bool mayBeAck = holds(text, "\"pAck\"") || holds(text, "\"pPong\"");
     static constexpr std::string_view kNames[] = {"cmd", "ddupit", "csrf"};
     std::array<std::optional<std::string>, 3> v;
     if (mayBeAck && !knownShape(text, kNames, v)) {
@@ -725,41 +734,33 @@ bool GameService::onText(const std::shared_ptr<WsConnection>& ws, std::string_vi
                         "ignored an acknowledgement without a valid ticket");
             return true;
         }
-        auto parsed = domino::parseObject(text, domino::kMaxFrameBytes, domino::Utf8::Checked);
-        if (parsed.value) impl_->handle(ws, *c, *parsed.value);
+        domino::Container m;
+        if (domino::readObject(text, m, domino::kMaxFrameBytes, domino::Utf8::Checked) ==
+            domino::ParseRefusal::None)
+            impl_->handle(ws, *c, m);
         return true;
     }
-    auto parsed = domino::parseObject(text, domino::kMaxFrameBytes, domino::Utf8::Checked);
-    if (!parsed.value) return false;
-    onMessage(ws, std::move(*parsed.value));
+    // Read straight into the record, round state and all: no tree.
+    domino::Container m;
+    if (domino::readObject(text, m, domino::kMaxFrameBytes, domino::Utf8::Checked) !=
+        domino::ParseRefusal::None)
+        return false;
+    if (auto c = impl_->paced(ws)) impl_->handle(ws, *c, m);
     return true;
 }
 
 void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
-                               domino::Json& obj) {
+                               domino::Container& m) {
+    const std::string cmd = m.cmd.value_or("");
     // An acknowledgement of a connection whose player is known changes
     // nothing whatever it carries: only its ticket is checked (onText reads
-    // those without a tree; this is the same for a message given as one).
-    const domino::Json* command = domino::member(obj, "cmd");
-    const bool ack = command && command->is_string() && (*command == "pAck" || *command == "pPong");
+    // those without a record; this is the same for one read as a record).
+    const bool ack = cmd == "pAck" || cmd == "pPong";
     if (ack && !c.ddupit.empty()) {
-        const domino::Json* who = domino::member(obj, "ddupit");
-        const domino::Json* ticket = domino::member(obj, "csrf");
-        if (!ticketValid(
-                who && who->is_string() ? who->get<std::string>() : std::string(),
-                ticket && ticket->is_string() ? ticket->get<std::string>() : std::string()))
+        if (!ticketValid(m.ddupit.value_or(""), m.csrf.value_or("")))
             logLine(LogLevel::Debug, c.remote, "ignored an acknowledgement without a valid ticket");
         return;
     }
-    // The round state goes to the table as it came; the envelope is read
-    // without it.
-    domino::Json gdata;
-    if (auto it = obj.find("gdata"); it != obj.end()) {
-        gdata = std::move(it.value());
-        obj.erase(it);
-    }
-    const domino::Container m = domino::Container::read(obj);
-    const std::string cmd = m.cmd.value_or("");
     // Every message carries a ticket that proves its player.
     if (!ticketValid(m) || (!c.ddupit.empty() && *m.ddupit != c.ddupit)) {
         if (cmd == "pAck" || cmd == "pPong") return;
@@ -931,7 +932,7 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
         onTable(seated, [session, abandon](Table& t) { t.leave(session, abandon); });
     } else if (cmd == "gUpdate") {
         onTable(seated,
-                [session, gdata = std::move(gdata)](Table& t) { t.update(session, gdata); });
+                [session, gdata = std::move(m.gdata)](Table& t) { t.update(session, gdata); });
     } else if (cmd == "pPass") {
         onTable(seated, [session](Table& t) { t.pass(session); });
     } else if (cmd == "reqHand" || cmd == "pHand") {

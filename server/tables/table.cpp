@@ -1205,6 +1205,12 @@ void Table::close(const std::string& why) {
 // --- Moves proposed by a client ---
 
 void Table::update(const std::shared_ptr<SeatSession>& s, const domino::Json& g) {
+    std::optional<domino::Gdata> read;
+    domino::fromWire(g, read);
+    update(s, read);
+}
+
+void Table::update(const std::shared_ptr<SeatSession>& s, const std::optional<domino::Gdata>& g) {
     Event event(*this);
     const int seat = seatOf(s);
     if (seat < 0) return;

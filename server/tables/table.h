@@ -154,6 +154,8 @@ class Table {
     // A "gUpdate" carrying a round state: a move when it differs from the
     // server's by exactly one tile of the player to move, a resend request when
     // it equals it, a refusal otherwise.
+    void update(const std::shared_ptr<SeatSession>& s, const std::optional<domino::Gdata>& gdata);
+    // The same for a round state given as JSON.
     void update(const std::shared_ptr<SeatSession>& s, const domino::Json& gdata);
     // A "pPass".
     void pass(const std::shared_ptr<SeatSession>& s);
@@ -314,7 +316,8 @@ class Table {
     void giveToComputer(int seat);
     void pay(int seat, int64_t amount, const std::string& reason);
     // Reading a client's proposal.
-    std::optional<ProposedMove> readMove(int seat, const domino::Json& gdata, bool* same) const;
+    std::optional<ProposedMove> readMove(int seat, const std::optional<domino::Gdata>& gdata,
+                                         bool* same) const;
     // Messages.
     void sendJoined(int seat);
     void sendJoinedToAll();

@@ -59,11 +59,11 @@ bool sameEntries(const Map& a, const Map& b) {
 // The proposal is read into the round-state record and compared with the
 // table's own records: the members a move changes against what this move
 // makes of them, every other member against the table's as it stands.
-std::optional<ProposedMove> Table::readMove(int seat, const domino::Json& received,
+std::optional<ProposedMove> Table::readMove(int seat, const std::optional<domino::Gdata>& received,
                                             bool* same) const {
     *same = false;
-    domino::Gdata c;
-    if (!domino::fromWire(received, c)) return std::nullopt;
+    if (!received) return std::nullopt;
+    const domino::Gdata& c = *received;
     if (!c.tiles || c.tiles->size() != 28) return std::nullopt;
     const domino::TileList& ct = *c.tiles;
     const domino::TileList& st = *round_.tiles;

@@ -12,6 +12,7 @@
 
 #include "net/wire/container.h"
 #include "net/wire/wire_json.h"
+#include "text_edits.h"
 
 namespace domino {
 namespace {
@@ -91,22 +92,6 @@ TEST(WireParse, TheEdgesOfTheGrammarReadAsNlohmannReadsThem) {
         "{}]"};
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_TRUE(readsAsNlohmannDoes(texts[i])) << "text " << i << ": " << texts[i];
-}
-
-// One random edit of `t` at `at`: `b` in place of a byte, `b` inserted, or
-// the byte dropped.
-void edit(std::string& t, std::size_t at, char b, std::mt19937& rng) {
-    switch (rng() % 3) {
-        case 0:
-            t[at] = b;
-            break;
-        case 1:
-            t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), b);
-            break;
-        default:
-            t.erase(at, 1);
-            break;
-    }
 }
 
 TEST(WireParse, MutatedMessagesReadAsNlohmannReadsThem) {

@@ -228,6 +228,72 @@ class ScanSink {
     int wanted_ = -1;  // the wanted member whose value comes next
 };
 
+// The tokens of the text, flat, for the records' own readers: the nesting
+// bounded as the tree bounds it.
+class TokenSink {
+  public:
+    static constexpr bool kKeepsNumbers = true;
+    explicit TokenSink(WireTokens& out) : out_(out) {}
+    bool tooDeep = false;
+    bool rootIsObject = false;
+
+    bool null() { return add(WireToken::Kind::Null); }
+    bool boolean(bool b) { return add(b ? WireToken::Kind::True : WireToken::Kind::False); }
+    bool signedNumber(std::int64_t v) {
+        out_.tokens.emplace_back().kind = WireToken::Kind::Signed;
+        out_.tokens.back().i = v;
+        return true;
+    }
+    bool unsignedNumber(std::uint64_t v) {
+        out_.tokens.emplace_back().kind = WireToken::Kind::Unsigned;
+        out_.tokens.back().u = v;
+        return true;
+    }
+    bool floatNumber(double v) {
+        out_.tokens.emplace_back().kind = WireToken::Kind::Float;
+        out_.tokens.back().d = v;
+        return true;
+    }
+    bool text(const char* s, std::size_t n) { return textual(WireToken::Kind::Text, s, n); }
+    bool key(const char* s, std::size_t n) { return textual(WireToken::Kind::Key, s, n); }
+    bool startObject() {
+        if (out_.tokens.empty()) rootIsObject = true;
+        return enter(WireToken::Kind::Object);
+    }
+    bool endObject() { return leave(); }
+    bool startArray() { return enter(WireToken::Kind::Array); }
+    bool endArray() { return leave(); }
+
+  private:
+    bool add(WireToken::Kind k) {
+        out_.tokens.emplace_back().kind = k;
+        return true;
+    }
+    bool textual(WireToken::Kind k, const char* s, std::size_t n) {
+        WireToken& t = out_.tokens.emplace_back();
+        t.kind = k;
+        t.from = static_cast<std::uint32_t>(out_.texts.size());
+        t.size = static_cast<std::uint32_t>(n);
+        out_.texts.append(s, n);
+        return true;
+    }
+    bool enter(WireToken::Kind k) {
+        if (open_.size() >= static_cast<std::size_t>(kMaxDepth)) {
+            tooDeep = true;
+            return false;
+        }
+        open_.push_back(static_cast<std::uint32_t>(out_.tokens.size()));
+        return add(k);
+    }
+    bool leave() {
+        out_.tokens[open_.back()].size = static_cast<std::uint32_t>(out_.tokens.size());
+        open_.pop_back();
+        return add(WireToken::Kind::End);
+    }
+    WireTokens& out_;
+    std::vector<std::uint32_t> open_;
+};
+
 // Runs the tokenizer over `text` as parseObject reads it; a sink that
 // wants to know where it is in the text is told the stream.
 template <class Sink>
@@ -429,6 +495,32 @@ ParseRefusal scanObject(std::string_view text, std::span<const std::string_view>
     if (text.size() > maxBytes) return ParseRefusal::TooLarge;
     ScanSink sink(names, values);
     return scanWith(text, sink, values, utf8);
+}
+
+ParseRefusal tokenizeObject(std::string_view text, WireTokens& out, std::size_t maxBytes,
+                            Utf8 utf8) {
+    out.tokens.clear();
+    out.texts.clear();
+    if (text.size() > maxBytes) return ParseRefusal::TooLarge;
+    // Texts never take more bytes than they had in the text.
+    out.texts.reserve(text.size());
+    TokenSink sink(out);
+    const bool ok = tokenize(text, sink, utf8);
+    if (sink.tooDeep) return ParseRefusal::TooDeep;
+    if (!ok) return ParseRefusal::NotJson;
+    if (!sink.rootIsObject) return ParseRefusal::NotObject;
+    return ParseRefusal::None;
+}
+
+WireTokens& threadWireTokens() {
+    thread_local WireTokens tokens;
+    return tokens;
+}
+
+void releaseLargeWireTokens(WireTokens& t) {
+    // A few thousand tokens make a message; a hostile megabyte is not kept.
+    if (t.tokens.capacity() > 16384) std::vector<WireToken>().swap(t.tokens);
+    if (t.texts.capacity() > 65536) std::string().swap(t.texts);
 }
 
 void appendText(std::string& out, std::string_view s) {

@@ -18,6 +18,8 @@
 // kMaxFrameBytes, nested deeper than kMaxDepth, not valid JSON, or not an
 // object. It tokenizes with RapidJSON's reader, which is far quicker, and
 // builds the tree nlohmann's own parser would build from the same text.
+#include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -374,29 +376,322 @@ void readMember(const Json& obj, const char* name, T& target) {
     if (fromWire(*it, v)) target = std::move(v);
 }
 
+// --- reading straight from the text -------------------------------------------------------
+// readObject(text, record) reads a received text into a record exactly as
+// parseObject and fromWire read it (the same refusals, the same values kept
+// and dropped), without building the tree: the tokenizer's output is kept
+// as a flat list of tokens, and each record reads its members from it. A
+// text that names a member of a record, or a key of a map, twice (where the
+// tree's merging decides what counts) is read through the tree instead.
+
+// One token of a text: a value, a key, the start of an object or an array
+// (with the place of its end), or an end.
+struct WireToken {
+    enum class Kind : std::uint8_t {
+        Null,
+        False,
+        True,
+        Unsigned,
+        Signed,
+        Float,
+        Text,
+        Key,
+        Object,
+        Array,
+        End
+    };
+    Kind kind = Kind::Null;
+    std::uint32_t from = 0;  // a text or key: its bytes in WireTokens::texts
+    std::uint32_t size = 0;  // ... and their number; an object or array: the index of its end
+    union {
+        std::uint64_t u;
+        std::int64_t i;
+        double d;
+    };
+    WireToken() : u(0) {}
+};
+struct WireTokens {
+    std::vector<WireToken> tokens;
+    std::string texts;  // every text and key, unescaped, one after the other
+};
+// Tokenizes `text` with parseObject's checks and refusals.
+ParseRefusal tokenizeObject(std::string_view text, WireTokens& out,
+                            std::size_t maxBytes = kMaxFrameBytes, Utf8 utf8 = Utf8::Check);
+
+// Walks the tokens; every read takes exactly one value, whether it fits or
+// not.
+class WireCursor {
+  public:
+    explicit WireCursor(const WireTokens& t) : t_(t) {}
+    const WireToken& peek() const { return t_.tokens[at_]; }
+    WireToken::Kind kind() const { return t_.tokens[at_].kind; }
+    void next() { ++at_; }
+    // Past the value that starts here.
+    void skip() { at_ = endOfValue(); }
+    // Where the value that starts here ends (past it), and a jump there.
+    std::size_t endOfValue() const {
+        const WireToken& k = peek();
+        return (k.kind == WireToken::Kind::Object || k.kind == WireToken::Kind::Array) ? k.size + 1
+                                                                                       : at_ + 1;
+    }
+    void jump(std::size_t to) { at_ = to; }
+    std::size_t at() const { return at_; }
+    // Whether the object that starts here names a key twice.
+    bool keysRepeat() const {
+        std::vector<std::string_view> keys;
+        for (std::size_t i = at_ + 1; t_.tokens[i].kind != WireToken::Kind::End;) {
+            keys.push_back(text(t_.tokens[i]));
+            const WireToken& v = t_.tokens[i + 1];
+            i = (v.kind == WireToken::Kind::Object || v.kind == WireToken::Kind::Array) ? v.size + 1
+                                                                                        : i + 2;
+        }
+        std::sort(keys.begin(), keys.end());
+        return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+    }
+    std::string_view text(const WireToken& k) const {
+        return std::string_view(t_.texts).substr(k.from, k.size);
+    }
+    // A member or key came twice: the read does not count.
+    bool twice = false;
+
+  private:
+    const WireTokens& t_;
+    std::size_t at_ = 0;
+};
+
+// Each reads one value into `out` when its type fits, as fromWire does, and
+// leaves `out` as it was when it does not.
+inline bool readWire(WireCursor& c, std::string& out) {
+    if (c.kind() != WireToken::Kind::Text) {
+        c.skip();
+        return false;
+    }
+    out.assign(c.text(c.peek()));
+    c.next();
+    return true;
+}
+inline bool readWire(WireCursor& c, NullableString& out) {
+    if (c.kind() == WireToken::Kind::Null) {
+        out.reset();
+        c.next();
+        return true;
+    }
+    if (c.kind() != WireToken::Kind::Text) {
+        c.skip();
+        return false;
+    }
+    out = std::string(c.text(c.peek()));
+    c.next();
+    return true;
+}
+inline bool readWire(WireCursor& c, bool& out) {
+    const WireToken::Kind k = c.kind();
+    if (k != WireToken::Kind::True && k != WireToken::Kind::False) {
+        c.skip();
+        return false;
+    }
+    out = k == WireToken::Kind::True;
+    c.next();
+    return true;
+}
+template <typename I>
+bool readWireInteger(WireCursor& c, I& out) {
+    const WireToken& k = c.peek();
+    bool fits = false;
+    if (k.kind == WireToken::Kind::Unsigned) {
+        fits = k.u <= static_cast<std::uint64_t>(std::numeric_limits<I>::max());
+        if (fits) out = static_cast<I>(k.u);
+    } else if (k.kind == WireToken::Kind::Signed) {
+        fits = k.i >= std::numeric_limits<I>::min() && k.i <= std::numeric_limits<I>::max();
+        if (fits) out = static_cast<I>(k.i);
+    }
+    c.skip();
+    return fits;
+}
+inline bool readWire(WireCursor& c, int32_t& out) {
+    return readWireInteger(c, out);
+}
+inline bool readWire(WireCursor& c, int64_t& out) {
+    return readWireInteger(c, out);
+}
+template <typename F>
+bool readWireFloat(WireCursor& c, F& out) {
+    const WireToken& k = c.peek();
+    bool fits = true;
+    if (k.kind == WireToken::Kind::Unsigned)
+        out = static_cast<F>(k.u);
+    else if (k.kind == WireToken::Kind::Signed)
+        out = static_cast<F>(k.i);
+    else if (k.kind == WireToken::Kind::Float)
+        out = static_cast<F>(k.d);
+    else
+        fits = false;
+    c.skip();
+    return fits;
+}
+inline bool readWire(WireCursor& c, float& out) {
+    return readWireFloat(c, out);
+}
+inline bool readWire(WireCursor& c, double& out) {
+    return readWireFloat(c, out);
+}
+
+template <typename T>
+bool readWire(WireCursor& c, std::optional<T>& out);
+template <typename T>
+bool readWire(WireCursor& c, std::vector<T>& out);
+template <typename T>
+bool readWire(WireCursor& c, std::map<std::string, T>& out);
+template <typename T>
+bool readWire(WireCursor& c, OrderedMap<std::string, T>& out);
+
+template <typename T>
+bool readWire(WireCursor& c, std::optional<T>& out) {
+    if (c.kind() == WireToken::Kind::Null) {
+        out.reset();
+        c.next();
+        return true;
+    }
+    T v{};
+    if (!readWire(c, v)) return false;
+    out = std::move(v);
+    return true;
+}
+template <typename T>
+bool readWire(WireCursor& c, std::vector<T>& out) {
+    if (c.kind() != WireToken::Kind::Array) {
+        c.skip();
+        return false;
+    }
+    const std::size_t end = c.endOfValue();
+    c.next();
+    std::vector<T> v;
+    while (c.kind() != WireToken::Kind::End) {
+        T item{};
+        if (!readWire(c, item)) {
+            c.jump(end);
+            return false;
+        }
+        v.push_back(std::move(item));
+    }
+    c.next();
+    out = std::move(v);
+    return true;
+}
+template <typename Map>
+bool readWireMap(WireCursor& c, Map& out) {
+    if (c.kind() != WireToken::Kind::Object) {
+        c.skip();
+        return false;
+    }
+    const std::size_t start = c.at(), end = c.endOfValue();
+    c.next();
+    Map v;
+    while (c.kind() != WireToken::Kind::End) {
+        std::string key(c.text(c.peek()));
+        c.next();
+        typename Map::mapped_type item{};
+        if (!readWire(c, item)) {
+            // Whether the map fits may depend on which value of a key counts.
+            c.jump(start);
+            if (c.keysRepeat()) c.twice = true;
+            c.jump(end);
+            return false;
+        }
+        if (v.contains(key)) c.twice = true;
+        v[key] = std::move(item);
+    }
+    c.next();
+    out = std::move(v);
+    return true;
+}
+template <typename T>
+bool readWire(WireCursor& c, std::map<std::string, T>& out) {
+    return readWireMap(c, out);
+}
+template <typename T>
+bool readWire(WireCursor& c, OrderedMap<std::string, T>& out) {
+    return readWireMap(c, out);
+}
+
 // Declares the JSON form of a record: toWire writes every listed member in
 // this order, fromWire reads an object member by member (see readMember).
 // Use once per record, in namespace domino, listing all its members.
 #define DOMINO_WIRE_WRITE_MEMBER(m) out[#m] = ::domino::toWire(r.m);
 #define DOMINO_WIRE_READ_MEMBER(m) ::domino::readMember(j, #m, r.m);
 #define DOMINO_WIRE_APPEND_MEMBER(m) ::domino::appendMember(out, first, #m, r.m);
-#define DOMINO_WIRE_RECORD(Type, ...)                                                     \
-    inline ::domino::Json toWire(const Type& r) {                                         \
-        ::domino::Json out = ::domino::Json::object();                                    \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_WRITE_MEMBER, __VA_ARGS__))  \
-        return out;                                                                       \
-    }                                                                                     \
-    inline void appendWire(std::string& out, const Type& r) {                             \
-        out += '{';                                                                       \
-        bool first = true;                                                                \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_APPEND_MEMBER, __VA_ARGS__)) \
-        out += '}';                                                                       \
-    }                                                                                     \
-    inline bool fromWire(const ::domino::Json& j, Type& r) {                              \
-        if (!j.is_object()) return false;                                                 \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_READ_MEMBER, __VA_ARGS__))   \
-        return true;                                                                      \
+#define DOMINO_WIRE_CURSOR_MEMBER(m)     \
+    if (!matched && key == #m) {         \
+        matched = true;                  \
+        if (seen[index]) c.twice = true; \
+        seen[index] = true;              \
+        ::domino::readWire(c, r.m);      \
+    }                                    \
+    ++index;
+#define DOMINO_WIRE_RECORD(Type, ...)                                                         \
+    inline ::domino::Json toWire(const Type& r) {                                             \
+        ::domino::Json out = ::domino::Json::object();                                        \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_WRITE_MEMBER, __VA_ARGS__))      \
+        return out;                                                                           \
+    }                                                                                         \
+    inline void appendWire(std::string& out, const Type& r) {                                 \
+        out += '{';                                                                           \
+        bool first = true;                                                                    \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_APPEND_MEMBER, __VA_ARGS__))     \
+        out += '}';                                                                           \
+    }                                                                                         \
+    inline bool fromWire(const ::domino::Json& j, Type& r) {                                  \
+        if (!j.is_object()) return false;                                                     \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_READ_MEMBER, __VA_ARGS__))       \
+        return true;                                                                          \
+    }                                                                                         \
+    inline bool readWire(::domino::WireCursor& c, Type& r) {                                  \
+        if (c.kind() != ::domino::WireToken::Kind::Object) {                                  \
+            c.skip();                                                                         \
+            return false;                                                                     \
+        }                                                                                     \
+        c.next();                                                                             \
+        std::bitset<64> seen;                                                                 \
+        while (c.kind() != ::domino::WireToken::Kind::End) {                                  \
+            const std::string_view key = c.text(c.peek());                                    \
+            c.next();                                                                         \
+            bool matched = false;                                                             \
+            std::size_t index = 0;                                                            \
+            NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_CURSOR_MEMBER, __VA_ARGS__)) \
+            if (!matched) c.skip();                                                           \
+        }                                                                                     \
+        c.next();                                                                             \
+        return true;                                                                          \
     }
+
+// The tokens each thread reads with (kept between reads), and their release
+// after a read when they grew large.
+WireTokens& threadWireTokens();
+void releaseLargeWireTokens(WireTokens& t);
+
+// A received text read into `out`, made anew (constructed) first: the
+// record holds what fromWire(parseObject(text)) would give it, and the
+// refusals are parseObject's (`out` stays constructed on one).
+template <typename T>
+ParseRefusal readObject(std::string_view text, T& out, std::size_t maxBytes = kMaxFrameBytes,
+                        Utf8 utf8 = Utf8::Check) {
+    out = T{};
+    WireTokens& tokens = threadWireTokens();
+    const ParseRefusal r = tokenizeObject(text, tokens, maxBytes, utf8);
+    bool twice = false;
+    if (r == ParseRefusal::None) {
+        WireCursor c(tokens);
+        readWire(c, out);
+        twice = c.twice;
+    }
+    releaseLargeWireTokens(tokens);
+    if (!twice) return r;
+    // Which of two values counts is the tree's to say.
+    out = T{};
+    ParsedObject parsed = parseObject(text, maxBytes, utf8);
+    if (parsed.value) fromWire(*parsed.value, out);
+    return parsed.refusal;
+}
 
 // --- checks on received JSON: "present with this type" --------------------------------
 
