@@ -236,9 +236,9 @@ class Bench {
     // The player to move sends its move (or pass); every frame the server
     // sends because of it is read and acknowledged, and the players start
     // the next round when one ended. False when the table stopped playing.
-    bool move(benchmark::State& state) {
+    bool move(benchmark::State* state = nullptr) {
         if (!mover_) return false;
-        state.PauseTiming();
+        if (state) state->PauseTiming();
         Player& p = players_[*mover_];
         const std::optional<Json> next = dominod::load::nextState(state_, p.hand, p.order, p.name);
         std::string text;
@@ -251,14 +251,16 @@ class Bench {
         }
         const int who = *mover_;
         mover_.reset();
-        state.ResumeTiming();
+        lastMove = text;
+        if (state) state->ResumeTiming();
         frame(who, text);
-        pump(&state);
+        pump(state);
         ++moves;
         return mover_.has_value();
     }
 
     NoWrites& store() { return *store_; }
+    std::string lastMove;  // the text of the last move or pass sent
     long moves = 0, rounds = 0, frames = 0, bytesOut = 0;
 
   private:
@@ -339,7 +341,7 @@ class Bench {
 void BM_OneMoveThroughTheService(benchmark::State& state) {
     auto bench = std::make_unique<Bench>();
     for (auto _ : state) {
-        if (!bench->move(state)) {
+        if (!bench->move(&state)) {
             // A game over: a fresh table, outside the time.
             state.PauseTiming();
             bench = std::make_unique<Bench>();
@@ -362,6 +364,41 @@ BENCHMARK(BM_OneMoveThroughTheService)->MeasureProcessCPUTime()->Unit(benchmark:
 }  // namespace
 
 namespace {
+
+// The text of a move in the middle of a round, as a player sends it.
+const std::string& aMove() {
+    static const std::string text = [] {
+        std::string found;
+        Bench b;
+        for (int i = 0; i < 40 && found.empty() && b.move(); ++i)
+            if (i >= 6 && b.lastMove.find("\"gUpdate\"") != std::string::npos) found = b.lastMove;
+        return found;
+    }();
+    return text;
+}
+
+// What reading the mover's round state costs: straight into the record, and
+// through the tree and then the record.
+void BM_ReadAMoveStraight(benchmark::State& state) {
+    const std::string& text = aMove();
+    for (auto _ : state) {
+        domino::Container c;
+        domino::readObject(text, c, domino::kMaxFrameBytes, domino::Utf8::Checked);
+        benchmark::DoNotOptimize(c);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ReadAMoveStraight);
+
+void BM_ReadAMoveThroughTheTree(benchmark::State& state) {
+    const std::string& text = aMove();
+    for (auto _ : state) {
+        auto parsed = domino::parseObject(text, domino::kMaxFrameBytes, domino::Utf8::Checked);
+        domino::Container c = domino::Container::read(*parsed.value);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_ReadAMoveThroughTheTree);
 
 // A player's acknowledgement as every client sends it, the whole envelope
 // around its command and ticket.

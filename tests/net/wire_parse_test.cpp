@@ -41,8 +41,36 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
+// The tokens of the hand-written tokenizer against those of RapidJSON's
+// reader: the same refusal, and the same tokens down to their bits.
+::testing::AssertionResult sameTokens(const std::string& text, Utf8 utf8) {
+    WireTokens a, b;
+    const ParseRefusal ra = tokenizeObject(text, a, kMaxFrameBytes, utf8);
+    const ParseRefusal rb = tokenizeWithRapidJson(text, b, kMaxFrameBytes, utf8);
+    if (ra != rb)
+        return ::testing::AssertionFailure() << "tokens refused as '" << describe(ra)
+                                             << "', RapidJSON's as '" << describe(rb) << "'";
+    if (ra != ParseRefusal::None) return ::testing::AssertionSuccess();
+    if (a.tokens.size() != b.tokens.size())
+        return ::testing::AssertionFailure() << "a number of tokens of " << a.tokens.size()
+                                             << ", RapidJSON's " << b.tokens.size();
+    for (std::size_t i = 0; i < a.tokens.size(); ++i) {
+        const WireToken &x = a.tokens[i], &y = b.tokens[i];
+        const bool textual = x.kind == WireToken::Kind::Text || x.kind == WireToken::Kind::Key;
+        const bool nested = x.kind == WireToken::Kind::Object || x.kind == WireToken::Kind::Array;
+        const bool same =
+            x.kind == y.kind && (!nested || x.size == y.size) &&
+            (nested || textual || x.u == y.u) &&
+            (!textual || a.texts.substr(x.from, x.size) == b.texts.substr(y.from, y.size));
+        if (!same) return ::testing::AssertionFailure() << "token " << i << " differs";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // What nlohmann's parser makes of a text, in parseObject's terms.
 ::testing::AssertionResult readsAsNlohmannDoes(const std::string& text) {
+    for (const Utf8 utf8 : {Utf8::Check, Utf8::Checked})
+        if (auto r = sameTokens(text, utf8); !r) return r;
     const ParsedObject ours = parseObject(text);
     const Json theirs = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     const ParseRefusal expected = theirs.is_discarded() ? ParseRefusal::NotJson
@@ -92,6 +120,64 @@ TEST(WireParse, TheEdgesOfTheGrammarReadAsNlohmannReadsThem) {
         "{}]"};
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_TRUE(readsAsNlohmannDoes(texts[i])) << "text " << i << ": " << texts[i];
+}
+
+// Where RapidJSON's reader has bounds of its own (large numbers, exponents)
+// and where a text's bytes go unchecked, the hand-written tokenizer follows
+// it.
+TEST(WireParse, TheHandWrittenTokenizerTakesAndRefusesWhatRapidJsonDoes) {
+    const std::vector<std::string> texts = {
+        R"({"a":0e400})",
+        R"({"a":1e309})",
+        R"({"a":1e308})",
+        R"({"a":0.0001e310})",
+        R"({"a":1.5e-400})",
+        R"({"a":1e-2147483649})",
+        R"({"a":123456789012345678})",
+        R"({"a":1234567890123456789})",
+        R"({"a":-1234567890123456789})",
+        R"({"a":9223372036854775807,"b":-9223372036854775808,"c":-9223372036854775809})",
+        R"({"a":18446744073709551615,"b":18446744073709551616,"c":99999999999999999999})",
+        "{\"a\":" + std::string(309, '9') + "}",
+        "{\"a\":" + std::string(310, '9') + ".5}",
+        "{\"a\":0." + std::string(80, '1') + "}",
+        "{\"a\":-0." + std::string(40, '0') + "1}",
+        R"({"a":123456789012345678.25})",
+        R"({"a":1E+2,"b":1e-0,"c":-0e0,"d":0.5E5})",
+        R"({"a":-0,"b":[-0.0,0,1,-1]})",
+        R"({"a":1e})",
+        R"({"a":1e+})",
+        R"({"a":-.5})",
+        R"({"a":"\uD800\u0041"})",
+        R"({"a":"\uDBFF\uDFFF","b":"\uD7FF\uE000"})",
+        R"({"a":"\ud83d\ude00\u00E9\u0000"})",
+        R"({"a":"\uD800\"})",
+        R"({"a":"\uD800)",
+        "{\"a\":\"\xED\\u00e9\"}",
+        "{\"a\":\"\xED\xA0\x80\"}",
+        "{\"a\":\"\xED\x9F\x80\"}",
+        "{\"a\":\"\xEF\xBF\xBF\xF4\x8F\xBF\xBF\"}",
+        "{\"a\":\"\xE0\xA0\"}",
+        "{\"a\":\"\x80\"}",
+        "{\"\xED\xB0\x80\":1}",
+        std::string("{\"a\":\"\0\"}", 8),
+        std::string("{\"a\":1\0}", 8),
+        std::string("{\"a\":1}\0}", 9),
+        std::string("{\"a\":tr\0ue}", 11),
+        R"({"a":truex})",
+        R"({"a":nulll})",
+        R"({"a":[1 2]})",
+        R"({"a":[,1]})",
+        R"({"a":{"b"}})",
+        R"({"a":{"b":}})",
+        "\xEF\xBB\xBF[]",
+        "\xEF\xBB\xBF",
+        " \t\r\n{ \t\r\n} \t\r\n",
+        "\x0B{}",
+        "{}\x0C"};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (const Utf8 utf8 : {Utf8::Check, Utf8::Checked})
+            EXPECT_TRUE(sameTokens(texts[i], utf8)) << "text " << i << ": " << texts[i];
 }
 
 TEST(WireParse, MutatedMessagesReadAsNlohmannReadsThem) {

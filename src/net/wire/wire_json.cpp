@@ -497,13 +497,350 @@ ParseRefusal scanObject(std::string_view text, std::span<const std::string_view>
     return scanWith(text, sink, values, utf8);
 }
 
-ParseRefusal tokenizeObject(std::string_view text, WireTokens& out, std::size_t maxBytes,
-                            Utf8 utf8) {
+namespace {
+
+// The tokens of a received text, read by hand: every text is scanned once
+// and copied once, and most numbers are read as they are scanned, where
+// RapidJSON's reader handles each byte through its own buffer. It takes and
+// refuses exactly what the RapidJSON reader above takes and refuses (the
+// tests hold the two against each other, and that one against nlohmann's):
+// a NUL byte outside a text ends the input, a text holds no control
+// character and no surrogate, and a number RapidJSON reads in a way of its
+// own (an exponent, or more digits than 64 bits surely hold) is handed to it.
+class Lexer {
+  public:
+    Lexer(std::string_view text, WireTokens& out, Utf8 utf8)
+        : p_(text.data()),
+          end_(text.data() + text.size()),
+          out_(out),
+          check_(utf8 == Utf8::Check),
+          stops_(check_ ? kStops[1].data() : kStops[0].data()) {}
+
+    ParseRefusal run() {
+        ws();
+        if (!value()) return refusal();
+        for (;;) {
+            if (open_.empty()) {
+                ws();
+                if (peek() != '\0') return ParseRefusal::NotJson;
+                return out_.tokens.front().kind == WireToken::Kind::Object
+                           ? ParseRefusal::None
+                           : ParseRefusal::NotObject;
+            }
+            ws();
+            const bool object = out_.tokens[open_.back()].kind == WireToken::Kind::Object;
+            const char c = peek();
+            if (c == (object ? '}' : ']')) {
+                ++p_;
+                close();
+                continue;
+            }
+            if (c != ',') return ParseRefusal::NotJson;
+            ++p_;
+            ws();
+            if (object && !member()) return refusal();
+            if (!object && !value()) return refusal();
+        }
+    }
+
+  private:
+    ParseRefusal refusal() const {
+        return tooDeep_ ? ParseRefusal::TooDeep : ParseRefusal::NotJson;
+    }
+    char peek() const { return p_ == end_ ? '\0' : *p_; }
+    void ws() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    }
+    WireToken& add(WireToken::Kind k) {
+        WireToken& t = out_.tokens.emplace_back();
+        t.kind = k;
+        return t;
+    }
+    // A key and its value; the key's quote is next.
+    bool member() {
+        if (peek() != '"' || !text(WireToken::Kind::Key)) return false;
+        ws();
+        if (peek() != ':') return false;
+        ++p_;
+        ws();
+        return value();
+    }
+    // One value; an object or array is opened (with its first member or
+    // element read) and left open.
+    bool value() {
+        switch (peek()) {
+            case '{':
+            case '[': {
+                const bool object = *p_ == '{';
+                ++p_;
+                if (open_.size() >= static_cast<std::size_t>(kMaxDepth)) {
+                    tooDeep_ = true;
+                    return false;
+                }
+                open_.push_back(static_cast<std::uint32_t>(out_.tokens.size()));
+                add(object ? WireToken::Kind::Object : WireToken::Kind::Array);
+                ws();
+                if (peek() == (object ? '}' : ']')) {
+                    ++p_;
+                    close();
+                    return true;
+                }
+                return object ? member() : value();
+            }
+            case '"':
+                return text(WireToken::Kind::Text);
+            case 't':
+                return word("true", WireToken::Kind::True);
+            case 'f':
+                return word("false", WireToken::Kind::False);
+            case 'n':
+                return word("null", WireToken::Kind::Null);
+            default:
+                return number();
+        }
+    }
+    void close() {
+        out_.tokens[open_.back()].size = static_cast<std::uint32_t>(out_.tokens.size());
+        open_.pop_back();
+        add(WireToken::Kind::End);
+    }
+    bool word(std::string_view w, WireToken::Kind k) {
+        if (static_cast<std::size_t>(end_ - p_) < w.size() || std::memcmp(p_, w.data(), w.size()))
+            return false;
+        p_ += w.size();
+        add(k);
+        return true;
+    }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+    bool number() {
+        const char* const start = p_;
+        const char* q = p_;
+        if (q != end_ && *q == '-') ++q;
+        if (q == end_ || !digit(*q)) return false;
+        const char* const digits = q;
+        if (*q == '0')
+            ++q;
+        else
+            while (q != end_ && digit(*q)) ++q;
+        const std::size_t intDigits = static_cast<std::size_t>(q - digits);
+        bool fraction = false, exponent = false;
+        if (q != end_ && *q == '.') {
+            ++q;
+            if (q == end_ || !digit(*q)) return false;
+            while (q != end_ && digit(*q)) ++q;
+            fraction = true;
+        }
+        if (q != end_ && (*q == 'e' || *q == 'E')) {
+            ++q;
+            if (q != end_ && (*q == '+' || *q == '-')) ++q;
+            if (q == end_ || !digit(*q)) return false;
+            while (q != end_ && digit(*q)) ++q;
+            exponent = true;
+        }
+        p_ = q;
+        if (exponent || intDigits > 18) {
+            // RapidJSON's own bounds on large numbers and exponents decide.
+            TokenSink sink(out_);
+            return tokenize(std::string_view(start, static_cast<std::size_t>(q - start)), sink,
+                            Utf8::Checked);
+        }
+        if (fraction) {
+            char buf[64];
+            const std::size_t n = static_cast<std::size_t>(q - start);
+            if (n >= sizeof buf) {
+                TokenSink sink(out_);
+                return tokenize(std::string_view(start, n), sink, Utf8::Checked);
+            }
+            std::memcpy(buf, start, n);
+            buf[n] = '\0';
+            add(WireToken::Kind::Float).d = std::strtod(buf, nullptr);
+            return true;
+        }
+        std::uint64_t v = 0;
+        for (const char* d = digits; d != q; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+        if (*start == '-')
+            add(WireToken::Kind::Signed).i = -static_cast<std::int64_t>(v);
+        else
+            add(WireToken::Kind::Unsigned).u = v;
+        return true;
+    }
+    static int hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    // Four hex digits after "\u"; -1 when they are not.
+    int unit() {
+        if (end_ - p_ < 4) return -1;
+        int v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hex(p_[i]);
+            if (h < 0) return -1;
+            v = v * 16 + h;
+        }
+        p_ += 4;
+        return v;
+    }
+    // The bytes of one character of UTF-8 at p_ (its first byte 0x80 or
+    // more): how many, or 0 when they are no character.
+    std::size_t character() const {
+        const auto b = [&](std::ptrdiff_t i) {
+            return p_ + i < end_ ? static_cast<unsigned char>(p_[i]) : 0u;
+        };
+        const unsigned c0 = b(0);
+        const auto cont = [&](std::ptrdiff_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
+            return b(i) >= lo && b(i) <= hi;
+        };
+        if (c0 >= 0xC2 && c0 <= 0xDF) return cont(1) ? 2 : 0;
+        if (c0 == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+        if ((c0 >= 0xE1 && c0 <= 0xEC) || c0 == 0xEE || c0 == 0xEF)
+            return cont(1) && cont(2) ? 3 : 0;
+        if (c0 == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+        if (c0 == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+        if (c0 >= 0xF1 && c0 <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+        if (c0 == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+        return 0;
+    }
+    void put(std::string& o, std::uint32_t cp) {
+        if (cp < 0x80) {
+            o += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            o += static_cast<char>(0xC0 | (cp >> 6));
+            o += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            o += static_cast<char>(0xE0 | (cp >> 12));
+            o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            o += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            o += static_cast<char>(0xF0 | (cp >> 18));
+            o += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            o += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    // A text or key; its quote is next.
+    bool text(WireToken::Kind k) {
+        ++p_;
+        std::string& o = out_.texts;
+        const std::size_t from = o.size();
+        for (;;) {
+            const char* run = p_;
+            while (p_ != end_ && !stops_[static_cast<unsigned char>(*p_)]) ++p_;
+            o.append(run, static_cast<std::size_t>(p_ - run));
+            if (p_ == end_) return false;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                break;
+            }
+            if (c < 0x20) return false;
+            if (c >= 0x80) {
+                const std::size_t n = character();
+                if (n == 0) return false;
+                o.append(p_, n);
+                p_ += n;
+                continue;
+            }
+            // An escape.
+            ++p_;
+            if (p_ == end_) return false;
+            const char e = *p_++;
+            switch (e) {
+                case '"':
+                case '\\':
+                case '/':
+                    o += e;
+                    break;
+                case 'b':
+                    o += '\b';
+                    break;
+                case 'f':
+                    o += '\f';
+                    break;
+                case 'n':
+                    o += '\n';
+                    break;
+                case 'r':
+                    o += '\r';
+                    break;
+                case 't':
+                    o += '\t';
+                    break;
+                case 'u': {
+                    int cp = unit();
+                    if (cp < 0) return false;
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a lone low surrogate
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                        p_ += 2;
+                        const int low = unit();
+                        if (low < 0xDC00 || low > 0xDFFF) return false;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    put(o, static_cast<std::uint32_t>(cp));
+                    break;
+                }
+                default:
+                    return false;
+            }
+        }
+        const std::size_t n = o.size() - from;
+        // Unchecked bytes may still hold a surrogate, as the other reader
+        // finds it.
+        if (!check_ && holdsSurrogate(o.data() + from, n)) return false;
+        WireToken& t = add(k);
+        t.from = static_cast<std::uint32_t>(from);
+        t.size = static_cast<std::uint32_t>(n);
+        return true;
+    }
+
+    // The bytes that end a plain run of a text: a control character, a
+    // quote, a backslash, and where they are checked the bytes of UTF-8.
+    static constexpr std::array<std::array<bool, 256>, 2> kStops = [] {
+        std::array<std::array<bool, 256>, 2> t{};
+        for (int k = 0; k < 2; ++k)
+            for (int c = 0; c < 256; ++c)
+                t[k][c] = c < 0x20 || c == '"' || c == '\\' || (k && c >= 0x80);
+        return t;
+    }();
+
+    const char* p_;
+    const char* const end_;
+    WireTokens& out_;
+    const bool check_;
+    const bool* const stops_;
+    bool tooDeep_ = false;
+    std::vector<std::uint32_t> open_;
+};
+
+}  // namespace
+
+namespace {
+
+// Empties `out` for the tokens of `text`; false when the text is too large.
+bool startTokens(std::string_view text, WireTokens& out, std::size_t maxBytes) {
     out.tokens.clear();
     out.texts.clear();
-    if (text.size() > maxBytes) return ParseRefusal::TooLarge;
+    if (text.size() > maxBytes) return false;
     // Texts never take more bytes than they had in the text.
     out.texts.reserve(text.size());
+    return true;
+}
+
+}  // namespace
+
+ParseRefusal tokenizeObject(std::string_view text, WireTokens& out, std::size_t maxBytes,
+                            Utf8 utf8) {
+    if (!startTokens(text, out, maxBytes)) return ParseRefusal::TooLarge;
+    // A byte-order mark may lead the text, as nlohmann's reader allows.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return Lexer(text, out, utf8).run();
+}
+
+ParseRefusal tokenizeWithRapidJson(std::string_view text, WireTokens& out, std::size_t maxBytes,
+                                   Utf8 utf8) {
+    if (!startTokens(text, out, maxBytes)) return ParseRefusal::TooLarge;
     TokenSink sink(out);
     const bool ok = tokenize(text, sink, utf8);
     if (sink.tooDeep) return ParseRefusal::TooDeep;

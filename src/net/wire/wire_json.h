@@ -417,6 +417,10 @@ struct WireTokens {
 // Tokenizes `text` with parseObject's checks and refusals.
 ParseRefusal tokenizeObject(std::string_view text, WireTokens& out,
                             std::size_t maxBytes = kMaxFrameBytes, Utf8 utf8 = Utf8::Check);
+// The same tokens through the RapidJSON reader that parseObject uses (the
+// tests hold the two against each other).
+ParseRefusal tokenizeWithRapidJson(std::string_view text, WireTokens& out,
+                                   std::size_t maxBytes = kMaxFrameBytes, Utf8 utf8 = Utf8::Check);
 
 // Walks the tokens; every read takes exactly one value, whether it fits or
 // not.
@@ -620,13 +624,9 @@ bool readWire(WireCursor& c, OrderedMap<std::string, T>& out) {
 #define DOMINO_WIRE_WRITE_MEMBER(m) out[#m] = ::domino::toWire(r.m);
 #define DOMINO_WIRE_READ_MEMBER(m) ::domino::readMember(j, #m, r.m);
 #define DOMINO_WIRE_APPEND_MEMBER(m) ::domino::appendMember(out, first, #m, r.m);
-#define DOMINO_WIRE_CURSOR_MEMBER(m)     \
-    if (!matched && key == #m) {         \
-        matched = true;                  \
-        if (seen[index]) c.twice = true; \
-        seen[index] = true;              \
-        ::domino::readWire(c, r.m);      \
-    }                                    \
+#define DOMINO_WIRE_MEMBER_NAME(m) std::string_view(#m),
+#define DOMINO_WIRE_CURSOR_MEMBER(m)                \
+    if (found == index) ::domino::readWire(c, r.m); \
     ++index;
 #define DOMINO_WIRE_RECORD(Type, ...)                                                         \
     inline ::domino::Json toWire(const Type& r) {                                             \
@@ -651,14 +651,26 @@ bool readWire(WireCursor& c, OrderedMap<std::string, T>& out) {
             return false;                                                                     \
         }                                                                                     \
         c.next();                                                                             \
-        std::bitset<64> seen;                                                                 \
+        static constexpr std::string_view kNames[] = {                                        \
+            NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_MEMBER_NAME, __VA_ARGS__))}; \
+        constexpr std::size_t kCount = std::size(kNames);                                     \
+        std::bitset<kCount> seen;                                                             \
+        std::size_t hint = 0; /* members mostly come in their order */                        \
         while (c.kind() != ::domino::WireToken::Kind::End) {                                  \
             const std::string_view key = c.text(c.peek());                                    \
             c.next();                                                                         \
-            bool matched = false;                                                             \
+            std::size_t found = hint < kCount && kNames[hint] == key ? hint : kCount;         \
+            for (std::size_t i = 0; found == kCount && i < kCount; ++i)                       \
+                if (kNames[i] == key) found = i;                                              \
+            if (found == kCount) {                                                            \
+                c.skip();                                                                     \
+                continue;                                                                     \
+            }                                                                                 \
+            if (seen[found]) c.twice = true;                                                  \
+            seen[found] = true;                                                               \
+            hint = found + 1;                                                                 \
             std::size_t index = 0;                                                            \
             NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(DOMINO_WIRE_CURSOR_MEMBER, __VA_ARGS__)) \
-            if (!matched) c.skip();                                                           \
         }                                                                                     \
         c.next();                                                                             \
         return true;                                                                          \
