@@ -481,6 +481,9 @@ int main(int argc, char** argv) {
             onePool = false;  // "one-pool": false in the file
     }
     go.threads = onePool ? 0 : so.threads;
+    // With one pool, a context per thread: a connection and the tables
+    // are each on one, and a context's one thread needs no lock for it.
+    go.contexts = onePool ? so.threads : 1;
     go.guestsPlay = wo.guests_play;
     go.ticketTtl = wo.ticket_ttl;
 
@@ -490,7 +493,8 @@ int main(int argc, char** argv) {
 #endif
     GameService game(*store, *mint, go);
     WebApi web(*store, metrics, wo, &game);
-    Server server(so, web, game, metrics, onePool ? &game.context() : nullptr);
+    Server server(so, web, game, metrics,
+                  onePool ? game.contexts() : std::vector<boost::asio::io_context*>{});
     try {
         server.listen();
     } catch (const std::exception& e) {

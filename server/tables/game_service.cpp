@@ -263,8 +263,11 @@ struct GameService::Impl {
     const TicketMint& mint;
     GameServiceOptions options;
     StoreAccounts accounts;
-    asio::io_context io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    // One context run by `threads` threads, or `contexts` of one thread each.
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    asio::io_context& io;  // the first
+    std::atomic<std::size_t> nextContext{0};
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::vector<std::thread> threads;
     std::atomic<std::uint64_t> generation{1};
 
@@ -320,9 +323,27 @@ struct GameService::Impl {
     std::map<std::string, int> perAddress;
 
     Impl(Store& s, const TicketMint& m, GameServiceOptions o)
-        : store(s), mint(m), options(std::move(o)), accounts(s) {
+        : store(s),
+          mint(m),
+          options(std::move(o)),
+          accounts(s),
+          contexts(makeContexts(std::max(1, options.contexts))),
+          io(*contexts.front()) {
         if (!options.clock) options.clock = systemNow;
     }
+
+    static std::vector<std::unique_ptr<asio::io_context>> makeContexts(int n) {
+        std::vector<std::unique_ptr<asio::io_context>> out;
+        // Each of several is run by one thread, which spares them the
+        // locks and wake-ups of a context that threads share.
+        for (int i = 0; i < n; ++i)
+            out.push_back(n == 1 ? std::make_unique<asio::io_context>()
+                                 : std::make_unique<asio::io_context>(1));
+        return out;
+    }
+
+    // Tables are spread over the contexts as they open.
+    asio::io_context& nextTableContext() { return *contexts[nextContext++ % contexts.size()]; }
 
     Seconds now() const { return options.clock(); }
 
@@ -330,7 +351,7 @@ struct GameService::Impl {
     std::shared_ptr<Slot> place(
         bool isPublic,
         const std::function<std::unique_ptr<Table>(StrandClock&, Table::Defer)>& make) {
-        auto slot = std::make_shared<Slot>(asio::make_strand(io));
+        auto slot = std::make_shared<Slot>(asio::make_strand(nextTableContext()));
         slot->clock = std::make_unique<StrandClock>(slot->runner);
         slot->isPublic = isPublic;
         std::weak_ptr<Slot> weak = slot;
@@ -565,16 +586,27 @@ boost::asio::io_context& GameService::context() {
     return impl_->io;
 }
 
+std::vector<boost::asio::io_context*> GameService::contexts() {
+    std::vector<boost::asio::io_context*> out;
+    for (auto& c : impl_->contexts) out.push_back(c.get());
+    return out;
+}
+
 void GameService::start() {
     if (impl_->options.threads <= 0) return;
-    impl_->work.emplace(impl_->io.get_executor());
-    for (int i = 0; i < impl_->options.threads; ++i)
-        impl_->threads.emplace_back([this] { impl_->io.run(); });
+    for (auto& c : impl_->contexts) impl_->work.emplace_back(c->get_executor());
+    if (impl_->contexts.size() == 1) {
+        for (int i = 0; i < impl_->options.threads; ++i)
+            impl_->threads.emplace_back([this] { impl_->io.run(); });
+        return;
+    }
+    for (auto& c : impl_->contexts)
+        impl_->threads.emplace_back([context = c.get()] { context->run(); });
 }
 
 void GameService::stop() {
-    impl_->work.reset();
-    impl_->io.stop();
+    impl_->work.clear();
+    for (auto& c : impl_->contexts) c->stop();
     for (auto& t : impl_->threads) t.join();
     impl_->threads.clear();
     // No table runs now: what they handed to the store is written before
