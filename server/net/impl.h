@@ -54,6 +54,11 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     // `threads`, and each connection is on a strand of it.
     std::vector<asio::io_context*> pool;
     asio::io_context& ioc;  // the first: acceptors, signals, stop
+    // With shared contexts, the web API's connections run on a context of
+    // their own (the server's, run by `threads` threads): an answer that
+    // takes long (a board of many tables, a write of the store) then holds
+    // up no game connection that shares its thread. Null without.
+    asio::io_context* httpContext = nullptr;
     std::atomic<std::size_t> nextContext{0};
     asio::strand<asio::io_context::executor_type> control;  // acceptors, signals, stop
     std::optional<ssl::context> tls;
@@ -79,7 +84,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     // Stops every shared context (run() then returns).
     void stopContexts();
     // Where the next connection runs.
-    asio::any_io_executor connectionExecutor();
+    asio::any_io_executor connectionExecutor(bool websocket);
 };
 
 void startHttpSession(Server::Impl& server, tcp::socket socket, std::uint64_t id);

@@ -40,16 +40,18 @@ void Server::Impl::lastConnectionGone() {
 
 void Server::Impl::stopContexts() {
     for (auto* context : pool) context->stop();
+    if (httpContext) httpContext->stop();
 }
 
-asio::any_io_executor Server::Impl::connectionExecutor() {
+asio::any_io_executor Server::Impl::connectionExecutor(bool websocket) {
     if (ownIoc) return asio::make_strand(ioc);
+    if (!websocket && httpContext) return asio::make_strand(*httpContext);
     return pool[nextContext++ % pool.size()]->get_executor();
 }
 
 void Server::Impl::accept(tcp::acceptor& acceptor, bool websocket) {
     acceptor.async_accept(
-        connectionExecutor(),
+        connectionExecutor(websocket),
         [this, &acceptor, websocket](boost::system::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || stopping) return;
             if (!ec) {
@@ -71,9 +73,18 @@ void Server::Impl::accept(tcp::acceptor& acceptor, bool websocket) {
 
 Server::Server(ServerOptions options, HttpHandler& web, Dispatcher& game, Metrics& metrics,
                std::vector<boost::asio::io_context*> contexts)
-    : impl_(std::make_shared<Impl>(std::move(options), web, game, metrics, std::move(contexts))) {}
+    : impl_(std::make_shared<Impl>(std::move(options), web, game, metrics, std::move(contexts))) {
+    if (!impl_->ownIoc) {
+        httpContext_ = std::make_unique<asio::io_context>();
+        impl_->httpContext = httpContext_.get();
+    }
+}
 
-Server::~Server() = default;
+Server::~Server() {
+    // The state may outlive the server (its sessions keep it); its context
+    // for the web API does not.
+    impl_->httpContext = nullptr;
+}
 
 namespace {
 void bindAcceptor(tcp::acceptor& acceptor, const asio::ip::address& address, std::uint16_t port) {
@@ -151,6 +162,9 @@ void Server::run(bool handleSignals) {
         for (auto* context : impl_->pool) work.emplace_back(context->get_executor());
         for (std::size_t i = 1; i < impl_->pool.size(); ++i)
             pool.emplace_back([context = impl_->pool[i]] { context->run(); });
+        work.emplace_back(httpContext_->get_executor());
+        for (int i = 0; i < std::max(1, impl_->options.threads); ++i)
+            pool.emplace_back([context = httpContext_.get()] { context->run(); });
         impl_->ioc.run();
     }
     for (auto& t : pool) t.join();

@@ -39,11 +39,12 @@ struct ServerOptions {
 
 class Server {
   public:
-    // With `contexts`, the listeners run on those (the ones the game's
-    // tables run on too, so a move does not hop between two pools of
+    // With `contexts`, the game's listener runs on those (the ones the
+    // game's tables run on too, so a move does not hop between two pools of
     // threads), spreading the connections over them, and run() runs each
-    // on a thread of its own; they must outlive the server. Without, on one
-    // context of their own run by `threads` threads.
+    // on a thread of its own; they must outlive the server. The web API
+    // then has a context of its own run by `threads` threads. Without, both
+    // listeners run on one context of their own run by `threads` threads.
     Server(ServerOptions options, HttpHandler& web, Dispatcher& game, Metrics& metrics,
            std::vector<boost::asio::io_context*> contexts = {});
     ~Server();
@@ -73,6 +74,9 @@ class Server {
     // Shared with every session, so a session that outlives the server
     // (one left in a stopped shared context) still finds it.
     std::shared_ptr<Impl> impl_;
+    // The web API's context beside shared ones (see Impl::httpContext);
+    // gone before the state its sessions keep alive.
+    std::unique_ptr<boost::asio::io_context> httpContext_;
 };
 
 }  // namespace dominod
