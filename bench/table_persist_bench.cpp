@@ -242,12 +242,13 @@ BENCHMARK(BM_EventsEachInItsOwnCommit)
 
 // Each table hands its event to the one writer and its next one only once
 // the last is through (as a table sends its messages only then); the writer
-// writes what waits in one transaction. An iteration is one event of every
-// table.
+// writes what waits in one transaction (gather_us: how long after the last
+// batch began the next one waits once the writer is behind; 0, at once).
+// An iteration is one event of every table.
 void BM_EventsThroughTheGroupCommit(benchmark::State& state) {
     const int tables = static_cast<int>(state.range(0));
     ManyTables m(tables);
-    StoreWriter writer(*m.store);
+    StoreWriter writer(*m.store, std::chrono::microseconds(state.range(1)));
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<double> latency;
@@ -272,20 +273,19 @@ void BM_EventsThroughTheGroupCommit(benchmark::State& state) {
     state.counters["events_per_batch"] = f.batches ? double(f.events) / double(f.batches) : 0.0;
 }
 BENCHMARK(BM_EventsThroughTheGroupCommit)
-    ->Arg(1)
-    ->Arg(100)
-    ->Arg(1000)
+    ->ArgNames({"tables", "gather_us"})
+    ->ArgsProduct({{1, 100, 1000}, {0, StoreWriter::kGather.count()}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // Tables at a player's pace: `tables` tables each write one event a second,
-// evenly spread, for two seconds; reported is the time from an event handed
+// evenly spread, for two seconds (gather_us as above); reported is the time from an event handed
 // to the writer until its end came back (what a move waits for before its
 // relay), and what the store spent per event.
 void BM_EventsAtAPlayersPace(benchmark::State& state) {
     const int tables = static_cast<int>(state.range(0));
     ManyTables m(tables);
-    StoreWriter writer(*m.store);
+    StoreWriter writer(*m.store, std::chrono::microseconds(state.range(1)));
     std::mutex mutex;
     std::vector<double> latency;
     constexpr int kSeconds = 2;
@@ -313,9 +313,8 @@ void BM_EventsAtAPlayersPace(benchmark::State& state) {
     reportLatency(state, latency);
 }
 BENCHMARK(BM_EventsAtAPlayersPace)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->ArgNames({"tables", "gather_us"})
+    ->ArgsProduct({{100, 1000, 10000}, {0, StoreWriter::kGather.count()}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

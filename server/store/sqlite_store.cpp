@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -44,6 +45,19 @@ class Statement {
     }
     Statement& bind(int i, const std::string& v) {
         check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // Text and blobs SQLite reads in place, without a copy: `v` must outlive
+    // this Statement (which clears its bindings when it goes). An empty one
+    // is bound as empty, never as NULL (which a null pointer would bind).
+    Statement& bindInPlace(int i, std::string_view v) {
+        check(sqlite3_bind_text(stmt_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()),
+                                SQLITE_STATIC));
+        return *this;
+    }
+    Statement& bindBlobInPlace(int i, std::string_view v) {
+        check(sqlite3_bind_blob(stmt_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()),
+                                SQLITE_STATIC));
         return *this;
     }
     Statement& bindBlob(int i, const std::string& v) {
@@ -633,7 +647,8 @@ class SqliteStore final : public Store {
         // The event's transcript lines join the log tail in the table's state
         // row, which the event rewrites anyway, so a move writes one page;
         // a tail grown past kLogTailBytes moves into table_log as one row.
-        std::string lines = c.log;
+        std::string_view lines = c.log;
+        std::string joined;  // only when the event also begins the next game
         if (c.finished) {
             GameRow g = *c.finished;
             g.table_id = c.table_id;
@@ -643,43 +658,73 @@ class SqliteStore final : public Store {
             prepare("UPDATE table_state SET log_tail = '' WHERE table_id = ?1")
                 .bind(1, c.table_id)
                 .run();
-            lines.clear();
+            lines = {};
         }
-        lines += c.log_after;
-        std::optional<std::int64_t> tail;  // the tail's length, when the table has a state row
-        if (c.state) {
-            Statement up = prepare(
-                "INSERT INTO table_state (table_id, state, updated, log_tail) "
-                "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(table_id) DO UPDATE SET state = ?2, "
-                "updated = ?3, log_tail = log_tail || ?4 RETURNING length(log_tail)");
-            up.bind(1, c.table_id).bindBlob(2, *c.state).bind(3, c.when).bind(4, lines);
-            if (up.step()) tail = up.i64(0);
-            up.run();
-        } else if (!lines.empty()) {
-            Statement up = prepare(
-                "UPDATE table_state SET log_tail = log_tail || ?2 WHERE table_id = ?1 "
-                "RETURNING length(log_tail)");
-            up.bind(1, c.table_id).bind(2, lines);
-            if (up.step()) tail = up.i64(0);
-            up.run();
-            if (!tail)
-                prepare("INSERT INTO table_log (table_id, lines) VALUES (?1, ?2)")
-                    .bind(1, c.table_id)
-                    .bind(2, lines)
+        if (!c.log_after.empty()) {
+            joined.assign(lines).append(c.log_after);
+            lines = joined;
+        }
+        // The tail's length first (the row's page is then at hand for the
+        // write): a statement with RETURNING would build a temporary table
+        // for its one value on every event.
+        Statement len =
+            prepare("SELECT length(CAST(log_tail AS BLOB)) FROM table_state WHERE table_id = ?1");
+        len.bindInPlace(1, c.table_id);
+        const bool hasRow = len.step();
+        const std::int64_t tail = hasRow ? len.i64(0) : 0;
+        len.run();
+        if (!hasRow) {
+            // A table's first state, or lines of a table without one.
+            if (c.state) {
+                prepare(
+                    "INSERT INTO table_state (table_id, state, updated, log_tail) "
+                    "VALUES (?1, ?2, ?3, ?4)")
+                    .bindInPlace(1, c.table_id)
+                    .bindBlobInPlace(2, *c.state)
+                    .bind(3, c.when)
+                    .bindInPlace(4, lines)
                     .run();
-        }
-        if (tail && *tail > kLogTailBytes) {
-            prepare(
-                "INSERT INTO table_log (table_id, lines) SELECT table_id, log_tail "
-                "FROM table_state WHERE table_id = ?1")
-                .bind(1, c.table_id)
-                .run();
-            prepare("UPDATE table_state SET log_tail = '' WHERE table_id = ?1")
-                .bind(1, c.table_id)
-                .run();
+                if (static_cast<std::int64_t>(lines.size()) > kLogTailBytes) moveTail(c.table_id);
+            } else if (!lines.empty()) {
+                prepare("INSERT INTO table_log (table_id, lines) VALUES (?1, ?2)")
+                    .bindInPlace(1, c.table_id)
+                    .bindInPlace(2, lines)
+                    .run();
+            }
+        } else if (c.state || !lines.empty()) {
+            // A tail that these lines take past kLogTailBytes moves into
+            // table_log with them, as one chunk.
+            const bool move = tail + static_cast<std::int64_t>(lines.size()) > kLogTailBytes;
+            if (move)
+                prepare(
+                    "INSERT INTO table_log (table_id, lines) SELECT table_id, log_tail || ?2 "
+                    "FROM table_state WHERE table_id = ?1")
+                    .bindInPlace(1, c.table_id)
+                    .bindInPlace(2, lines)
+                    .run();
+            Statement up = prepare(
+                "UPDATE table_state SET state = coalesce(?2, state), updated = coalesce(?3, "
+                "updated), log_tail = CASE WHEN ?5 THEN '' ELSE log_tail || ?4 END "
+                "WHERE table_id = ?1");
+            up.bindInPlace(1, c.table_id);
+            if (c.state)
+                up.bindBlobInPlace(2, *c.state).bind(3, c.when);
+            else
+                up.bindNull(2).bindNull(3);
+            up.bindInPlace(4, lines).bind(5, move ? 1 : 0).run();
         }
         if (c.close) retireLocked(c.table_id, c.when);
         return out;
+    }
+
+    // A table's whole log tail into table_log as one chunk.
+    void moveTail(const std::string& tableId) {
+        prepare(
+            "INSERT INTO table_log (table_id, lines) SELECT table_id, log_tail "
+            "FROM table_state WHERE table_id = ?1")
+            .bind(1, tableId)
+            .run();
+        prepare("UPDATE table_state SET log_tail = '' WHERE table_id = ?1").bind(1, tableId).run();
     }
 
     std::string tableLog(const std::string& tableId) override {
@@ -786,12 +831,12 @@ class SqliteStore final : public Store {
     // deadlock upgrading a read; rolled back unless committed.
     class Transaction {
       public:
-        explicit Transaction(SqliteStore& s) : s_(s) { s_.exec("BEGIN IMMEDIATE"); }
+        explicit Transaction(SqliteStore& s) : s_(s) { s_.prepare("BEGIN IMMEDIATE").run(); }
         ~Transaction() {
             if (!done_) sqlite3_exec(s_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
         }
         void commit() {
-            s_.exec("COMMIT");
+            s_.prepare("COMMIT").run();
             done_ = true;
         }
 
@@ -910,9 +955,7 @@ class SqliteStore final : public Store {
         sqlite3_busy_timeout(reader_, 5000);
     }
 
-    Statement prepareRead(const std::string& sql) {
-        return prepareOn(reader_, readStatements_, sql);
-    }
+    Statement prepareRead(std::string_view sql) { return prepareOn(reader_, readStatements_, sql); }
 
     void exec(const std::string& sql) {
         char* err = nullptr;
@@ -923,18 +966,19 @@ class SqliteStore final : public Store {
         }
     }
 
-    Statement prepare(const std::string& sql) { return prepareOn(db_, statements_, sql); }
+    Statement prepare(std::string_view sql) { return prepareOn(db_, statements_, sql); }
 
     // A statement of a connection, prepared once and kept.
-    static Statement prepareOn(sqlite3* db, std::map<std::string, sqlite3_stmt*>& cache,
-                               const std::string& sql) {
+    static Statement prepareOn(sqlite3* db,
+                               std::map<std::string, sqlite3_stmt*, std::less<>>& cache,
+                               std::string_view sql) {
         auto it = cache.find(sql);
         if (it == cache.end()) {
             sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
-                                   nullptr) != SQLITE_OK)
+            if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                                   SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
                 throw StoreError(std::string("database: ") + sqlite3_errmsg(db));
-            it = cache.emplace(sql, stmt).first;
+            it = cache.emplace(std::string(sql), stmt).first;
         }
         return Statement(db, it->second);
     }
@@ -967,10 +1011,10 @@ class SqliteStore final : public Store {
 
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
-    std::map<std::string, sqlite3_stmt*> statements_;
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
     sqlite3* reader_ = nullptr;
     std::mutex readMutex_;
-    std::map<std::string, sqlite3_stmt*> readStatements_;
+    std::map<std::string, sqlite3_stmt*, std::less<>> readStatements_;
     std::atomic<std::uint64_t> generation_{0};
     std::uint64_t walFrames_ = 0;  // under mutex_, as every write
     sqlite3* checkpointDb_ = nullptr;
@@ -987,6 +1031,11 @@ class SqliteStore final : public Store {
 
 std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file,
                                        const StoreOptions& options) {
+    // SQLite counts every allocation under a global mutex for its memory
+    // statistics, which nothing here reads. This only takes before SQLite's
+    // first use in the process; later it is refused and changes nothing.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     return std::make_unique<SqliteStore>(file, options);
 }
 

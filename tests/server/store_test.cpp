@@ -241,16 +241,19 @@ TEST(Store, ARunningLogReadsBackInOrderHoweverItsEventsCome) {
         std::size_t lineBytes;  // 0: no line
         bool state;
         bool gameEnds;
+        bool nextGameLines = true;  // the end also writes the next game's first lines
     };
     // Before the table's first state, lines alone; then moves of every size
     // (a round's end writes a long line), events that keep the last state,
     // and two game ends.
     const std::vector<Step> steps = {
-        {40, false, false},  {60, true, false},   {0, true, false},    {200, true, false},
-        {300, false, false}, {700, true, false},  {1500, true, false}, {90, true, true},
-        {50, false, false},  {4000, true, false}, {80, true, false},   {120, false, false},
-        {10, true, false},   {100, true, true},   {30, true, false},   {2000, false, false},
-        {600, true, false},  {600, true, false},  {600, true, false},  {5, false, false},
+        {40, false, false},      {60, true, false},   {0, true, false},       {200, true, false},
+        {300, false, false},     {700, true, false},  {1500, true, false},    {90, true, true},
+        {50, false, false},      {4000, true, false}, {80, true, false},      {120, false, false},
+        {10, true, false},       {100, true, true},   {30, true, false},      {2000, false, false},
+        {600, true, false},      {600, true, false},  {600, true, false},     {5, false, false},
+        {70, true, true, false}, {20, true, false},   {0, true, true, false}, {0, true, false},
+        {40, false, false},
     };
     std::string running, other;
     std::vector<std::string> games;
@@ -267,7 +270,7 @@ TEST(Store, ARunningLogReadsBackInOrderHoweverItsEventsCome) {
         if (step.gameEnds) {
             c.finished = GameRow{};
             c.finished->players = {"", "", "", ""};
-            c.log_after = "begin " + std::to_string(n) + "\n";
+            if (step.nextGameLines) c.log_after = "begin " + std::to_string(n) + "\n";
             games.push_back(running);
             running = c.log_after;
         }
