@@ -381,13 +381,19 @@ class SqliteStore final : public Store {
         for (const auto& p : postings) {
             if (p.amount == 0)
                 throw StoreError("a ledger row moves coins: amount 0 for " + p.ddupit);
-            Statement up = prepare(
-                "UPDATE players SET wallet = wallet + ?2 WHERE ddupit = ?1 RETURNING wallet");
-            up.bind(1, p.ddupit).bind(2, p.amount);
-            if (!up.step()) throw StoreError("no such player: " + p.ddupit);
+            // The wallet read, then moved (RETURNING would build a temporary
+            // table for its one value); both in this one write transaction.
+            Statement wallet = prepare("SELECT wallet FROM players WHERE ddupit = ?1");
+            wallet.bindInPlace(1, p.ddupit);
+            if (!wallet.step()) throw StoreError("no such player: " + p.ddupit);
             LedgerEntry e;
+            e.balance_after = wallet.i64(0) + p.amount;
+            wallet.run();
+            prepare("UPDATE players SET wallet = wallet + ?2 WHERE ddupit = ?1")
+                .bindInPlace(1, p.ddupit)
+                .bind(2, p.amount)
+                .run();
             e.posting = p;
-            e.balance_after = up.i64(0);
             e.time = nowSeconds();
             Statement ins = prepare(
                 "INSERT INTO ledger (ddupit, amount, reason, table_id, game_id, round, "
@@ -621,28 +627,33 @@ class SqliteStore final : public Store {
         out.ledger = postLocked(c.postings);
         for (const StandingChange& ch : c.standings) {
             const PlayerStats& d = ch.delta;
+            // The totals read first, so the level and rank that go with the
+            // new ones are written by the same statement as the counts.
+            Statement now =
+                prepare("SELECT experience, played_sessions FROM players WHERE ddupit = ?1");
+            now.bindInPlace(1, ch.ddupit);
+            if (!now.step()) throw StoreError("no such player: " + ch.ddupit);
+            const std::int32_t experience = now.i32(0) + ch.experience,
+                               played = now.i32(1) + d.played_sessions;
+            now.run();
             Statement up = prepare(
                 "UPDATE players SET experience = experience + ?2, played_sessions = "
                 "played_sessions + ?3, rounds_won = rounds_won + ?4, rounds_lost = rounds_lost + "
                 "?5, rounds_tie = rounds_tie + ?6, games_won = games_won + ?7, games_lost = "
                 "games_lost + ?8, zapatos_won = zapatos_won + ?9, zapatos_lost = zapatos_lost + "
-                "?10, games_abandoned = games_abandoned + ?11 WHERE ddupit = ?1 RETURNING "
-                "experience, played_sessions");
-            up.bind(1, ch.ddupit).bind(2, ch.experience).bind(3, d.played_sessions);
+                "?10, games_abandoned = games_abandoned + ?11, level = coalesce(?12, level), "
+                "rank = coalesce(?13, rank) WHERE ddupit = ?1");
+            up.bindInPlace(1, ch.ddupit).bind(2, ch.experience).bind(3, d.played_sessions);
             up.bind(4, d.rounds_won).bind(5, d.rounds_lost).bind(6, d.rounds_tie);
             up.bind(7, d.games_won).bind(8, d.games_lost).bind(9, d.zapatos_won);
             up.bind(10, d.zapatos_lost).bind(11, d.games_abandoned);
-            if (!up.step()) throw StoreError("no such player: " + ch.ddupit);
-            const std::int32_t experience = up.i32(0), played = up.i32(1);
-            up.run();
             if (c.rate) {
                 const TableCommitRow::Rating r = c.rate(experience, played);
-                prepare("UPDATE players SET level = ?2, rank = ?3 WHERE ddupit = ?1")
-                    .bind(1, ch.ddupit)
-                    .bind(2, r.level)
-                    .bind(3, static_cast<double>(r.rank))
-                    .run();
+                up.bind(12, r.level).bind(13, static_cast<double>(r.rank));
+            } else {
+                up.bindNull(12).bindNull(13);
             }
+            up.run();
         }
         // The event's transcript lines join the log tail in the table's state
         // row, which the event rewrites anyway, so a move writes one page;
