@@ -373,6 +373,7 @@ int main(int argc, char** argv) {
         usageError("--commit-sync must be disk or os, not " + commitSync);
     StoreOptions storeOptions;
     storeOptions.syncEachCommit = commitSync == "disk";
+    storeOptions.walLayoutPages = kWalLayoutPages;
     const bool tls = !so.tls_cert.empty();
     so.bind_address = text(opts, "bind", tls ? "0.0.0.0" : "127.0.0.1");
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());

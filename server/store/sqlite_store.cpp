@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -96,6 +97,9 @@ class Statement {
     sqlite3* db_;
     sqlite3_stmt* stmt_;
 };
+
+// The database's page and a WAL frame's header, in bytes.
+constexpr sqlite3_int64 kPageBytes = 4096, kFrameHeaderBytes = 24;
 
 // A table's log tail moves into table_log once it is longer than this: a
 // state (some 1.6 kB) and its tail still fit one 4 KiB page.
@@ -211,6 +215,7 @@ class SqliteStore final : public Store {
             exec("PRAGMA journal_size_limit=" + std::to_string(kWalCapPages * 4096));
             sqlite3_wal_hook(db_, &SqliteStore::walCommitted, this);  // no automatic checkpoints
             migrate();
+            if (options.walLayoutPages > 0) layOutWal(options.walLayoutPages);
             openReader(file);
             openCheckpointer(file);
         } catch (...) {
@@ -219,6 +224,35 @@ class SqliteStore final : public Store {
         }
     }
     ~SqliteStore() override { release(); }
+
+    // Writes zeros over the WAL's first `pages` frames while it holds none,
+    // so that commits overwrite blocks the file already has: a sync of a
+    // file that grew writes the file's metadata too (on a file system
+    // without a journal, synchronously), which made a sync up to a third
+    // dearer while the WAL filled for the first time. SQLite reads a WAL
+    // only up to its last valid frame, as after every restart of the WAL.
+    void layOutWal(int pages) {
+        sqlite3_busy_timeout(db_, 0);  // another process at the database: leave it as it is
+        int log = -1, copied = -1;
+        const int rc =
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &copied);
+        sqlite3_busy_timeout(db_, 5000);
+        if (rc != SQLITE_OK || log != 0) return;
+        Transaction tx(*this);  // the write lock: nobody appends a frame meanwhile
+        sqlite3_file* wal = nullptr;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK ||
+            !wal || !wal->pMethods)
+            return;
+        sqlite3_int64 size = -1;
+        if (wal->pMethods->xFileSize(wal, &size) != SQLITE_OK || size != 0) return;
+        const std::vector<char> zeros(std::size_t(64) << 10);  // SQLite writes 128 KiB at most
+        const sqlite3_int64 bytes = sqlite3_int64(pages) * (kPageBytes + kFrameHeaderBytes);
+        for (sqlite3_int64 at = 0; at < bytes; at += sqlite3_int64(zeros.size()))
+            if (wal->pMethods->xWrite(wal, zeros.data(), int(zeros.size()), at) != SQLITE_OK)
+                return;
+        wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL);
+        tx.commit();
+    }
 
     void createPlayer(const PlayerRow& p) override {
         std::lock_guard lock(mutex_);

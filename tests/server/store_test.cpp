@@ -319,6 +319,41 @@ TEST(Store, TheWalStaysBoundedUnderWritesThatNeverPause) {
     EXPECT_LT(largest, std::uintmax_t(72) << 20);
 }
 
+// A store whose WAL was laid out at start: commits overwrite the laid-out
+// file instead of growing it, and the files as a kill leaves them (the WAL
+// with its frames and the zeros after them) open with every event written.
+TEST(Store, AWalLaidOutAtStartKeepsItsSizeAndReadsBackAfterAKill) {
+    const auto dir = freshDir();
+    StoreOptions options;
+    options.walLayoutPages = 512;
+    auto s = openSqliteStore(dir / "db.sqlite", options);
+    const auto wal = dir / "db.sqlite-wal";
+    const std::uintmax_t laidOut = std::filesystem::file_size(wal);
+    EXPECT_GE(laidOut, 512u * 4096);
+    s->createPlayer(player("a"));
+    s->saveTable(tableRow("{t}", "T", "FID", "", "Gold", "Blue", 200, 0, true, false));
+    std::string lines;
+    for (int k = 1; k <= 20; ++k) {
+        TableCommitRow c;
+        c.table_id = "{t}";
+        c.postings = {posting("a", k, "round won", "{t}")};
+        c.log = std::to_string(k) + std::string(300, 'x') + "\n";
+        c.state = "state " + std::to_string(k);
+        lines += c.log;
+        s->commitTable(c);
+    }
+    EXPECT_EQ(std::filesystem::file_size(wal), laidOut);
+    // The files as they are on disk while the store is open.
+    const auto copy = freshDir("copy");
+    for (const char* f : {"db.sqlite", "db.sqlite-wal"})
+        std::filesystem::copy_file(dir / f, copy / f);
+    auto after = openSqliteStore(copy / "db.sqlite", options);
+    EXPECT_EQ(after->tableState("{t}"), "state 20");
+    EXPECT_EQ(after->tableLog("{t}"), lines);
+    EXPECT_EQ(ledgerSum(*after, "a"), 20 * 21 / 2);
+    EXPECT_TRUE(after->ledgerMismatches().empty());
+}
+
 TEST(Store, ATablesEventIsWrittenWholeOrNotAtAll) {
     auto s = openSqliteStore(freshDir() / "db.sqlite");
     s->createPlayer(player("a"));
