@@ -101,9 +101,12 @@ class Statement {
 // The database's page and a WAL frame's header, in bytes.
 constexpr sqlite3_int64 kPageBytes = 4096, kFrameHeaderBytes = 24;
 
-// A table's log tail moves into table_log once it is longer than this: a
-// state (some 1.6 kB) and its tail still fit one 4 KiB page.
-constexpr std::int64_t kLogTailBytes = 1024;
+// A table's log tail moves into table_log once the state row, its state and
+// its tail, would pass this: the row still fits one 4 KiB page (SQLite keeps
+// up to 4,061 bytes of a row in its page), so a move writes that one page,
+// and with a state of some 1.6 kB the tail gathers some 1.9 kB, the lines
+// of several moves, before it costs a row and an index entry of table_log.
+constexpr std::int64_t kStateRowBytes = 3584;
 
 // The WAL is checkpointed by the checkpoint thread once it holds this many
 // pages (16 MiB), and by the writer itself past kWalCapPages (64 MiB).
@@ -691,7 +694,8 @@ class SqliteStore final : public Store {
         }
         // The event's transcript lines join the log tail in the table's state
         // row, which the event rewrites anyway, so a move writes one page;
-        // a tail grown past kLogTailBytes moves into table_log as one row.
+        // a tail that would take the row past kStateRowBytes moves into
+        // table_log as one row.
         std::string_view lines = c.log;
         std::string joined;  // only when the event also begins the next game
         if (c.finished) {
@@ -712,12 +716,17 @@ class SqliteStore final : public Store {
         // The tail's length first (the row's page is then at hand for the
         // write): a statement with RETURNING would build a temporary table
         // for its one value on every event.
-        Statement len =
-            prepare("SELECT length(CAST(log_tail AS BLOB)) FROM table_state WHERE table_id = ?1");
+        Statement len = prepare(
+            "SELECT length(CAST(log_tail AS BLOB)), length(state) FROM table_state "
+            "WHERE table_id = ?1");
         len.bindInPlace(1, c.table_id);
         const bool hasRow = len.step();
         const std::int64_t tail = hasRow ? len.i64(0) : 0;
+        const std::int64_t state = c.state  ? static_cast<std::int64_t>(c.state->size())
+                                   : hasRow ? len.i64(1)
+                                            : 0;
         len.run();
+        const auto lineBytes = static_cast<std::int64_t>(lines.size());
         if (!hasRow) {
             // A table's first state, or lines of a table without one.
             if (c.state) {
@@ -729,7 +738,7 @@ class SqliteStore final : public Store {
                     .bind(3, c.when)
                     .bindInPlace(4, lines)
                     .run();
-                if (static_cast<std::int64_t>(lines.size()) > kLogTailBytes) moveTail(c.table_id);
+                if (state + lineBytes > kStateRowBytes) moveTail(c.table_id);
             } else if (!lines.empty()) {
                 prepare("INSERT INTO table_log (table_id, lines) VALUES (?1, ?2)")
                     .bindInPlace(1, c.table_id)
@@ -737,9 +746,9 @@ class SqliteStore final : public Store {
                     .run();
             }
         } else if (c.state || !lines.empty()) {
-            // A tail that these lines take past kLogTailBytes moves into
+            // A tail that these lines take past kStateRowBytes moves into
             // table_log with them, as one chunk.
-            const bool move = tail + static_cast<std::int64_t>(lines.size()) > kLogTailBytes;
+            const bool move = state + tail + lineBytes > kStateRowBytes;
             if (move)
                 prepare(
                     "INSERT INTO table_log (table_id, lines) SELECT table_id, log_tail || ?2 "
