@@ -102,6 +102,11 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
                             "disk" (default) once it is on disk, "os" once the
                             system holds it (it survives a crash of dominod,
                             a power loss may undo the last moments)
+  --commit-gather MS        once moves come faster than the disk syncs, the
+                            store writes them together at most every MS
+                            milliseconds (default 2; 0: as soon as the last
+                            write is through): fewer syncs, less CPU a move,
+                            at most MS more wait before a move is relayed
   --ticket-ttl SECONDS      how long a session ticket is valid (default 86400)
   --request-timeout MS      a request must arrive whole within this (default 10000)
   --max-picture-bytes N     largest JPEG accepted (default 2097152)
@@ -162,6 +167,7 @@ constexpr OptionSpec kOptions[] = {
     {"one-pool", true},
     {"two-pools", true},
     {"commit-sync", false},
+    {"commit-gather", false},
     {"ticket-ttl", false},
     {"request-timeout", false},
     {"max-picture-bytes", false},
@@ -371,6 +377,7 @@ int main(int argc, char** argv) {
     const std::string commitSync = text(opts, "commit-sync", "disk");
     if (commitSync != "disk" && commitSync != "os")
         usageError("--commit-sync must be disk or os, not " + commitSync);
+    const std::chrono::milliseconds commitGather(integer(opts, "commit-gather", 2, 0, 100));
     StoreOptions storeOptions;
     storeOptions.syncEachCommit = commitSync == "disk";
     storeOptions.walLayoutPages = kWalLayoutPages;
@@ -483,6 +490,7 @@ int main(int argc, char** argv) {
     }
     go.threads = onePool ? 0 : so.threads;
     go.guestsPlay = wo.guests_play;
+    go.commitGather = commitGather;
     go.ticketTtl = wo.ticket_ttl;
 
     Metrics metrics;

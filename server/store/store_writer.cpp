@@ -78,10 +78,12 @@ void StoreWriter::run() {
         }
         results.resize(rows.size(), Store::BatchResult{false, {}, "not written"});
         {
-            // Behind: events came while this batch was written (not the
-            // ones its callers hand over once they hear of it).
+            // Behind: this batch held more than one event, or events came
+            // while it was written (not the ones its callers hand over once
+            // they hear of it). A batch of one, with nothing after it, is
+            // the writer keeping up: the next event is written at once.
             std::lock_guard lock(mutex_);
-            behind_ = !queue_.empty();
+            behind_ = items.size() > 1 || !queue_.empty();
         }
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (!items[i].done) continue;

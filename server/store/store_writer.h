@@ -4,9 +4,9 @@
 // writes them in one transaction with one sync to disk, then reports each
 // event's result in the order the events came. Nobody waits on the disk
 // but the writer. At low load an event is written as soon as it arrives.
-// Once events come while a batch is being written (the writer is behind),
-// the next batch begins no sooner than `gather` after the last one began
-// and takes all that came by then: a commit's sync is the writer's main
+// Once a batch held several events or others came while it was written
+// (the writer is behind), the next batch begins no sooner than `gather`
+// after the last one began and takes all that came by then: a commit's sync is the writer's main
 // cost, so under load fewer, larger commits take most of it away, for at
 // most `gather` more wait of a move that waited for the disk anyway.
 #include <chrono>
@@ -28,7 +28,7 @@ class StoreWriter {
     // own thread), as the next batch waits for it.
     using Done = std::function<void(const Store::BatchResult&)>;
 
-    static constexpr std::chrono::microseconds kGather{1000};
+    static constexpr std::chrono::microseconds kGather{2000};
     explicit StoreWriter(Store& store, std::chrono::microseconds gather = kGather);
     // Writes whatever is still queued, then stops.
     ~StoreWriter();
@@ -63,7 +63,7 @@ class StoreWriter {
     std::deque<Item> queue_;
     std::uint64_t submitted_ = 0, finished_ = 0;
     bool stopping_ = false;
-    bool behind_ = false;  // events came while the last batch was written
+    bool behind_ = false;  // the last batch was not one event alone
     const std::chrono::microseconds gather_;
     Figures figures_;
     std::thread thread_;

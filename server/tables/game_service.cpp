@@ -69,7 +69,8 @@ class StrandClock final : public TableClock {
 // event of a table is one transaction.
 class StoreAccounts final : public TableAccounts {
   public:
-    explicit StoreAccounts(Store& store) : store_(store) {}
+    StoreAccounts(Store& store, std::chrono::microseconds gather)
+        : store_(store), writer_(store, gather) {}
     domino::Reward standing(const std::string& ddupit) override {
         domino::Reward r;
         if (auto p = store_.player(ddupit)) {
@@ -172,7 +173,7 @@ class StoreAccounts final : public TableAccounts {
     }
 
     Store& store_;
-    StoreWriter writer_{store_};
+    StoreWriter writer_;
 };
 
 // One connection as its table sees it.
@@ -250,7 +251,7 @@ struct GameService::Impl {
     std::map<std::string, int> perAddress;
 
     Impl(Store& s, const TicketMint& m, GameServiceOptions o)
-        : store(s), mint(m), options(std::move(o)), accounts(s) {
+        : store(s), mint(m), options(std::move(o)), accounts(s, options.commitGather) {
         if (!options.clock) options.clock = systemNow;
     }
 

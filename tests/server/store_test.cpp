@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "harness.h"
@@ -512,6 +514,38 @@ TEST(StoreWriter, KeepsEachTablesOrderAndWritesEverythingQueuedBeforeItStops) {
     EXPECT_EQ(figures.events, std::uint64_t(kTables * (kEvents - 1)));
     EXPECT_LT(figures.batches, figures.events) << "events waiting are written together";
     EXPECT_TRUE(s->ledgerMismatches().empty());
+}
+
+// The writer gathers only once it is behind: an event that finds it idle is
+// written at once, however long the gather, and stopping writes what is
+// queued without waiting for one. (The bounds are only there so that a
+// writer that waited the gather fails instead of hanging.)
+TEST(StoreWriter, WritesALoneEventAtOnceAndStopsWithoutWaitingForAGather) {
+    auto s = openSqliteStore(freshDir() / "db.sqlite");
+    s->saveTable(tableRow("{t}", "T", "FID", "", "Gold", "Blue", 200, 0, true, false));
+    auto event = [](int k) {
+        TableCommitRow c;
+        c.table_id = "{t}";
+        c.log = std::to_string(k) + "\n";
+        c.state = std::to_string(k);
+        return c;
+    };
+    constexpr auto kBound = std::chrono::seconds(20);
+    std::optional<StoreWriter> writer(std::in_place, *s, std::chrono::minutes(10));
+    for (int k = 1; k <= 3; ++k) {
+        std::promise<bool> done;
+        auto written = done.get_future();
+        writer->submit(event(k), [&](const Store::BatchResult& r) { done.set_value(r.ok); });
+        ASSERT_EQ(written.wait_for(kBound), std::future_status::ready) << "event " << k;
+        EXPECT_TRUE(written.get());
+    }
+    // Behind: events queued faster than one at a time; the stop writes them.
+    const auto stopped = std::async(std::launch::async, [&] {
+        for (int k = 4; k <= 40; ++k) writer->submit(event(k), nullptr);
+        writer.reset();
+    });
+    ASSERT_EQ(stopped.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(s->tableState("{t}"), "40");
 }
 
 TEST(Store, TicketsAndCredentialsAreFoundByTheirHashOnly) {
