@@ -202,7 +202,11 @@ class SimTable {
                                  options.levels[1]};
         if (const Rule* r = table_->wholeG->Rules.find(options.rules)) observer.rule = *r;
         summary.teams = table_->wholeG->teams;
-        openingWallet_ = das.offline_coins_balance;
+        openingProfile_ = das;
+        openingBoard_ = table_->transform().position();
+        openingBoardTurn_ = table_->transform().rotation();
+        openingDestination_ = table_->destination;
+        openingRotation_ = table_->rotation;
         openingGame_ = *table_->wholeG;
         openingRound_ = *table_->G;
         return true;
@@ -211,19 +215,24 @@ class SimTable {
     // Takes the table back to where it stood before its first game, as far
     // as a game reads it: the pieces a game leaves on the table are made
     // afresh (their making draws from the game's random sequence), the
-    // hands' records start empty and the solo wallet holds what it held.
-    // The rest a game sets up again when it starts.
+    // hands' records start empty, the board stands where it stood (its
+    // slides' lengths follow from it), the whole game's record forgets the
+    // games before (the score tab lists them) and the profile (the solo
+    // wallet, the experience) holds what it held. The rest a game sets up
+    // again when it starts.
     void clearForNextGame() {
         for (const auto& id : table_->wholeG->dominoes)
             if (TileController* piece = table_->findTile(id))
                 engine_->destroy(&piece->gameObject());
         for (int seat = 0; seat < 4; ++seat)
             if (Hand* hand = table_->handOfSeat(seat)) hand->reset();
-        // The whole game's record keeps the scores of the games before
-        // (the score tab lists them); the round's record its last round.
+        table_->transform().setPosition(openingBoard_);
+        table_->transform().setRotation(openingBoardTurn_);
+        table_->destination = openingDestination_;
+        table_->rotation = openingRotation_;
         *table_->wholeG = openingGame_;
         *table_->G = openingRound_;
-        holder_->das.offline_coins_balance = openingWallet_;
+        holder_->das = openingProfile_;
     }
 
     // Plays game `g` to its end.
@@ -268,7 +277,9 @@ class SimTable {
     std::unique_ptr<engine::Engine> engine_;
     DasController* holder_ = nullptr;
     GameController* table_ = nullptr;
-    int32_t openingWallet_ = 0;
+    ClientConfig openingProfile_;
+    engine::Vec3 openingBoard_, openingDestination_;
+    engine::Quat openingBoardTurn_, openingRotation_;
     GameControl openingGame_;
     RoundControl openingRound_;
 };
