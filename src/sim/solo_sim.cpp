@@ -441,8 +441,10 @@ bool takeFramed(std::string& buffer, std::string& report) {
 // parent names on `commands` (a game number each, 0 to stop) one after
 // another and sends each game's report to `reports`. Each game starts from
 // the table as it stood when the worker was forked (SimTable::clearForNextGame),
-// so a game's transcript, frames and simulated time are those of a process
-// of its own, whichever worker plays it and whatever it played before.
+// so a game's transcript and simulated time are those of a process of its
+// own, whichever worker plays it and whatever it played before. Its frames
+// may be a few fewer (about 4 of 2,000 a FID game): the seat labels, which
+// slide in when solo play is chosen, already stand in place.
 [[noreturn]] void workInChild(SimTable& t, const SimOptions& options, int commands, int reports) {
     namespace fs = std::filesystem;
     // The games' profile writes go to a folder of their own.
