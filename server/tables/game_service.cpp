@@ -800,7 +800,9 @@ thread_local AckShapes ackShapes;
 // Whether `needle` occurs in `text` (a round state of 5 KB holds a quote
 // every few bytes, where a search for the first byte stops every time).
 bool holds(std::string_view text, std::string_view needle) {
-    return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+    // An empty frame's text may have no bytes at all to point at.
+    return text.size() >= needle.size() &&
+           memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
 }
 
 bool knownShape(std::string_view text, std::span<const std::string_view> names,
