@@ -35,6 +35,11 @@ struct GameServiceOptions {
     // runs context() runs them (the listeners, so that a connection's
     // message and its table's work share one pool of threads).
     int threads = 1;
+    // Contexts the tables are spread over: one, run by `threads` threads,
+    // or several, each run by one thread (its own when `threads` is not 0;
+    // the listeners', which spread their connections over the same ones,
+    // when it is).
+    int contexts = 1;
     bool guestsPlay = false;  // guests may sit, not only watch
     Seconds ticketTtl = 24 * 3600;
     int connectionsPerAddress = 16;
@@ -56,8 +61,10 @@ class GameService final : public Dispatcher, public LiveBoard {
     void start();
     // Stops the tables and writes what they handed to the store.
     void stop();
-    // The context the tables' strands and timers run on.
+    // The (first) context the tables' strands and timers run on.
     boost::asio::io_context& context();
+    // All of them.
+    std::vector<boost::asio::io_context*> contexts();
 
     void onOpen(const std::shared_ptr<WsConnection>& connection) override;
     void onMessage(const std::shared_ptr<WsConnection>& connection, domino::Json message) override;
