@@ -102,6 +102,11 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
                             "disk" (default) once it is on disk, "os" once the
                             system holds it (it survives a crash of dominod,
                             a power loss may undo the last moments)
+  --commit-gather MS        once moves come faster than the disk syncs, the
+                            store writes them together at most every MS
+                            milliseconds (default 2; 0: as soon as the last
+                            write is through): fewer syncs, less CPU a move,
+                            at most MS more wait before a move is relayed
   --ticket-ttl SECONDS      how long a session ticket is valid (default 86400)
   --request-timeout MS      a request must arrive whole within this (default 10000)
   --ws-idle-timeout MS      a WebSocket silent this long is closed; it is pinged
@@ -164,6 +169,7 @@ constexpr OptionSpec kOptions[] = {
     {"one-pool", true},
     {"two-pools", true},
     {"commit-sync", false},
+    {"commit-gather", false},
     {"ticket-ttl", false},
     {"request-timeout", false},
     {"ws-idle-timeout", false},
@@ -374,8 +380,10 @@ int main(int argc, char** argv) {
     const std::string commitSync = text(opts, "commit-sync", "disk");
     if (commitSync != "disk" && commitSync != "os")
         usageError("--commit-sync must be disk or os, not " + commitSync);
+    const std::chrono::milliseconds commitGather(integer(opts, "commit-gather", 2, 0, 100));
     StoreOptions storeOptions;
     storeOptions.syncEachCommit = commitSync == "disk";
+    storeOptions.walLayoutPages = kWalLayoutPages;
     const bool tls = !so.tls_cert.empty();
     so.bind_address = text(opts, "bind", tls ? "0.0.0.0" : "127.0.0.1");
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -490,6 +498,7 @@ int main(int argc, char** argv) {
     // are each on one, and a context's one thread needs no lock for it.
     go.contexts = onePool ? so.threads : 1;
     go.guestsPlay = wo.guests_play;
+    go.commitGather = commitGather;
     go.ticketTtl = wo.ticket_ttl;
 
     Metrics metrics;

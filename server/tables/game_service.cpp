@@ -112,7 +112,8 @@ class StrandClock final : public TableClock {
 // event of a table is one transaction.
 class StoreAccounts final : public TableAccounts {
   public:
-    explicit StoreAccounts(Store& store) : store_(store) {}
+    StoreAccounts(Store& store, std::chrono::microseconds gather)
+        : store_(store), writer_(store, gather) {}
     domino::Reward standing(const std::string& ddupit) override {
         domino::Reward r;
         if (auto p = store_.player(ddupit)) {
@@ -215,7 +216,7 @@ class StoreAccounts final : public TableAccounts {
     }
 
     Store& store_;
-    StoreWriter writer_{store_};
+    StoreWriter writer_;
 };
 
 // One connection as its table sees it.
@@ -326,7 +327,7 @@ struct GameService::Impl {
         : store(s),
           mint(m),
           options(std::move(o)),
-          accounts(s),
+          accounts(s, options.commitGather),
           contexts(makeContexts(std::max(1, options.contexts))),
           io(*contexts.front()) {
         if (!options.clock) options.clock = systemNow;

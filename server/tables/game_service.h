@@ -18,6 +18,7 @@ namespace boost::asio {
 class io_context;
 }
 #include "server/store/store.h"
+#include "server/store/store_writer.h"
 #include "server/tables/table.h"
 #include "server/web/ticket_mint.h"
 #include "server/web/web_api.h"
@@ -45,6 +46,8 @@ struct GameServiceOptions {
     double messagesPerSecond = 20;   // a connection's steady pace
     double messageBurst = 60;        // and what it may send at once
     std::function<Seconds()> clock;  // seconds since the epoch; the system's when empty
+    // How long the store's writer gathers events once it is behind.
+    std::chrono::microseconds commitGather = StoreWriter::kGather;
 };
 
 class GameService final : public Dispatcher, public LiveBoard {
