@@ -202,7 +202,7 @@ void UIController::populateRulesPrefab(const std::string& rule, const Rule& sele
     if (engine::GameObject* entry = editor->find("maxPoints")) {
         if (auto* label = textAt(entry, "Label")) {
             label->text = T("maxPoints");
-            label->color = lit(!custom || game() && game()->Rules.contains("CUSTOM"));
+            label->color = lit(!custom || (game() && game()->Rules.contains("CUSTOM")));
         }
         if (engine::GameObject* field = entry->find("maxPoints"))
             if (auto* input = field->getComponent<engine::InputField>()) {

@@ -237,10 +237,13 @@ TEST(TagsVersion, AKeptLookupByTagHoldsWhileItStands) {
         const std::uint64_t version = engine.tagsVersion();
         const auto kept = lookUp();
         s.change();
-        if (engine.tagsVersion() == version) EXPECT_EQ(lookUp(), kept) << s.what;
+        if (engine.tagsVersion() == version) {
+            EXPECT_EQ(lookUp(), kept) << s.what;
+        }
         engine.runFrame();  // frees what was destroyed
-        if (engine.tagsVersion() == version)
+        if (engine.tagsVersion() == version) {
             EXPECT_EQ(lookUp(), kept) << s.what << ", a frame later";
+        }
     }
 }
 

@@ -43,6 +43,10 @@ struct Look {
     const char* language;
 };
 
+void PrintTo(const Look& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " " << c.language;
+}
+
 class LobbyWindow : public ::testing::Test {
   protected:
     // Guests play; one public table for people and one of four computer

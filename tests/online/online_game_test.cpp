@@ -166,6 +166,10 @@ struct GameCase {
     std::vector<std::string> opener;  // the first client's options ({} for the public table)
 };
 
+void PrintTo(const GameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WholeGame : public testing::TestWithParam<GameCase> {};
 
 TEST_P(WholeGame, EveryClientSeesEachRoundAsTheServerRecordedIt) {
@@ -413,6 +417,10 @@ struct CutCase {
     // or all the automatic attempts, so that the player is asked.
     bool unreachable;
 };
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OnlineReconnection : public testing::TestWithParam<CutCase> {};
 

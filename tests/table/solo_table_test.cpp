@@ -16,6 +16,10 @@ struct ClockCase {
     const char* first;
 };
 
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << "level " << c.level;
+}
+
 class ClockByLevel : public SoloTableTest, public ::testing::WithParamInterface<ClockCase> {};
 
 TEST_P(ClockByLevel, LocalClockStartsAtTheTurnTimeLessTheLevel) {

@@ -42,6 +42,10 @@ struct LeaveCase {
     int32_t charged;
 };
 
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LeavingOnline : public OnlineFlowTest, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(LeavingOnline, TheQuestionAndWhatLeavingSendsAndCosts) {

@@ -104,7 +104,9 @@ TEST(Money, ThousandsSeparatorsAndTheSignBeforeTheDollar) {
         EXPECT_EQ(formatMoney(c.amount), c.text);
         // What is written reads back as the same amount (the wallet counts
         // on from the number it shows).
-        if (c.amount != INT64_MIN) EXPECT_EQ(shownAmount(c.text), c.amount) << c.text;
+        if (c.amount != INT64_MIN) {
+            EXPECT_EQ(shownAmount(c.text), c.amount) << c.text;
+        }
     }
     EXPECT_EQ(shownAmount("$-300"), -300);
 }

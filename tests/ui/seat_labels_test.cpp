@@ -119,7 +119,9 @@ TEST_F(SeatLabelsTest, WatchedLabelsSitBesideTheirOwnHandsBetweenTheBars) {
             const engine::Vec2 c{(x0 + x1) / 2, (y0 + y1) / 2};
             auto far = [&](int s) { return std::hypot(c.x - hands[s].x, c.y - hands[s].y); };
             for (int other = 0; other < 4; ++other)
-                if (other != seat) EXPECT_LT(far(seat), far(other)) << other;
+                if (other != seat) {
+                    EXPECT_LT(far(seat), far(other)) << other;
+                }
         }
     }
 }

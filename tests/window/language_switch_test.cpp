@@ -17,6 +17,10 @@ struct Switch {
     const char* to;
 };
 
+void PrintTo(const Switch& c, std::ostream* os) {
+    *os << c.from << " to " << c.to;
+}
+
 class WindowLanguageSwitchTest : public WindowTableTest,
                                  public ::testing::WithParamInterface<Switch> {
   protected:

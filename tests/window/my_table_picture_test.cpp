@@ -16,6 +16,10 @@ struct Look {
     const char* language;
 };
 
+void PrintTo(const Look& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " " << c.language;
+}
+
 class MyTablePictureTest : public PictureTest, public ::testing::WithParamInterface<Look> {
   protected:
     void SetUp() override {

@@ -21,6 +21,10 @@ struct WindowSize {
     int width, height;
 };
 
+inline void PrintTo(const WindowSize& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+}
+
 inline std::string sizeName(const ::testing::TestParamInfo<WindowSize>& info) {
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
 }

@@ -217,7 +217,9 @@ TEST_F(PrivateTableWindowTest, ACustomTableFilledByALinkAndTheComputerPlaysToIts
         << (bob.out() + bob.err());
     const json after = postJson(server->base() + "/pBoard", {{"ddupit", das.ddupit.value_or("")}});
     for (const auto& [id, p] : after["players"].items())
-        if (p.value("name", "") == "Bob") EXPECT_EQ(p.value("team", ""), team1) << after.dump();
+        if (p.value("name", "") == "Bob") {
+            EXPECT_EQ(p.value("team", ""), team1) << after.dump();
+        }
     EXPECT_EQ(*e->textAt(std::string(kInvite) + "TableImage/playerPLabel3/Avatar Text playerP"),
               "Bob");
 

@@ -14,6 +14,10 @@ struct Screen {
     int width, height;
 };
 
+void PrintTo(const Screen& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+}
+
 class WindowRankBarTest : public WindowTableTest, public ::testing::WithParamInterface<Screen> {
   protected:
     WindowRankBarTest() {

@@ -12,6 +12,10 @@ struct Look {
     const char* language;
 };
 
+void PrintTo(const Look& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " " << c.language;
+}
+
 class RankingPictureTest : public PictureTest, public ::testing::WithParamInterface<Look> {
   protected:
     RankingPictureTest() {

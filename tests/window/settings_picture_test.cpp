@@ -17,6 +17,10 @@ struct Look {
     const char* language;
 };
 
+void PrintTo(const Look& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " " << c.language;
+}
+
 constexpr const char* kSettings = "/Canvas/RankBar/SettingsButton/Settings";
 constexpr const char* kEntries[] = {"LanguageButton", "SoundButton", "ColorButton", "MusicButton",
                                     "InviteButton"};

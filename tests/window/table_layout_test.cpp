@@ -15,6 +15,10 @@ struct Size {
     int width, height;
 };
 
+void PrintTo(const Size& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+}
+
 class WindowLayoutTest : public WindowTableTest, public ::testing::WithParamInterface<Size> {
   protected:
     WindowLayoutTest() {
