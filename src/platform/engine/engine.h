@@ -217,8 +217,10 @@ class Engine {
     void endBuild();
     void deliverInput();
     void startBehaviours();
-    // askRest: skip a resting behaviour (on a clock that skips idle time).
-    void callStarted(void (Behaviour::*hook)(), Behaviour::Hook which, bool askRest);
+    // Calls the hook on the started behaviours of `list`; askRest: skip a
+    // resting behaviour (on a clock that skips idle time).
+    void callStarted(std::vector<Behaviour*>& list, void (Behaviour::*hook)(),
+                     Behaviour::Hook which, bool askRest);
     void guiPass();
     void collectGarbage();
     void registerComponent(Component* c);
@@ -276,6 +278,17 @@ class Engine {
     std::vector<Behaviour*> behaviours_;  // creation order
     std::vector<Behaviour*> unstarted_;   // those of them not started, in creation order
     std::vector<Behaviour*> putOff_;      // restingUntil's: those putting their frame off
+    // Those of them that may need a frame: all but those resting for good.
+    std::vector<Behaviour*> wakeful_;
+    // The behaviours each pass visits, in creation order: those with its
+    // hook, or not called yet (a hook left as it is tells so at its first
+    // call, and its behaviour leaves the list); on a clock that skips idle
+    // time, the update pass leaves out those resting for good.
+    std::vector<Behaviour*> updaters_;
+    std::vector<Behaviour*> lateUpdaters_;
+    std::vector<Behaviour*> guiCallees_;
+    // A behaviour was destroyed since the last collection.
+    bool behaviourDied_ = false;
     std::vector<AudioSource*> audioSources_;
     bool garbage_ = false;
     // What was destroyed since the last collection: whole objects, and

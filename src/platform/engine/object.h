@@ -98,7 +98,6 @@ class Transform {
     std::uint64_t chainStamp() const;
 
   private:
-
     GameObject* owner_;
     Vec3 localPosition_{};
     Quat localRotation_{};
@@ -191,7 +190,7 @@ class Behaviour : public Component {
     // only repeats the same writes may rest; one that moves a little every
     // frame, or acts when a time passes, may not rest before that.
     static constexpr double kRestsForever = std::numeric_limits<double>::infinity();
-    virtual double restsUntil() const { return 0.0; }
+    virtual double restsUntil() const { return restsForever_ ? kRestsForever : 0.0; }
     // A resting behaviour that is still to be called in update in every
     // frame that runs, to take up a motion it rests through (see
     // Engine::catchUpStep).
@@ -226,6 +225,14 @@ class Behaviour : public Component {
     bool started() const { return started_; }
     std::string_view typeName() const override { return "Behaviour"; }
 
+  protected:
+    // For a behaviour that acts only when something calls it (input, its
+    // routines, another behaviour), called from its constructor: it rests
+    // for good (restsUntil() answers kRestsForever; such a behaviour does
+    // not override it), so on a clock that skips idle time the engine
+    // neither asks it before a frame nor visits it in the update pass.
+    void restForever() { restsForever_ = true; }
+
   private:
     friend class Engine;
     // The frame hooks a behaviour leaves as they are do nothing: the first
@@ -234,6 +241,7 @@ class Behaviour : public Component {
     void hookUnused(Hook h) { unusedHooks_ |= h; }
     bool hookUsed(Hook h) const { return !(unusedHooks_ & h); }
     bool started_ = false;
+    bool restsForever_ = false;
     unsigned char unusedHooks_ = 0;
     std::uint64_t creationOrder_ = 0;
 };
