@@ -65,7 +65,6 @@ Engine::~Engine() {
     scheduler_.stopAll();  // in case a last word started one
     pointers_.clear();
     focusedField_ = {};
-    behaviours_.clear();
     unstarted_.clear();
     wakeful_.clear();
     updaters_.clear();
@@ -255,7 +254,6 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
 void Engine::registerComponent(Component* c) {
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
         b->creationOrder_ = nextBehaviourOrder_++;
-        behaviours_.push_back(b);
         unstarted_.push_back(b);
         if (!b->restsForever_) wakeful_.push_back(b);
         if (!b->restsForever_ || !clock_->skipsIdleTime()) updaters_.push_back(b);
@@ -356,7 +354,7 @@ void Engine::markDestroyed(GameObject* o) {
             g->componentsChanged();
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
                 scheduler_.stopOwnedBy(b);
-                behaviourDied_ = true;
+                firstDeadBehaviour_ = std::min(firstDeadBehaviour_, b->creationOrder_);
             }
         }
     });
@@ -378,7 +376,7 @@ void Engine::destroy(Component* component) {
     dyingComponents_.push_back(component);
     if (auto* b = dynamic_cast<Behaviour*>(component)) {
         scheduler_.stopOwnedBy(b);
-        behaviourDied_ = true;
+        firstDeadBehaviour_ = std::min(firstDeadBehaviour_, b->creationOrder_);
     }
     garbage_ = true;
 }
@@ -417,13 +415,19 @@ void Engine::collectGarbage() {
     }
     garbage_ = false;
 
-    // Forget every reference the engine holds to what goes.
-    if (behaviourDied_) {
-        behaviourDied_ = false;
-        const auto gone = [](Behaviour* b) { return b->destroyed(); };
-        for (auto* list :
-             {&behaviours_, &unstarted_, &wakeful_, &updaters_, &lateUpdaters_, &guiCallees_})
-            std::erase_if(*list, gone);
+    // Forget every reference the engine holds to what goes. The lists are
+    // in creation order: only what follows the first that goes is looked at.
+    if (firstDeadBehaviour_ != kNoneDied) {
+        const std::uint64_t first = firstDeadBehaviour_;
+        firstDeadBehaviour_ = kNoneDied;
+        for (auto* list : {&unstarted_, &wakeful_, &updaters_, &lateUpdaters_, &guiCallees_}) {
+            auto from = std::lower_bound(
+                list->begin(), list->end(), first,
+                [](const Behaviour* b, std::uint64_t order) { return b->creationOrder_ < order; });
+            list->erase(std::remove_if(from, list->end(),
+                                       [](const Behaviour* b) { return b->destroyed(); }),
+                        list->end());
+        }
     }
     std::erase_if(audioSources_, [](AudioSource* a) { return a->destroyed(); });
     for (auto& [id, p] : pointers_) {
@@ -445,11 +449,24 @@ void Engine::collectGarbage() {
     }
     dyingObjects_.clear();
     dyingComponents_.clear();
-    for (auto it = tagged_.begin(); it != tagged_.end();) {
-        std::erase_if(it->second, [](GameObject* o) { return o->destroyed_; });
-        it = it->second.empty() ? tagged_.erase(it) : std::next(it);
+    // The holders are in creation order, as every object list is.
+    std::uint64_t firstDead = 0;
+    for (GameObject* o : holders) {
+        if (!o->destroyed_) continue;
+        if (firstDead == 0) firstDead = o->id();
+        if (o->tag() == "Untagged") continue;
+        if (auto it = tagged_.find(o->tag()); it != tagged_.end()) {
+            std::erase(it->second, o);
+            if (it->second.empty()) tagged_.erase(it);
+        }
     }
-    std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
+    if (firstDead == 0) return;
+    auto from = std::lower_bound(
+        objects_.begin(), objects_.end(), firstDead,
+        [](const std::unique_ptr<GameObject>& o, std::uint64_t id) { return o->id() < id; });
+    objects_.erase(
+        std::remove_if(from, objects_.end(), [](const auto& o) { return o->destroyed_; }),
+        objects_.end());
 }
 
 GameObject* Engine::find(std::string_view path) const {

@@ -275,10 +275,11 @@ class Engine {
         }
     };
     std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagged_;
-    std::vector<Behaviour*> behaviours_;  // creation order
-    std::vector<Behaviour*> unstarted_;   // those of them not started, in creation order
-    std::vector<Behaviour*> putOff_;      // restingUntil's: those putting their frame off
-    // Those of them that may need a frame: all but those resting for good.
+    // The behaviours not started yet, in creation order.
+    std::vector<Behaviour*> unstarted_;
+    std::vector<Behaviour*> putOff_;  // restingUntil's: those putting their frame off
+    // The behaviours that may need a frame, in creation order: all but those
+    // resting for good.
     std::vector<Behaviour*> wakeful_;
     // The behaviours each pass visits, in creation order: those with its
     // hook, or not called yet (a hook left as it is tells so at its first
@@ -287,8 +288,10 @@ class Engine {
     std::vector<Behaviour*> updaters_;
     std::vector<Behaviour*> lateUpdaters_;
     std::vector<Behaviour*> guiCallees_;
-    // A behaviour was destroyed since the last collection.
-    bool behaviourDied_ = false;
+    // The first in creation order of the behaviours destroyed since the
+    // last collection.
+    static constexpr std::uint64_t kNoneDied = ~std::uint64_t{0};
+    std::uint64_t firstDeadBehaviour_ = kNoneDied;
     std::vector<AudioSource*> audioSources_;
     bool garbage_ = false;
     // What was destroyed since the last collection: whole objects, and
