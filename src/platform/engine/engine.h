@@ -148,8 +148,9 @@ class Engine {
     // Moves on whenever what findWithTag and findAllWithTag answer may
     // change, or a tagged object's components: a tagged object is made
     // (tagged), retagged or destroyed, gains or loses a component, or any
-    // object is turned on or off or moved in the hierarchy. Objects and
-    // components made or freed elsewhere leave it standing.
+    // object is turned on or off (or moved in the hierarchy so that it is
+    // turned on or off). Objects and components made or freed elsewhere,
+    // and moves that keep whether they are active, leave it standing.
     std::uint64_t tagsVersion() const { return tagsVersion_; }
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     // Active objects with a component of type T.
@@ -235,8 +236,8 @@ class Engine {
     // on or off, moved in the hierarchy or retagged: what is found by
     // looking through the scene may have changed.
     void sceneChanged() { ++sceneVersion_; }
-    // An object was turned on or off or moved in the hierarchy: whether
-    // objects are active in the hierarchy is asked afresh.
+    // An object was turned on or off (or moved in the hierarchy so that
+    // it was): whether objects are active in the hierarchy is asked afresh.
     void activityChanged() {
         ++activeVersion_;
         taggedChanged();

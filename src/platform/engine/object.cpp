@@ -53,6 +53,15 @@ Mat4 Transform::localToWorld() const {
     return world_;
 }
 
+Mat4 Transform::worldToLocal() const {
+    const Mat4 world = localToWorld();
+    if (inverseAt_ != worldAt_) {
+        inverse_ = world.inverse();
+        inverseAt_ = worldAt_;
+    }
+    return inverse_;
+}
+
 Vec3 Transform::position() const {
     const GameObject* p = owner_->parent();
     return p ? p->transform().localToWorld().transformPoint(localPosition_) : localPosition_;
@@ -206,7 +215,11 @@ bool GameObject::setParent(GameObject* newParent, bool keepWorld) {
     std::erase(oldList, this);
     parent_ = newParent;
     engine_->sceneChanged();
-    engine_->activityChanged();
+    // Whether it and everything below it are active changes only with its
+    // own answer (the new parent's stands); a move that keeps it leaves
+    // every answer kept about activity standing.
+    if ((active_ && (!newParent || newParent->activeInHierarchy())) != wasActive)
+        engine_->activityChanged();
     (newParent ? newParent->children_ : engine_->roots_).push_back(this);
     transform_.touch();
 

@@ -71,7 +71,7 @@ class Transform {
     Vec3 lossyScale() const;
 
     Mat4 localToWorld() const;
-    Mat4 worldToLocal() const { return localToWorld().inverse(); }
+    Mat4 worldToLocal() const;
     Vec3 transformPoint(Vec3 local) const { return localToWorld().transformPoint(local); }
     Vec3 inverseTransformPoint(Vec3 world) const { return worldToLocal().transformPoint(world); }
     Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
@@ -110,6 +110,10 @@ class Transform {
     mutable Quat worldRotation_{};
     mutable std::uint64_t worldAt_ = 0;  // 0: not kept
     mutable std::uint64_t rotationAt_ = 0;
+    // The inverse of the world matrix kept at worldAt_ (a child placed by
+    // world position asks for it at every step of its motion).
+    mutable Mat4 inverse_{};
+    mutable std::uint64_t inverseAt_ = 0;
 };
 
 // The base of everything attached to a scene object.
