@@ -102,8 +102,15 @@ The domino game server: the web API over HTTP (HTTPS with --tls-cert and
                             "disk" (default) once it is on disk, "os" once the
                             system holds it (it survives a crash of dominod,
                             a power loss may undo the last moments)
+  --commit-gather MS        once moves come faster than the disk syncs, the
+                            store writes them together at most every MS
+                            milliseconds (default 2; 0: as soon as the last
+                            write is through): fewer syncs, less CPU a move,
+                            at most MS more wait before a move is relayed
   --ticket-ttl SECONDS      how long a session ticket is valid (default 86400)
   --request-timeout MS      a request must arrive whole within this (default 10000)
+  --ws-idle-timeout MS      a WebSocket silent this long is closed; it is pinged
+                            at half of it (default 60000)
   --max-picture-bytes N     largest JPEG accepted (default 2097152)
   --ads-enabled N           advertising level told to clients (default 0)
   --latest-client-version V clients older than V are told to update
@@ -162,8 +169,10 @@ constexpr OptionSpec kOptions[] = {
     {"one-pool", true},
     {"two-pools", true},
     {"commit-sync", false},
+    {"commit-gather", false},
     {"ticket-ttl", false},
     {"request-timeout", false},
+    {"ws-idle-timeout", false},
     {"max-picture-bytes", false},
     {"ads-enabled", false},
     {"latest-client-version", false},
@@ -371,14 +380,18 @@ int main(int argc, char** argv) {
     const std::string commitSync = text(opts, "commit-sync", "disk");
     if (commitSync != "disk" && commitSync != "os")
         usageError("--commit-sync must be disk or os, not " + commitSync);
+    const std::chrono::milliseconds commitGather(integer(opts, "commit-gather", 2, 0, 100));
     StoreOptions storeOptions;
     storeOptions.syncEachCommit = commitSync == "disk";
+    storeOptions.walLayoutPages = kWalLayoutPages;
     const bool tls = !so.tls_cert.empty();
     so.bind_address = text(opts, "bind", tls ? "0.0.0.0" : "127.0.0.1");
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     so.threads = static_cast<int>(integer(opts, "threads", cores, 1, 256));
     so.request_timeout =
         std::chrono::milliseconds(integer(opts, "request-timeout", 10000, 100, 600000));
+    so.ws_idle_timeout =
+        std::chrono::milliseconds(integer(opts, "ws-idle-timeout", 60000, 100, 3600000));
     so.max_connections =
         static_cast<std::size_t>(integer(opts, "max-connections", 4096, 1, 1000000));
     // Every connection is a file descriptor: take what the hard limit allows.
@@ -481,7 +494,11 @@ int main(int argc, char** argv) {
             onePool = false;  // "one-pool": false in the file
     }
     go.threads = onePool ? 0 : so.threads;
+    // With one pool, a context per thread: a connection and the tables
+    // are each on one, and a context's one thread needs no lock for it.
+    go.contexts = onePool ? so.threads : 1;
     go.guestsPlay = wo.guests_play;
+    go.commitGather = commitGather;
     go.ticketTtl = wo.ticket_ttl;
 
     Metrics metrics;
@@ -490,7 +507,8 @@ int main(int argc, char** argv) {
 #endif
     GameService game(*store, *mint, go);
     WebApi web(*store, metrics, wo, &game);
-    Server server(so, web, game, metrics, onePool ? &game.context() : nullptr);
+    Server server(so, web, game, metrics,
+                  onePool ? game.contexts() : std::vector<boost::asio::io_context*>{});
     try {
         server.listen();
     } catch (const std::exception& e) {

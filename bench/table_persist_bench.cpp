@@ -126,25 +126,39 @@ void BM_CommitOfAMove(benchmark::State& state) {
 }
 BENCHMARK(BM_CommitOfAMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// A store on a fresh file with `tables` live tables, and the event each of
-// them writes: a move's transcript line and the state blob after it.
+// A store on a fresh file with `tables` live tables, and the events they
+// write: a move's transcript line and the state blob after it, and every
+// kRoundEvents-th event of a table a round's end (the winners' coins, the
+// four players' standings, a longer line), as a table at play writes them.
 struct ManyTables {
+    static constexpr int kRoundEvents = 24;
+    static constexpr int kPlayers = 1000;  // shared by the tables, four a table
     fs::path dir;
     std::unique_ptr<Store> store;
     std::vector<TableCommitRow> events;
-    explicit ManyTables(int tables) {
+    std::vector<int> made;  // events made per table
+    explicit ManyTables(int tables) : made(static_cast<std::size_t>(tables)) {
         dir = fs::temp_directory_path() /
               ("dominod-group-bench-" + std::to_string(getpid()) + "-" + std::to_string(tables));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        store = openSqliteStore(dir / "db.sqlite");
+        StoreOptions options;
+        options.walLayoutPages = kWalLayoutPages;  // as dominod opens it
+        store = openSqliteStore(dir / "db.sqlite", options);
         NoClock clock;
         NoAccounts accounts;
         const std::string blob = midRound(clock, accounts)->snapshot();
+        for (int p = 0; p < std::min(kPlayers, 4 * tables); ++p) {
+            PlayerRow row;
+            row.ddupit = playerId(p);
+            row.auth_type = "AN";
+            store->createPlayer(row);
+        }
         for (int t = 0; t < tables; ++t) {
             TableRow row;
-            row.id = "t-" + std::to_string(t);
-            row.name = "Table-" + std::to_string(t);
+            std::string n = std::to_string(t);
+            row.id = "t-" + std::string(36 - n.size(), '0') + n;  // a utidt's length
+            row.name = "Table-" + n;
             row.rules = "FID";
             store->saveTable(row);
             TableCommitRow c;
@@ -159,6 +173,7 @@ struct ManyTables {
         store.reset();
         fs::remove_all(dir);
     }
+    static std::string playerId(int p) { return "player-" + std::to_string(p); }
     // Table t's next event: its state changes with every event, as a real
     // table's does (SQLite leaves a page alone that a write would not change).
     TableCommitRow next(std::size_t t) {
@@ -166,6 +181,23 @@ struct ManyTables {
         const std::uint64_t n = ++count;
         std::memcpy(c.state->data() + c.state->size() - sizeof n, &n, sizeof n);
         c.when = static_cast<Seconds>(n);
+        if (++made[t] % kRoundEvents == 0) {
+            const int players = std::min(kPlayers, 4 * int(events.size()));
+            for (int seat = 0; seat < 4; ++seat) {
+                const std::string who = playerId(int(4 * t + seat) % players);
+                const bool won = seat % 2 == 0;
+                if (won) c.postings.push_back({who, 25, "round_win", c.table_id, {}, made[t]});
+                StandingChange ch;
+                ch.ddupit = who;
+                (won ? ch.delta.rounds_won : ch.delta.rounds_lost) = 1;
+                ch.experience = won ? 30 : 10;
+                c.standings.push_back(ch);
+            }
+            c.rate = [](std::int32_t experience, std::int32_t) {
+                return TableCommitRow::Rating{experience / 250, float(experience)};
+            };
+            c.log = std::string(600, 'w') + "\n";  // the round's end and its hands
+        }
         return c;
     }
     std::atomic<std::uint64_t> count{0};
@@ -242,12 +274,13 @@ BENCHMARK(BM_EventsEachInItsOwnCommit)
 
 // Each table hands its event to the one writer and its next one only once
 // the last is through (as a table sends its messages only then); the writer
-// writes what waits in one transaction. An iteration is one event of every
-// table.
+// writes what waits in one transaction (gather_us: how long after the last
+// batch began the next one waits once the writer is behind; 0, at once).
+// An iteration is one event of every table.
 void BM_EventsThroughTheGroupCommit(benchmark::State& state) {
     const int tables = static_cast<int>(state.range(0));
     ManyTables m(tables);
-    StoreWriter writer(*m.store);
+    StoreWriter writer(*m.store, std::chrono::microseconds(state.range(1)));
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<double> latency;
@@ -272,20 +305,19 @@ void BM_EventsThroughTheGroupCommit(benchmark::State& state) {
     state.counters["events_per_batch"] = f.batches ? double(f.events) / double(f.batches) : 0.0;
 }
 BENCHMARK(BM_EventsThroughTheGroupCommit)
-    ->Arg(1)
-    ->Arg(100)
-    ->Arg(1000)
+    ->ArgNames({"tables", "gather_us"})
+    ->ArgsProduct({{1, 100, 1000}, {0, StoreWriter::kGather.count()}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // Tables at a player's pace: `tables` tables each write one event a second,
-// evenly spread, for two seconds; reported is the time from an event handed
+// evenly spread, for two seconds (gather_us as above); reported is the time from an event handed
 // to the writer until its end came back (what a move waits for before its
 // relay), and what the store spent per event.
 void BM_EventsAtAPlayersPace(benchmark::State& state) {
     const int tables = static_cast<int>(state.range(0));
     ManyTables m(tables);
-    StoreWriter writer(*m.store);
+    StoreWriter writer(*m.store, std::chrono::microseconds(state.range(1)));
     std::mutex mutex;
     std::vector<double> latency;
     constexpr int kSeconds = 2;
@@ -313,9 +345,8 @@ void BM_EventsAtAPlayersPace(benchmark::State& state) {
     reportLatency(state, latency);
 }
 BENCHMARK(BM_EventsAtAPlayersPace)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->ArgNames({"tables", "gather_us"})
+    ->ArgsProduct({{100, 1000, 10000}, {0, StoreWriter::kGather.count()}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

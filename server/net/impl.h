@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "server/net/server.h"
 
@@ -27,13 +28,15 @@ class SessionBase {
 };
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
-    Impl(ServerOptions o, HttpHandler& w, Dispatcher& g, Metrics& m, asio::io_context* shared)
+    Impl(ServerOptions o, HttpHandler& w, Dispatcher& g, Metrics& m,
+         std::vector<asio::io_context*> shared)
         : options(std::move(o)),
           web(w),
           game(g),
           metrics(m),
-          ownIoc(shared ? nullptr : std::make_unique<asio::io_context>()),
-          ioc(shared ? *shared : *ownIoc),
+          ownIoc(shared.empty() ? std::make_unique<asio::io_context>() : nullptr),
+          pool(shared.empty() ? std::vector<asio::io_context*>{ownIoc.get()} : std::move(shared)),
+          ioc(*pool.front()),
           control(asio::make_strand(ioc)),
           httpAcceptor(control),
           wsAcceptor(control),
@@ -44,8 +47,19 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     Dispatcher& game;
     Metrics& metrics;
 
-    std::unique_ptr<asio::io_context> ownIoc;  // null when the context is shared
-    asio::io_context& ioc;
+    std::unique_ptr<asio::io_context> ownIoc;  // null when the contexts are shared
+    // The contexts connections are spread over. Shared ones are run by one
+    // thread each, so a connection needs no strand: everything of it runs
+    // on its context's one thread. The own one is run by the pool of
+    // `threads`, and each connection is on a strand of it.
+    std::vector<asio::io_context*> pool;
+    asio::io_context& ioc;  // the first: acceptors, signals, stop
+    // With shared contexts, the web API's connections run on a context of
+    // their own (the server's, run by `threads` threads): an answer that
+    // takes long (a board of many tables, a write of the store) then holds
+    // up no game connection that shares its thread. Null without.
+    asio::io_context* httpContext = nullptr;
+    std::atomic<std::size_t> nextContext{0};
     asio::strand<asio::io_context::executor_type> control;  // acceptors, signals, stop
     std::optional<ssl::context> tls;
     tcp::acceptor httpAcceptor;
@@ -67,6 +81,10 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     // Stopping and no connection left: a shared context, which other work
     // keeps busy, is stopped so that run() returns.
     void lastConnectionGone();
+    // Stops every shared context (run() then returns).
+    void stopContexts();
+    // Where the next connection runs.
+    asio::any_io_executor connectionExecutor(bool websocket);
 };
 
 void startHttpSession(Server::Impl& server, tcp::socket socket, std::uint64_t id);

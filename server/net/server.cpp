@@ -35,12 +35,23 @@ void Server::Impl::remove(std::uint64_t id) {
 
 void Server::Impl::lastConnectionGone() {
     forceStop.cancel();
-    if (!ownIoc) ioc.stop();
+    if (!ownIoc) stopContexts();
+}
+
+void Server::Impl::stopContexts() {
+    for (auto* context : pool) context->stop();
+    if (httpContext) httpContext->stop();
+}
+
+asio::any_io_executor Server::Impl::connectionExecutor(bool websocket) {
+    if (ownIoc) return asio::make_strand(ioc);
+    if (!websocket && httpContext) return asio::make_strand(*httpContext);
+    return pool[nextContext++ % pool.size()]->get_executor();
 }
 
 void Server::Impl::accept(tcp::acceptor& acceptor, bool websocket) {
     acceptor.async_accept(
-        asio::make_strand(ioc),
+        connectionExecutor(websocket),
         [this, &acceptor, websocket](boost::system::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || stopping) return;
             if (!ec) {
@@ -61,10 +72,19 @@ void Server::Impl::accept(tcp::acceptor& acceptor, bool websocket) {
 }
 
 Server::Server(ServerOptions options, HttpHandler& web, Dispatcher& game, Metrics& metrics,
-               asio::io_context* context)
-    : impl_(std::make_shared<Impl>(std::move(options), web, game, metrics, context)) {}
+               std::vector<boost::asio::io_context*> contexts)
+    : impl_(std::make_shared<Impl>(std::move(options), web, game, metrics, std::move(contexts))) {
+    if (!impl_->ownIoc) {
+        httpContext_ = std::make_unique<asio::io_context>();
+        impl_->httpContext = httpContext_.get();
+    }
+}
 
-Server::~Server() = default;
+Server::~Server() {
+    // The state may outlive the server (its sessions keep it); its context
+    // for the web API does not.
+    impl_->httpContext = nullptr;
+}
 
 namespace {
 void bindAcceptor(tcp::acceptor& acceptor, const asio::ip::address& address, std::uint16_t port) {
@@ -129,10 +149,24 @@ void Server::run(bool handleSignals) {
             stop();
         });
     }
-    int n = std::max(1, impl_->options.threads);
     std::vector<std::thread> pool;
-    for (int i = 1; i < n; ++i) pool.emplace_back([this] { impl_->ioc.run(); });
-    impl_->ioc.run();
+    if (impl_->ownIoc) {
+        int n = std::max(1, impl_->options.threads);
+        for (int i = 1; i < n; ++i) pool.emplace_back([this] { impl_->ioc.run(); });
+        impl_->ioc.run();
+    } else {
+        // One thread a context; a context without connections yet waits
+        // for them rather than returning at once.
+        using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
+        std::vector<Guard> work;
+        for (auto* context : impl_->pool) work.emplace_back(context->get_executor());
+        for (std::size_t i = 1; i < impl_->pool.size(); ++i)
+            pool.emplace_back([context = impl_->pool[i]] { context->run(); });
+        work.emplace_back(httpContext_->get_executor());
+        for (int i = 0; i < std::max(1, impl_->options.threads); ++i)
+            pool.emplace_back([context = httpContext_.get()] { context->run(); });
+        impl_->ioc.run();
+    }
     for (auto& t : pool) t.join();
 }
 
@@ -157,6 +191,7 @@ void Server::stop() {
             if (!ec) {
                 logLine(LogLevel::Warn, "", "connections still open after 5 s; stopping anyway");
                 impl->ioc.stop();
+                if (!impl->ownIoc) impl->stopContexts();
             }
         });
     });

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace boost::asio {
 class io_context;
@@ -24,7 +25,7 @@ struct ServerOptions {
     std::uint16_t http_port = 4200;  // 0: chosen by the system
     std::uint16_t ws_port = 4201;
     std::filesystem::path tls_cert, tls_key;  // both or neither
-    int threads = 1;
+    int threads = 1;                          // with a context of its own
     // A request must arrive whole within this time, from its first byte.
     std::chrono::milliseconds request_timeout{10000};
     // A keep-alive connection that sends nothing for this long is closed.
@@ -38,11 +39,14 @@ struct ServerOptions {
 
 class Server {
   public:
-    // With `context`, the listeners run on that context (one the game's
-    // tables run on too, so a move does not hop between two pools of
-    // threads); it must outlive the server. Without, on one of their own.
+    // With `contexts`, the game's listener runs on those (the ones the
+    // game's tables run on too, so a move does not hop between two pools of
+    // threads), spreading the connections over them, and run() runs each
+    // on a thread of its own; they must outlive the server. The web API
+    // then has a context of its own run by `threads` threads. Without, both
+    // listeners run on one context of their own run by `threads` threads.
     Server(ServerOptions options, HttpHandler& web, Dispatcher& game, Metrics& metrics,
-           boost::asio::io_context* context = nullptr);
+           std::vector<boost::asio::io_context*> contexts = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -70,6 +74,9 @@ class Server {
     // Shared with every session, so a session that outlives the server
     // (one left in a stopped shared context) still finds it.
     std::shared_ptr<Impl> impl_;
+    // The web API's context beside shared ones (see Impl::httpContext);
+    // gone before the state its sessions keep alive.
+    std::unique_ptr<boost::asio::io_context> httpContext_;
 };
 
 }  // namespace dominod

@@ -5,8 +5,10 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <array>
+#include <chrono>
 #include <list>
 #include <optional>
+#include <vector>
 
 #include "server/net/dispatcher.h"
 #include "server/net/impl.h"
@@ -17,6 +19,30 @@ namespace dominod {
 namespace {
 
 namespace websocket = beast::websocket;
+using SteadyClock = std::chrono::steady_clock;
+
+// Buffers that held a message, kept per thread for the next message that
+// thread reads: a message is read into one with room already, instead of
+// into a new buffer grown (and copied) as it arrives. A waiting connection
+// still holds none. A few per thread, none larger than one message may be.
+class MessageBuffers {
+  public:
+    beast::flat_buffer take() {
+        if (free_.empty()) return beast::flat_buffer();
+        beast::flat_buffer b = std::move(free_.back());
+        free_.pop_back();
+        return b;
+    }
+    void giveBack(beast::flat_buffer b, std::size_t maxMessage) {
+        b.clear();
+        if (free_.size() < kKept && b.capacity() <= maxMessage) free_.push_back(std::move(b));
+    }
+
+  private:
+    static constexpr std::size_t kKept = 8;
+    std::vector<beast::flat_buffer> free_;
+};
+thread_local MessageBuffers messageBuffers;
 
 template <class Next>
 class WsSession final : public SessionBase,
@@ -69,8 +95,10 @@ class WsSession final : public SessionBase,
     }
 
     void sendShared(SharedFrame frame) override {
-        asio::post(ws_.get_executor(), [self = this->shared_from_this(),
-                                        frame = std::move(frame)]() mutable {
+        // At once when this thread runs the connection's context (its own
+        // message's answer, or a table run here that relays to it).
+        asio::dispatch(ws_.get_executor(), [self = this->shared_from_this(),
+                                            frame = std::move(frame)]() mutable {
             if (self->closing_ || self->done_) return;
             if (self->queue_.size() >= self->server_.options.ws_max_queue) {
                 logLine(LogLevel::Warn, self->context_,
@@ -94,11 +122,18 @@ class WsSession final : public SessionBase,
 
   private:
     void acceptUpgrade() {
+        // The stream's own idle timer is re-armed by every read, a timer
+        // operation and a cancelled wait per frame: the idle limit is kept
+        // by one timer of the session's instead (watchIdle), and the
+        // stream keeps only its limit on the handshake and the close.
         websocket::stream_base::timeout t{};
         t.handshake_timeout = server_.options.request_timeout;
-        t.idle_timeout = server_.options.ws_idle_timeout;
-        t.keep_alive_pings = true;
+        t.idle_timeout = websocket::stream_base::none();
+        t.keep_alive_pings = false;
         ws_.set_option(t);
+        // Pongs (and pings) count as heard from the peer.
+        ws_.control_callback(
+            [this](websocket::frame_type, beast::string_view) { heard_ = SteadyClock::now(); });
         ws_.read_message_max(server_.options.ws_max_message);
         // Each frame goes out whole in one write: split into fragments of
         // the write buffer's size, a round state would cost two writes.
@@ -111,6 +146,8 @@ class WsSession final : public SessionBase,
                 return;
             }
             self->open_ = true;
+            self->heard_ = SteadyClock::now();
+            self->watchIdle(self->heard_ + self->server_.options.ws_idle_timeout / 2);
             ++self->server_.metrics.ws_connections;
             logLine(LogLevel::Info, self->context_, "open from " + self->remote_);
             self->server_.game.onOpen(self);
@@ -123,7 +160,8 @@ class WsSession final : public SessionBase,
     // A connection mostly waits, and while it waits it holds no buffer of
     // its own: it first waits for the start of the next message with an
     // empty buffer (the stream reads the frame's header into its small
-    // fixed one), then reads that message into `buffer_`, sized to it and
+    // fixed one), then reads that message into `buffer_`, one that its
+    // thread kept from an earlier message (MessageBuffers) or a new one,
     // given back once the message was handled.
     void read() {
         // Empty, but not null: the stream's text check reads from the
@@ -135,9 +173,40 @@ class WsSession final : public SessionBase,
             });
     }
 
+    // The idle limit: one wait at a time, not one per frame. At half the
+    // limit of silence (nothing read, not even a pong) the peer is pinged;
+    // at the whole limit the connection is closed.
+    void watchIdle(SteadyClock::time_point at) {
+        if (!idleTimer_) idleTimer_.emplace(ws_.get_executor());
+        idleTimer_->expires_at(at);
+        idleTimer_->async_wait([self = this->shared_from_this()](boost::system::error_code ec) {
+            if (!ec) self->onIdleCheck();
+        });
+    }
+
+    void onIdleCheck() {
+        if (done_) return;
+        const auto limit = server_.options.ws_idle_timeout;
+        const auto now = SteadyClock::now();
+        if (now - heard_ >= limit) {
+            logLine(LogLevel::Info, context_, "closing: silent for too long");
+            boost::system::error_code ignored;
+            beast::get_lowest_layer(ws_).close(ignored);
+            return;
+        }
+        if (now - heard_ >= limit / 2 && pingedFor_ != heard_) {
+            pingedFor_ = heard_;
+            pingDue_ = true;
+            writeNext();
+        }
+        watchIdle(now - heard_ >= limit / 2 ? heard_ + limit : heard_ + limit / 2);
+    }
+
     void onMessageStart(boost::system::error_code ec) {
+        heard_ = SteadyClock::now();
         // An empty message is whole already.
         if (ec || ws_.is_message_done()) return onRead(ec);
+        buffer_ = messageBuffers.take();
         ws_.async_read(
             buffer_, [self = this->shared_from_this()](boost::system::error_code ec, std::size_t) {
                 self->onRead(ec);
@@ -151,11 +220,11 @@ class WsSession final : public SessionBase,
             return finish(ec == websocket::error::closed ? "closed by the peer" : ec.message());
         }
         if (closing_) {
-            buffer_.consume(buffer_.size());
+            releaseBuffer();
             return read();
         }
         if (!ws_.got_text()) {
-            buffer_.consume(buffer_.size());
+            releaseBuffer();
             beginClose(websocket::close_code::unknown_data, "text frames only");
             return read();
         }
@@ -169,18 +238,31 @@ class WsSession final : public SessionBase,
             logLine(LogLevel::Error, context_, std::string("message failed: ") + e.what());
             beginClose(websocket::close_code::internal_error, "internal error");
         }
-        buffer_.consume(buffer_.size());
-        // Given back after every message rather than kept by every waiting
-        // connection (its one allocation is nothing beside the reading of
-        // the message).
-        buffer_.shrink_to_fit();
+        releaseBuffer();
         if (!isObject)
             beginClose(websocket::close_code::bad_payload, "each message is one JSON object");
         read();
     }
 
+    // Given back after every message rather than kept by every waiting
+    // connection; the next message read on this thread takes it.
+    void releaseBuffer() {
+        messageBuffers.giveBack(std::move(buffer_), server_.options.ws_max_message);
+        buffer_ = beast::flat_buffer();
+    }
+
     void writeNext() {
         if (writing_ || done_) return;
+        if (pingDue_ && !closing_) {
+            pingDue_ = false;
+            writing_ = true;
+            ws_.async_ping({}, [self = this->shared_from_this()](boost::system::error_code ec) {
+                self->writing_ = false;
+                if (ec) return self->finish(ec.message());
+                self->writeNext();
+            });
+            return;
+        }
         if (queue_.empty()) {
             if (closing_ && !closeSent_) {
                 closeSent_ = true;
@@ -221,6 +303,7 @@ class WsSession final : public SessionBase,
         if (done_) return;
         done_ = true;
         queue_.clear();
+        if (idleTimer_) idleTimer_->cancel();
         if (open_) {
             --server_.metrics.ws_connections;
             logLine(LogLevel::Info, context_, "closed: " + why);
@@ -238,6 +321,11 @@ class WsSession final : public SessionBase,
     std::optional<asio::steady_timer> timer_;
     beast::flat_buffer buffer_;
     char noBytes_ = 0;
+    // The idle limit's one timer, and when the peer was last heard.
+    std::optional<asio::steady_timer> idleTimer_;
+    SteadyClock::time_point heard_{};
+    SteadyClock::time_point pingedFor_{};
+    bool pingDue_ = false;
     // A list, not a deque: an idle connection's queue holds no memory (a
     // deque keeps a block even when empty) and frames are few at a time.
     std::list<SharedFrame> queue_;

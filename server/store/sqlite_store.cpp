@@ -13,7 +13,9 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +46,19 @@ class Statement {
     }
     Statement& bind(int i, const std::string& v) {
         check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // Text and blobs SQLite reads in place, without a copy: `v` must outlive
+    // this Statement (which clears its bindings when it goes). An empty one
+    // is bound as empty, never as NULL (which a null pointer would bind).
+    Statement& bindInPlace(int i, std::string_view v) {
+        check(sqlite3_bind_text(stmt_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()),
+                                SQLITE_STATIC));
+        return *this;
+    }
+    Statement& bindBlobInPlace(int i, std::string_view v) {
+        check(sqlite3_bind_blob(stmt_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()),
+                                SQLITE_STATIC));
         return *this;
     }
     Statement& bindBlob(int i, const std::string& v) {
@@ -83,9 +98,15 @@ class Statement {
     sqlite3_stmt* stmt_;
 };
 
-// A table's log tail moves into table_log once it is longer than this: a
-// state (some 1.6 kB) and its tail still fit one 4 KiB page.
-constexpr std::int64_t kLogTailBytes = 1024;
+// The database's page and a WAL frame's header, in bytes.
+constexpr sqlite3_int64 kPageBytes = 4096, kFrameHeaderBytes = 24;
+
+// A table's log tail moves into table_log once the state row, its state and
+// its tail, would pass this: the row still fits one 4 KiB page (SQLite keeps
+// up to 4,061 bytes of a row in its page), so a move writes that one page,
+// and with a state of some 1.6 kB the tail gathers some 1.9 kB, the lines
+// of several moves, before it costs a row and an index entry of table_log.
+constexpr std::int64_t kStateRowBytes = 3584;
 
 // The WAL is checkpointed by the checkpoint thread once it holds this many
 // pages (16 MiB), and by the writer itself past kWalCapPages (64 MiB).
@@ -197,6 +218,7 @@ class SqliteStore final : public Store {
             exec("PRAGMA journal_size_limit=" + std::to_string(kWalCapPages * 4096));
             sqlite3_wal_hook(db_, &SqliteStore::walCommitted, this);  // no automatic checkpoints
             migrate();
+            if (options.walLayoutPages > 0) layOutWal(options.walLayoutPages);
             openReader(file);
             openCheckpointer(file);
         } catch (...) {
@@ -205,6 +227,35 @@ class SqliteStore final : public Store {
         }
     }
     ~SqliteStore() override { release(); }
+
+    // Writes zeros over the WAL's first `pages` frames while it holds none,
+    // so that commits overwrite blocks the file already has: a sync of a
+    // file that grew writes the file's metadata too (on a file system
+    // without a journal, synchronously), which made a sync up to a third
+    // dearer while the WAL filled for the first time. SQLite reads a WAL
+    // only up to its last valid frame, as after every restart of the WAL.
+    void layOutWal(int pages) {
+        sqlite3_busy_timeout(db_, 0);  // another process at the database: leave it as it is
+        int log = -1, copied = -1;
+        const int rc =
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &copied);
+        sqlite3_busy_timeout(db_, 5000);
+        if (rc != SQLITE_OK || log != 0) return;
+        Transaction tx(*this);  // the write lock: nobody appends a frame meanwhile
+        sqlite3_file* wal = nullptr;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK ||
+            !wal || !wal->pMethods)
+            return;
+        sqlite3_int64 size = -1;
+        if (wal->pMethods->xFileSize(wal, &size) != SQLITE_OK || size != 0) return;
+        const std::vector<char> zeros(std::size_t(64) << 10);  // SQLite writes 128 KiB at most
+        const sqlite3_int64 bytes = sqlite3_int64(pages) * (kPageBytes + kFrameHeaderBytes);
+        for (sqlite3_int64 at = 0; at < bytes; at += sqlite3_int64(zeros.size()))
+            if (wal->pMethods->xWrite(wal, zeros.data(), int(zeros.size()), at) != SQLITE_OK)
+                return;
+        wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL);
+        tx.commit();
+    }
 
     void createPlayer(const PlayerRow& p) override {
         std::lock_guard lock(mutex_);
@@ -367,13 +418,19 @@ class SqliteStore final : public Store {
         for (const auto& p : postings) {
             if (p.amount == 0)
                 throw StoreError("a ledger row moves coins: amount 0 for " + p.ddupit);
-            Statement up = prepare(
-                "UPDATE players SET wallet = wallet + ?2 WHERE ddupit = ?1 RETURNING wallet");
-            up.bind(1, p.ddupit).bind(2, p.amount);
-            if (!up.step()) throw StoreError("no such player: " + p.ddupit);
+            // The wallet read, then moved (RETURNING would build a temporary
+            // table for its one value); both in this one write transaction.
+            Statement wallet = prepare("SELECT wallet FROM players WHERE ddupit = ?1");
+            wallet.bindInPlace(1, p.ddupit);
+            if (!wallet.step()) throw StoreError("no such player: " + p.ddupit);
             LedgerEntry e;
+            e.balance_after = wallet.i64(0) + p.amount;
+            wallet.run();
+            prepare("UPDATE players SET wallet = wallet + ?2 WHERE ddupit = ?1")
+                .bindInPlace(1, p.ddupit)
+                .bind(2, p.amount)
+                .run();
             e.posting = p;
-            e.balance_after = up.i64(0);
             e.time = nowSeconds();
             Statement ins = prepare(
                 "INSERT INTO ledger (ddupit, amount, reason, table_id, game_id, round, "
@@ -607,33 +664,40 @@ class SqliteStore final : public Store {
         out.ledger = postLocked(c.postings);
         for (const StandingChange& ch : c.standings) {
             const PlayerStats& d = ch.delta;
+            // The totals read first, so the level and rank that go with the
+            // new ones are written by the same statement as the counts.
+            Statement now =
+                prepare("SELECT experience, played_sessions FROM players WHERE ddupit = ?1");
+            now.bindInPlace(1, ch.ddupit);
+            if (!now.step()) throw StoreError("no such player: " + ch.ddupit);
+            const std::int32_t experience = now.i32(0) + ch.experience,
+                               played = now.i32(1) + d.played_sessions;
+            now.run();
             Statement up = prepare(
                 "UPDATE players SET experience = experience + ?2, played_sessions = "
                 "played_sessions + ?3, rounds_won = rounds_won + ?4, rounds_lost = rounds_lost + "
                 "?5, rounds_tie = rounds_tie + ?6, games_won = games_won + ?7, games_lost = "
                 "games_lost + ?8, zapatos_won = zapatos_won + ?9, zapatos_lost = zapatos_lost + "
-                "?10, games_abandoned = games_abandoned + ?11 WHERE ddupit = ?1 RETURNING "
-                "experience, played_sessions");
-            up.bind(1, ch.ddupit).bind(2, ch.experience).bind(3, d.played_sessions);
+                "?10, games_abandoned = games_abandoned + ?11, level = coalesce(?12, level), "
+                "rank = coalesce(?13, rank) WHERE ddupit = ?1");
+            up.bindInPlace(1, ch.ddupit).bind(2, ch.experience).bind(3, d.played_sessions);
             up.bind(4, d.rounds_won).bind(5, d.rounds_lost).bind(6, d.rounds_tie);
             up.bind(7, d.games_won).bind(8, d.games_lost).bind(9, d.zapatos_won);
             up.bind(10, d.zapatos_lost).bind(11, d.games_abandoned);
-            if (!up.step()) throw StoreError("no such player: " + ch.ddupit);
-            const std::int32_t experience = up.i32(0), played = up.i32(1);
-            up.run();
             if (c.rate) {
                 const TableCommitRow::Rating r = c.rate(experience, played);
-                prepare("UPDATE players SET level = ?2, rank = ?3 WHERE ddupit = ?1")
-                    .bind(1, ch.ddupit)
-                    .bind(2, r.level)
-                    .bind(3, static_cast<double>(r.rank))
-                    .run();
+                up.bind(12, r.level).bind(13, static_cast<double>(r.rank));
+            } else {
+                up.bindNull(12).bindNull(13);
             }
+            up.run();
         }
         // The event's transcript lines join the log tail in the table's state
         // row, which the event rewrites anyway, so a move writes one page;
-        // a tail grown past kLogTailBytes moves into table_log as one row.
-        std::string lines = c.log;
+        // a tail that would take the row past kStateRowBytes moves into
+        // table_log as one row.
+        std::string_view lines = c.log;
+        std::string joined;  // only when the event also begins the next game
         if (c.finished) {
             GameRow g = *c.finished;
             g.table_id = c.table_id;
@@ -643,43 +707,78 @@ class SqliteStore final : public Store {
             prepare("UPDATE table_state SET log_tail = '' WHERE table_id = ?1")
                 .bind(1, c.table_id)
                 .run();
-            lines.clear();
+            lines = {};
         }
-        lines += c.log_after;
-        std::optional<std::int64_t> tail;  // the tail's length, when the table has a state row
-        if (c.state) {
-            Statement up = prepare(
-                "INSERT INTO table_state (table_id, state, updated, log_tail) "
-                "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(table_id) DO UPDATE SET state = ?2, "
-                "updated = ?3, log_tail = log_tail || ?4 RETURNING length(log_tail)");
-            up.bind(1, c.table_id).bindBlob(2, *c.state).bind(3, c.when).bind(4, lines);
-            if (up.step()) tail = up.i64(0);
-            up.run();
-        } else if (!lines.empty()) {
-            Statement up = prepare(
-                "UPDATE table_state SET log_tail = log_tail || ?2 WHERE table_id = ?1 "
-                "RETURNING length(log_tail)");
-            up.bind(1, c.table_id).bind(2, lines);
-            if (up.step()) tail = up.i64(0);
-            up.run();
-            if (!tail)
-                prepare("INSERT INTO table_log (table_id, lines) VALUES (?1, ?2)")
-                    .bind(1, c.table_id)
-                    .bind(2, lines)
+        if (!c.log_after.empty()) {
+            joined.assign(lines).append(c.log_after);
+            lines = joined;
+        }
+        // The tail's length first (the row's page is then at hand for the
+        // write): a statement with RETURNING would build a temporary table
+        // for its one value on every event.
+        Statement len = prepare(
+            "SELECT length(CAST(log_tail AS BLOB)), length(state) FROM table_state "
+            "WHERE table_id = ?1");
+        len.bindInPlace(1, c.table_id);
+        const bool hasRow = len.step();
+        const std::int64_t tail = hasRow ? len.i64(0) : 0;
+        const std::int64_t state = c.state  ? static_cast<std::int64_t>(c.state->size())
+                                   : hasRow ? len.i64(1)
+                                            : 0;
+        len.run();
+        const auto lineBytes = static_cast<std::int64_t>(lines.size());
+        if (!hasRow) {
+            // A table's first state, or lines of a table without one.
+            if (c.state) {
+                prepare(
+                    "INSERT INTO table_state (table_id, state, updated, log_tail) "
+                    "VALUES (?1, ?2, ?3, ?4)")
+                    .bindInPlace(1, c.table_id)
+                    .bindBlobInPlace(2, *c.state)
+                    .bind(3, c.when)
+                    .bindInPlace(4, lines)
                     .run();
-        }
-        if (tail && *tail > kLogTailBytes) {
-            prepare(
-                "INSERT INTO table_log (table_id, lines) SELECT table_id, log_tail "
-                "FROM table_state WHERE table_id = ?1")
-                .bind(1, c.table_id)
-                .run();
-            prepare("UPDATE table_state SET log_tail = '' WHERE table_id = ?1")
-                .bind(1, c.table_id)
-                .run();
+                if (state + lineBytes > kStateRowBytes) moveTail(c.table_id);
+            } else if (!lines.empty()) {
+                prepare("INSERT INTO table_log (table_id, lines) VALUES (?1, ?2)")
+                    .bindInPlace(1, c.table_id)
+                    .bindInPlace(2, lines)
+                    .run();
+            }
+        } else if (c.state || !lines.empty()) {
+            // A tail that these lines take past kStateRowBytes moves into
+            // table_log with them, as one chunk.
+            const bool move = state + tail + lineBytes > kStateRowBytes;
+            if (move)
+                prepare(
+                    "INSERT INTO table_log (table_id, lines) SELECT table_id, log_tail || ?2 "
+                    "FROM table_state WHERE table_id = ?1")
+                    .bindInPlace(1, c.table_id)
+                    .bindInPlace(2, lines)
+                    .run();
+            Statement up = prepare(
+                "UPDATE table_state SET state = coalesce(?2, state), updated = coalesce(?3, "
+                "updated), log_tail = CASE WHEN ?5 THEN '' ELSE log_tail || ?4 END "
+                "WHERE table_id = ?1");
+            up.bindInPlace(1, c.table_id);
+            if (c.state)
+                up.bindBlobInPlace(2, *c.state).bind(3, c.when);
+            else
+                up.bindNull(2).bindNull(3);
+            up.bindInPlace(4, lines).bind(5, move ? 1 : 0).run();
         }
         if (c.close) retireLocked(c.table_id, c.when);
         return out;
+    }
+
+    // A table's whole log tail into table_log as one chunk.
+    void moveTail(const std::string& tableId) {
+        prepare(
+            "INSERT INTO table_log (table_id, lines) SELECT table_id, log_tail "
+            "FROM table_state WHERE table_id = ?1")
+            .bind(1, tableId)
+            .run();
+        prepare("UPDATE table_state SET log_tail = '' WHERE table_id = ?1").bind(1, tableId).run();
     }
 
     std::string tableLog(const std::string& tableId) override {
@@ -786,12 +885,12 @@ class SqliteStore final : public Store {
     // deadlock upgrading a read; rolled back unless committed.
     class Transaction {
       public:
-        explicit Transaction(SqliteStore& s) : s_(s) { s_.exec("BEGIN IMMEDIATE"); }
+        explicit Transaction(SqliteStore& s) : s_(s) { s_.prepare("BEGIN IMMEDIATE").run(); }
         ~Transaction() {
             if (!done_) sqlite3_exec(s_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
         }
         void commit() {
-            s_.exec("COMMIT");
+            s_.prepare("COMMIT").run();
             done_ = true;
         }
 
@@ -910,9 +1009,7 @@ class SqliteStore final : public Store {
         sqlite3_busy_timeout(reader_, 5000);
     }
 
-    Statement prepareRead(const std::string& sql) {
-        return prepareOn(reader_, readStatements_, sql);
-    }
+    Statement prepareRead(std::string_view sql) { return prepareOn(reader_, readStatements_, sql); }
 
     void exec(const std::string& sql) {
         char* err = nullptr;
@@ -923,18 +1020,19 @@ class SqliteStore final : public Store {
         }
     }
 
-    Statement prepare(const std::string& sql) { return prepareOn(db_, statements_, sql); }
+    Statement prepare(std::string_view sql) { return prepareOn(db_, statements_, sql); }
 
     // A statement of a connection, prepared once and kept.
-    static Statement prepareOn(sqlite3* db, std::map<std::string, sqlite3_stmt*>& cache,
-                               const std::string& sql) {
+    static Statement prepareOn(sqlite3* db,
+                               std::map<std::string, sqlite3_stmt*, std::less<>>& cache,
+                               std::string_view sql) {
         auto it = cache.find(sql);
         if (it == cache.end()) {
             sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
-                                   nullptr) != SQLITE_OK)
+            if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                                   SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
                 throw StoreError(std::string("database: ") + sqlite3_errmsg(db));
-            it = cache.emplace(sql, stmt).first;
+            it = cache.emplace(std::string(sql), stmt).first;
         }
         return Statement(db, it->second);
     }
@@ -967,10 +1065,10 @@ class SqliteStore final : public Store {
 
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
-    std::map<std::string, sqlite3_stmt*> statements_;
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
     sqlite3* reader_ = nullptr;
     std::mutex readMutex_;
-    std::map<std::string, sqlite3_stmt*> readStatements_;
+    std::map<std::string, sqlite3_stmt*, std::less<>> readStatements_;
     std::atomic<std::uint64_t> generation_{0};
     std::uint64_t walFrames_ = 0;  // under mutex_, as every write
     sqlite3* checkpointDb_ = nullptr;
@@ -987,6 +1085,11 @@ class SqliteStore final : public Store {
 
 std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file,
                                        const StoreOptions& options) {
+    // SQLite counts every allocation under a global mutex for its memory
+    // statistics, which nothing here reads. This only takes before SQLite's
+    // first use in the process; later it is refused and changes nothing.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     return std::make_unique<SqliteStore>(file, options);
 }
 

@@ -247,7 +247,14 @@ struct StoreOptions {
     // database stays whole, but a power loss may undo the last commits
     // since the last checkpoint).
     bool syncEachCommit = true;
+    // WAL frames laid out with zeros at start, so that commits overwrite
+    // blocks the file has instead of growing it (0: none). Some 4 KiB each.
+    int walLayoutPages = 0;
 };
+
+// What the WAL holds between two checkpoints (16 MiB) and a quarter more
+// for the commits that come while one copies: about 20 MiB on disk.
+inline constexpr int kWalLayoutPages = 5120;
 
 // Opens (creating when needed) the SQLite database at `file` and applies the
 // migrations it lacks. Throws StoreError when the file cannot be opened or

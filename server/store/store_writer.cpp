@@ -8,7 +8,8 @@
 
 namespace dominod {
 
-StoreWriter::StoreWriter(Store& store) : store_(store), thread_([this] { run(); }) {}
+StoreWriter::StoreWriter(Store& store, std::chrono::microseconds gather)
+    : store_(store), gather_(gather), thread_([this] { run(); }) {}
 
 StoreWriter::~StoreWriter() {
     {
@@ -54,11 +55,15 @@ void StoreWriter::run() {
     pthread_setname_np(pthread_self(), "store-writer");  // as top -H and perf show it
     std::vector<Item> items;
     std::vector<TableCommitRow> rows;
+    auto began = std::chrono::steady_clock::now();
     for (;;) {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) return;  // stopping, and nothing is left
+            if (behind_ && gather_.count() > 0)
+                wake_.wait_until(lock, began + gather_, [&] { return stopping_; });
+            began = std::chrono::steady_clock::now();
             items.assign(std::make_move_iterator(queue_.begin()),
                          std::make_move_iterator(queue_.end()));
             queue_.clear();
@@ -72,6 +77,14 @@ void StoreWriter::run() {
             results.assign(rows.size(), Store::BatchResult{false, {}, e.what()});
         }
         results.resize(rows.size(), Store::BatchResult{false, {}, "not written"});
+        {
+            // Behind: this batch held more than one event, or events came
+            // while it was written (not the ones its callers hand over once
+            // they hear of it). A batch of one, with nothing after it, is
+            // the writer keeping up: the next event is written at once.
+            std::lock_guard lock(mutex_);
+            behind_ = items.size() > 1 || !queue_.empty();
+        }
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (!items[i].done) continue;
             try {

@@ -3,9 +3,13 @@
 // writer thread, which takes every event waiting when it becomes free and
 // writes them in one transaction with one sync to disk, then reports each
 // event's result in the order the events came. Nobody waits on the disk
-// but the writer; at low load an event is written as soon as it arrives
-// (there is no timer gathering a batch), under load batches grow by
-// themselves to what arrived during the last write.
+// but the writer. At low load an event is written as soon as it arrives.
+// Once a batch held several events or others came while it was written
+// (the writer is behind), the next batch begins no sooner than `gather`
+// after the last one began and takes all that came by then: a commit's sync is the writer's main
+// cost, so under load fewer, larger commits take most of it away, for at
+// most `gather` more wait of a move that waited for the disk anyway.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -24,7 +28,8 @@ class StoreWriter {
     // own thread), as the next batch waits for it.
     using Done = std::function<void(const Store::BatchResult&)>;
 
-    explicit StoreWriter(Store& store);
+    static constexpr std::chrono::microseconds kGather{2000};
+    explicit StoreWriter(Store& store, std::chrono::microseconds gather = kGather);
     // Writes whatever is still queued, then stops.
     ~StoreWriter();
     StoreWriter(const StoreWriter&) = delete;
@@ -58,6 +63,8 @@ class StoreWriter {
     std::deque<Item> queue_;
     std::uint64_t submitted_ = 0, finished_ = 0;
     bool stopping_ = false;
+    bool behind_ = false;  // the last batch was not one event alone
+    const std::chrono::microseconds gather_;
     Figures figures_;
     std::thread thread_;
 };

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <unordered_map>
 
@@ -33,10 +34,50 @@ Seconds systemNow() {
         .count();
 }
 
-// A table's timers on its strand.
+// What runs a table: its strand, for the work that waits (timers, what the
+// table defers, messages that found the table busy), and a lock that every
+// piece of the table's work holds, so that a message that finds the table
+// idle runs at once on the thread that read it instead of waking another.
+struct TableRunner {
+    explicit TableRunner(Strand s) : strand(std::move(s)) {}
+    Strand strand;
+    std::mutex work;
+    // Posted to the strand and not yet run: while there are any, a new
+    // message queues behind them, so a connection's messages keep their
+    // order.
+    std::atomic<int> queued{0};
+
+    // Runs `fn` on the strand, under the lock.
+    template <class Fn>
+    void post(Fn fn) {
+        queued.fetch_add(1, std::memory_order_relaxed);
+        asio::post(strand, [this, fn = std::move(fn)]() mutable {
+            std::lock_guard lock(work);
+            queued.fetch_sub(1, std::memory_order_relaxed);
+            fn();
+        });
+    }
+    // Runs `fn` here when the table is idle with nothing queued, else
+    // queues it. The caller keeps the runner alive until `fn` ran.
+    template <class Fn>
+    void run(Fn fn) {
+        if (queued.load(std::memory_order_relaxed) == 0 && work.try_lock()) {
+            std::unique_lock lock(work, std::adopt_lock);
+            // Seen again under the lock: a handler that was posted meanwhile
+            // comes first.
+            if (queued.load(std::memory_order_relaxed) == 0) {
+                fn();
+                return;
+            }
+        }
+        post(std::move(fn));
+    }
+};
+
+// A table's timers on its strand, under the table's lock.
 class StrandClock final : public TableClock {
   public:
-    explicit StrandClock(Strand strand) : strand_(std::move(strand)) {}
+    explicit StrandClock(TableRunner& runner) : runner_(runner), strand_(runner.strand) {}
     ~StrandClock() override {
         for (auto& [id, t] : timers_) t->cancel();
     }
@@ -47,6 +88,7 @@ class StrandClock final : public TableClock {
         timer->async_wait(asio::bind_executor(
             strand_, [this, id, timer, fn = std::move(fn)](boost::system::error_code ec) {
                 if (ec) return;
+                std::lock_guard lock(runner_.work);
                 if (timers_.erase(id) == 0) return;
                 fn();
             }));
@@ -60,6 +102,7 @@ class StrandClock final : public TableClock {
     }
 
   private:
+    TableRunner& runner_;
     Strand strand_;
     std::unordered_map<Id, std::shared_ptr<asio::steady_timer>> timers_;
     Id next_ = 0;
@@ -69,7 +112,8 @@ class StrandClock final : public TableClock {
 // event of a table is one transaction.
 class StoreAccounts final : public TableAccounts {
   public:
-    explicit StoreAccounts(Store& store) : store_(store) {}
+    StoreAccounts(Store& store, std::chrono::microseconds gather)
+        : store_(store), writer_(store, gather) {}
     domino::Reward standing(const std::string& ddupit) override {
         domino::Reward r;
         if (auto p = store_.player(ddupit)) {
@@ -172,7 +216,7 @@ class StoreAccounts final : public TableAccounts {
     }
 
     Store& store_;
-    StoreWriter writer_{store_};
+    StoreWriter writer_;
 };
 
 // One connection as its table sees it.
@@ -220,28 +264,58 @@ struct GameService::Impl {
     const TicketMint& mint;
     GameServiceOptions options;
     StoreAccounts accounts;
-    asio::io_context io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    // One context run by `threads` threads, or `contexts` of one thread each.
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    asio::io_context& io;  // the first
+    std::atomic<std::size_t> nextContext{0};
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::vector<std::thread> threads;
     std::atomic<std::uint64_t> generation{1};
 
     struct Slot {
-        Strand strand;
+        TableRunner runner;
         std::unique_ptr<StrandClock> clock;
         std::unique_ptr<Table> table;
         bool isPublic = true;
         Table::Summary summary;  // under the service's lock
-        explicit Slot(Strand s) : strand(std::move(s)) {}
+        // Off the list of tables: it went away.
+        std::atomic<bool> gone{false};
+        explicit Slot(Strand s) : runner(std::move(s)) {}
     };
     struct Conn {
         std::shared_ptr<ConnectionSession> session;
         std::string remote;
         std::string ddupit;  // proven by the first valid ticket
         std::string player;
-        std::string utidt;  // the table it sits at or watches
-        bool watching = false;
         double tokens = 0;
         std::chrono::steady_clock::time_point last;
+
+        // Where it sits or watches: read by its own messages and changed by
+        // them and by its table's work, under its own lock rather than the
+        // service's, so that a frame takes no lock that other connections
+        // wait for.
+        struct Place {
+            std::string utidt;
+            std::weak_ptr<Slot> slot;
+            bool watching = false;
+        };
+        Place place() const {
+            std::lock_guard lock(placeMutex);
+            return place_;
+        }
+        void setPlace(Place p) {
+            std::lock_guard lock(placeMutex);
+            place_ = std::move(p);
+        }
+        // Leaves the table `utidt` (and no other it may have gone to since).
+        void leave(const std::string& utidt) {
+            std::lock_guard lock(placeMutex);
+            if (place_.utidt == utidt) place_ = Place{};
+        }
+
+      private:
+        mutable std::mutex placeMutex;
+        Place place_;
     };
 
     std::mutex mutex;
@@ -250,9 +324,27 @@ struct GameService::Impl {
     std::map<std::string, int> perAddress;
 
     Impl(Store& s, const TicketMint& m, GameServiceOptions o)
-        : store(s), mint(m), options(std::move(o)), accounts(s) {
+        : store(s),
+          mint(m),
+          options(std::move(o)),
+          accounts(s, options.commitGather),
+          contexts(makeContexts(std::max(1, options.contexts))),
+          io(*contexts.front()) {
         if (!options.clock) options.clock = systemNow;
     }
+
+    static std::vector<std::unique_ptr<asio::io_context>> makeContexts(int n) {
+        std::vector<std::unique_ptr<asio::io_context>> out;
+        // Each of several is run by one thread, which spares them the
+        // locks and wake-ups of a context that threads share.
+        for (int i = 0; i < n; ++i)
+            out.push_back(n == 1 ? std::make_unique<asio::io_context>()
+                                 : std::make_unique<asio::io_context>(1));
+        return out;
+    }
+
+    // Tables are spread over the contexts as they open.
+    asio::io_context& nextTableContext() { return *contexts[nextContext++ % contexts.size()]; }
 
     Seconds now() const { return options.clock(); }
 
@@ -260,16 +352,17 @@ struct GameService::Impl {
     std::shared_ptr<Slot> place(
         bool isPublic,
         const std::function<std::unique_ptr<Table>(StrandClock&, Table::Defer)>& make) {
-        auto slot = std::make_shared<Slot>(asio::make_strand(io));
-        slot->clock = std::make_unique<StrandClock>(slot->strand);
+        auto slot = std::make_shared<Slot>(asio::make_strand(nextTableContext()));
+        slot->clock = std::make_unique<StrandClock>(slot->runner);
         slot->isPublic = isPublic;
-        Strand strand = slot->strand;
         std::weak_ptr<Slot> weak = slot;
         // What the table defers (a write's end above all) keeps it alive
         // until it ran; a slot already gone has nobody left to run it.
-        slot->table = make(*slot->clock, [strand, weak](std::function<void()> fn) {
-            if (auto s = weak.lock())
-                asio::post(strand, [s = std::move(s), fn = std::move(fn)] { fn(); });
+        slot->table = make(*slot->clock, [weak](std::function<void()> fn) {
+            if (auto s = weak.lock()) {
+                TableRunner& runner = s->runner;
+                runner.post([s = std::move(s), fn = std::move(fn)] { fn(); });
+            }
         });
         if (!slot->table) return nullptr;
         slot->table->setObserver([this, weak] {
@@ -290,6 +383,7 @@ struct GameService::Impl {
                 if (closed) {
                     auto it = tables.find(s->table->utidt());
                     if (it != tables.end() && it->second == s) tables.erase(it);
+                    s->gone = true;
                 }
             }
             ++generation;
@@ -415,9 +509,18 @@ struct GameService::Impl {
         for (; open < options.publicTables; ++open) openTable(publicSetup(++all), true);
     }
 
-    // Runs `fn` with the table on its strand.
-    void onTable(const std::shared_ptr<Slot>& slot, std::function<void(Table&)> fn) {
-        asio::post(slot->strand, [slot, fn = std::move(fn)] { fn(*slot->table); });
+    // Runs `fn` with the table: at once when it is idle, else on its strand.
+    // Never called under the service's lock (the table's work takes it).
+    template <class Fn>
+    void onTable(const std::shared_ptr<Slot>& slot, Fn fn) {
+        TableRunner& runner = slot->runner;
+        runner.run([slot, fn = std::move(fn)]() mutable { fn(*slot->table); });
+    }
+
+    // The table a connection is at, unless it went away.
+    static std::shared_ptr<Slot> tableOf(const Conn::Place& p) {
+        auto slot = p.slot.lock();
+        return slot && !slot->gone ? slot : nullptr;
     }
 
     std::shared_ptr<Slot> find(const std::string& utidt) {
@@ -441,10 +544,7 @@ struct GameService::Impl {
         m.reset();
         m.cmd = "pAlert";
         m.message = message;
-        {
-            std::lock_guard lock(mutex);
-            m.utidt = c.utidt;
-        }
+        m.utidt = c.place().utidt;
         if (!c.ddupit.empty()) m.csrf = c.session->freshTicket();
         c.session->send(m.write());
     }
@@ -487,16 +587,27 @@ boost::asio::io_context& GameService::context() {
     return impl_->io;
 }
 
+std::vector<boost::asio::io_context*> GameService::contexts() {
+    std::vector<boost::asio::io_context*> out;
+    for (auto& c : impl_->contexts) out.push_back(c.get());
+    return out;
+}
+
 void GameService::start() {
     if (impl_->options.threads <= 0) return;
-    impl_->work.emplace(impl_->io.get_executor());
-    for (int i = 0; i < impl_->options.threads; ++i)
-        impl_->threads.emplace_back([this] { impl_->io.run(); });
+    for (auto& c : impl_->contexts) impl_->work.emplace_back(c->get_executor());
+    if (impl_->contexts.size() == 1) {
+        for (int i = 0; i < impl_->options.threads; ++i)
+            impl_->threads.emplace_back([this] { impl_->io.run(); });
+        return;
+    }
+    for (auto& c : impl_->contexts)
+        impl_->threads.emplace_back([context = c.get()] { context->run(); });
 }
 
 void GameService::stop() {
-    impl_->work.reset();
-    impl_->io.stop();
+    impl_->work.clear();
+    for (auto& c : impl_->contexts) c->stop();
     for (auto& t : impl_->threads) t.join();
     impl_->threads.clear();
     // No table runs now: what they handed to the store is written before
@@ -639,8 +750,7 @@ void GameService::onClose(const std::shared_ptr<WsConnection>& ws) {
         impl_->conns.erase(it);
         if (--impl_->perAddress[c->remote] <= 0) impl_->perAddress.erase(c->remote);
     }
-    if (c->utidt.empty()) return;
-    if (auto slot = impl_->find(c->utidt)) {
+    if (auto slot = Impl::tableOf(c->place())) {
         auto session = c->session;
         impl_->onTable(slot, [session](Table& t) { t.dropped(session); });
     }
@@ -784,15 +894,10 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
         notice(c, "m13");
         return;
     }
-    std::string at;  // the table this connection is at
-    {
-        std::lock_guard lock(mutex);
-        at = c.utidt;
-    }
-    auto setAt = [this, &c](const std::string& utidt, bool watching) {
-        std::lock_guard lock(mutex);
-        c.utidt = utidt;
-        c.watching = watching;
+    const Conn::Place place = c.place();
+    const std::string& at = place.utidt;  // the table this connection is at
+    auto setAt = [&c](const std::shared_ptr<Slot>& slot, bool watching) {
+        c.setPlace(slot ? Conn::Place{slot->table->utidt(), slot, watching} : Conn::Place{});
     };
     if (!at.empty() && m.utidt && !m.utidt->empty() && *m.utidt != at && cmd != "pWatch") {
         logLine(LogLevel::Warn, c.ddupit, "refused " + cmd + ": another table");
@@ -800,15 +905,10 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
         return;
     }
     auto session = c.session;
-    auto seated = at.empty() ? nullptr : find(at);
+    auto seated = at.empty() ? nullptr : tableOf(place);
 
     if (cmd == "pReady") {
-        bool watching = false;
-        {
-            std::lock_guard lock(mutex);
-            watching = c.watching;
-        }
-        if (seated && !watching) {
+        if (seated && !place.watching) {
             JoinRequest j;
             onTable(seated, [session, j](Table& t) { t.ready(session, j); });
             return;
@@ -866,14 +966,11 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
             return;
         }
         const std::string utidt = slot->table->utidt();
-        setAt(utidt, false);
-        auto self = this;
-        const std::uint64_t id = ws->id();
-        onTable(slot, [self, session, j, utidt, id](Table& t) {
+        setAt(slot, false);
+        std::weak_ptr<Conn> weakConn = std::static_pointer_cast<Conn>(ws->dispatcherData);
+        onTable(slot, [session, j, utidt, weakConn](Table& t) {
             if (t.ready(session, j)) return;
-            std::lock_guard lock(self->mutex);
-            auto it = self->conns.find(id);
-            if (it != self->conns.end() && it->second->utidt == utidt) it->second->utidt.clear();
+            if (auto conn = weakConn.lock()) conn->leave(utidt);
             domino::Container n;
             n.reset();
             n.cmd = "pAlert";
@@ -890,7 +987,7 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
             notice(c, "m11");
             return;
         }
-        setAt(wanted, false);
+        setAt(slot, false);
         const std::string ddupit = c.ddupit;
         onTable(slot, [session, ddupit](Table& t) {
             if (!t.reconnect(session, ddupit)) {
@@ -914,7 +1011,7 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
             notice(c, "m13");
             return;
         }
-        setAt(slot->table->utidt(), true);
+        setAt(slot, true);
         onTable(slot, [session](Table& t) { t.watch(session); });
         return;
     }
@@ -923,10 +1020,10 @@ void GameService::Impl::handle(const std::shared_ptr<WsConnection>& ws, Conn& c,
         return;
     }
     if (cmd == "pStopWatch") {
-        setAt("", false);
+        setAt(nullptr, false);
         onTable(seated, [session](Table& t) { t.stopWatch(session); });
     } else if (cmd == "pDone" || cmd == "pAbandon") {
-        setAt("", false);
+        setAt(nullptr, false);
         const bool abandon = cmd == "pAbandon";
         onTable(seated, [session, abandon](Table& t) { t.leave(session, abandon); });
     } else if (cmd == "gUpdate") {

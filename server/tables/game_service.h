@@ -18,6 +18,7 @@ namespace boost::asio {
 class io_context;
 }
 #include "server/store/store.h"
+#include "server/store/store_writer.h"
 #include "server/tables/table.h"
 #include "server/web/ticket_mint.h"
 #include "server/web/web_api.h"
@@ -34,12 +35,19 @@ struct GameServiceOptions {
     // runs context() runs them (the listeners, so that a connection's
     // message and its table's work share one pool of threads).
     int threads = 1;
+    // Contexts the tables are spread over: one, run by `threads` threads,
+    // or several, each run by one thread (its own when `threads` is not 0;
+    // the listeners', which spread their connections over the same ones,
+    // when it is).
+    int contexts = 1;
     bool guestsPlay = false;  // guests may sit, not only watch
     Seconds ticketTtl = 24 * 3600;
     int connectionsPerAddress = 16;
     double messagesPerSecond = 20;   // a connection's steady pace
     double messageBurst = 60;        // and what it may send at once
     std::function<Seconds()> clock;  // seconds since the epoch; the system's when empty
+    // How long the store's writer gathers events once it is behind.
+    std::chrono::microseconds commitGather = StoreWriter::kGather;
 };
 
 class GameService final : public Dispatcher, public LiveBoard {
@@ -53,8 +61,10 @@ class GameService final : public Dispatcher, public LiveBoard {
     void start();
     // Stops the tables and writes what they handed to the store.
     void stop();
-    // The context the tables' strands and timers run on.
+    // The (first) context the tables' strands and timers run on.
     boost::asio::io_context& context();
+    // All of them.
+    std::vector<boost::asio::io_context*> contexts();
 
     void onOpen(const std::shared_ptr<WsConnection>& connection) override;
     void onMessage(const std::shared_ptr<WsConnection>& connection, domino::Json message) override;

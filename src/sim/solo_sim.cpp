@@ -34,6 +34,7 @@
 #include "table/game_controller.h"
 #include "table/table_layout.h"
 #include "table/table_observer.h"
+#include "table/tile_controller.h"
 #include "ui/ui_controller.h"
 
 namespace domino {
@@ -201,7 +202,37 @@ class SimTable {
                                  options.levels[1]};
         if (const Rule* r = table_->wholeG->Rules.find(options.rules)) observer.rule = *r;
         summary.teams = table_->wholeG->teams;
+        openingProfile_ = das;
+        openingBoard_ = table_->transform().position();
+        openingBoardTurn_ = table_->transform().rotation();
+        openingDestination_ = table_->destination;
+        openingRotation_ = table_->rotation;
+        openingGame_ = *table_->wholeG;
+        openingRound_ = *table_->G;
         return true;
+    }
+
+    // Takes the table back to where it stood before its first game, as far
+    // as a game reads it: the pieces a game leaves on the table are made
+    // afresh (their making draws from the game's random sequence), the
+    // hands' records start empty, the board stands where it stood (its
+    // slides' lengths follow from it), the whole game's record forgets the
+    // games before (the score tab lists them) and the profile (the solo
+    // wallet, the experience) holds what it held. The rest a game sets up
+    // again when it starts.
+    void clearForNextGame() {
+        for (const auto& id : table_->wholeG->dominoes)
+            if (TileController* piece = table_->findTile(id))
+                engine_->destroy(&piece->gameObject());
+        for (int seat = 0; seat < 4; ++seat)
+            if (Hand* hand = table_->handOfSeat(seat)) hand->reset();
+        table_->transform().setPosition(openingBoard_);
+        table_->transform().setRotation(openingBoardTurn_);
+        table_->destination = openingDestination_;
+        table_->rotation = openingRotation_;
+        *table_->wholeG = openingGame_;
+        *table_->G = openingRound_;
+        holder_->das = openingProfile_;
     }
 
     // Plays game `g` to its end.
@@ -216,6 +247,8 @@ class SimTable {
             error = "the table never offered game " + std::to_string(g);
             return false;
         }
+        pressedAtFrame = engine.frameCount();
+        pressedAt = engine.time();
         if (table_->UIPanel) {
             table_->nextGameOffered = false;
             engine.press(kGameButton);
@@ -236,11 +269,19 @@ class SimTable {
     engine::Engine& engine() { return *engine_; }
     DasController& holder() { return *holder_; }
     SimObserver observer;
+    // The frame and time at which the last game's button was pressed.
+    uint64_t pressedAtFrame = 0;
+    double pressedAt = 0;
 
   private:
     std::unique_ptr<engine::Engine> engine_;
     DasController* holder_ = nullptr;
     GameController* table_ = nullptr;
+    ClientConfig openingProfile_;
+    engine::Vec3 openingBoard_, openingDestination_;
+    engine::Quat openingBoardTurn_, openingRotation_;
+    GameControl openingGame_;
+    RoundControl openingRound_;
 };
 
 std::string clockText(double seconds) {
@@ -365,135 +406,221 @@ std::string shiftWallet(const std::string& text, int64_t offset) {
     return out;
 }
 
-// Plays game `g` in this (forked) process and sends its report to `fd`.
-[[noreturn]] void playInChild(SimTable& t, const SimOptions& options, int g, int fd) {
-    namespace fs = std::filesystem;
-    GameReport report;
-    // The game's profile writes go to a folder of its own.
-    std::string tmpl = (fs::temp_directory_path() / "domino-sim-game-XXXXXX").string();
-    const bool ownDir = mkdtemp(tmpl.data()) != nullptr;
-    if (ownDir) setDataDirOverride(tmpl);
-    // The game's folder goes unread: its profile writes are dropped.
-    setWritesKept(false);
-
-    SimSummary counts;
-    counts.teams = t.observer.summary->teams;
-    std::ostringstream text;
-    TranscriptWriter writer(text);
-    t.observer.out = &writer;
-    t.observer.summary = &counts;
-    t.observer.game = g - 1;
-    t.engine().random().setSeed(simGameSeed(options.seed, g));
-    const double started = t.engine().time();
-    const uint64_t framesBefore = t.engine().frameCount();
-    report.ok = t.play(g, report.error);
-    report.frames = t.engine().frameCount() - framesBefore;
-    if (report.ok && !counts.results.empty()) report.result = counts.results.back();
-    report.blocked = counts.blockedRounds;
-    report.balance = t.holder().das.offline_coins_balance;
-    report.seconds = t.engine().time() - started;
-    report.transcript = text.str();
-
-    const std::string bytes = encodeReport(report);
+// Sends all of `bytes` to `fd`; false when the other end is gone.
+bool sendAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
-    std::error_code ec;
-    if (ownDir) fs::remove_all(tmpl, ec);
-    _exit(report.ok ? 0 : 1);
+    return true;
 }
 
-struct Running {
+// A report travels as its length (eight bytes) and its bytes.
+std::string framed(const std::string& bytes) {
+    uint64_t n = bytes.size();
+    std::string out(reinterpret_cast<const char*>(&n), sizeof n);
+    return out + bytes;
+}
+
+// Takes the first whole report off `buffer` into `report`; false while
+// none is whole yet.
+bool takeFramed(std::string& buffer, std::string& report) {
+    uint64_t n = 0;
+    if (buffer.size() < sizeof n) return false;
+    std::memcpy(&n, buffer.data(), sizeof n);
+    if (buffer.size() - sizeof n < n) return false;
+    report = buffer.substr(sizeof n, n);
+    buffer.erase(0, sizeof n + n);
+    return true;
+}
+
+// A worker: a process forked from the opened table that plays the games the
+// parent names on `commands` (a game number each, 0 to stop) one after
+// another and sends each game's report to `reports`. Each game starts from
+// the table as it stood when the worker was forked (SimTable::clearForNextGame),
+// so a game's transcript and simulated time are those of a process of its
+// own, whichever worker plays it and whatever it played before. Its frames
+// may be a few fewer (about 4 of 2,000 a FID game): the seat labels, which
+// slide in when solo play is chosen, already stand in place.
+[[noreturn]] void workInChild(SimTable& t, const SimOptions& options, int commands, int reports) {
+    namespace fs = std::filesystem;
+    // The games' profile writes go to a folder of their own.
+    std::string tmpl = (fs::temp_directory_path() / "domino-sim-game-XXXXXX").string();
+    const bool ownDir = mkdtemp(tmpl.data()) != nullptr;
+    if (ownDir) setDataDirOverride(tmpl);
+    // The folder goes unread: the games' profile writes are dropped.
+    setWritesKept(false);
+
+    const std::vector<std::string> teams = t.observer.summary->teams;
+    bool first = true;
+    // What each game's process waited, from the fresh table to its button.
+    uint64_t waitFrames = 0;
+    double waitSeconds = 0;
+    int exitCode = 0;
+    for (;;) {
+        int32_t g = 0;
+        ssize_t n = 0;
+        do n = ::read(commands, &g, sizeof g);
+        while (n < 0 && errno == EINTR);
+        if (n != static_cast<ssize_t>(sizeof g) || g <= 0) break;
+
+        if (!first) t.clearForNextGame();
+        GameReport report;
+        SimSummary counts;
+        counts.teams = teams;
+        std::ostringstream text;
+        TranscriptWriter writer(text);
+        t.observer.out = &writer;
+        t.observer.summary = &counts;
+        t.observer.game = g - 1;
+        t.engine().random().setSeed(simGameSeed(options.seed, g));
+        const double started = t.engine().time();
+        const uint64_t framesBefore = t.engine().frameCount();
+        report.ok = t.play(g, report.error);
+        if (first) {
+            waitFrames = t.pressedAtFrame - framesBefore;
+            waitSeconds = t.pressedAt - started;
+            first = false;
+        }
+        report.frames = waitFrames + (t.engine().frameCount() - t.pressedAtFrame);
+        report.seconds = waitSeconds + (t.engine().time() - t.pressedAt);
+        if (report.ok && !counts.results.empty()) report.result = counts.results.back();
+        report.blocked = counts.blockedRounds;
+        report.balance = t.holder().das.offline_coins_balance;
+        report.transcript = text.str();
+        if (!sendAll(reports, framed(encodeReport(report))) || !report.ok) {
+            exitCode = 1;
+            break;
+        }
+    }
+    ::close(reports);
+    std::error_code ec;
+    if (ownDir) fs::remove_all(tmpl, ec);
+    _exit(exitCode);
+}
+
+struct Worker {
     pid_t pid = -1;
-    int fd = -1;
-    int game = 0;
+    int commands = -1;  // the game numbers it is to play
+    int reports = -1;   // its reports
+    int game = 0;       // the game it plays, 0 when idle
     std::string bytes;
 };
 
 bool playInProcesses(SimTable& t, const SimOptions& options, TranscriptWriter& transcript,
                      Progress& progress, SimSummary& summary, std::string& error) {
     const int jobs = std::max(1, std::min(options.jobs, options.games));
-    std::vector<Running> running;
+    std::vector<Worker> workers;
     std::map<int, GameReport> finished;
     int next = 1, toWrite = 1;
     int64_t walletShift = 0;
     auto stopAll = [&] {
-        for (Running& r : running) {
-            ::kill(r.pid, SIGKILL);
-            ::close(r.fd);
-            ::waitpid(r.pid, nullptr, 0);
+        for (Worker& w : workers) {
+            ::kill(w.pid, SIGKILL);
+            ::close(w.commands);
+            ::close(w.reports);
+            ::waitpid(w.pid, nullptr, 0);
         }
-        running.clear();
+        workers.clear();
     };
-    while (toWrite <= options.games) {
-        while (static_cast<int>(running.size()) < jobs && next <= options.games) {
-            int fds[2];
-            if (::pipe(fds) != 0) {
-                stopAll();
-                error = std::string("cannot make a pipe: ") + std::strerror(errno);
-                return false;
-            }
-            transcript.flush();
-            std::cout.flush();
-            std::fflush(nullptr);
-            const pid_t pid = ::fork();
-            if (pid < 0) {
-                ::close(fds[0]);
-                ::close(fds[1]);
-                stopAll();
-                error = std::string("cannot start a game process: ") + std::strerror(errno);
-                return false;
-            }
-            if (pid == 0) {
-                ::close(fds[0]);
-                for (Running& r : running) ::close(r.fd);
-                playInChild(t, options, next, fds[1]);
-            }
-            ::close(fds[1]);
-            running.push_back({pid, fds[0], next, {}});
-            ++next;
+    auto fail = [&](std::string message) {
+        stopAll();
+        error = std::move(message);
+        return false;
+    };
+    // A worker whose end of the command pipe is gone must not kill us.
+    struct IgnorePipe {
+        struct sigaction old {};
+        IgnorePipe() {
+            struct sigaction ign {};
+            ign.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ign, &old);
         }
+        ~IgnorePipe() { ::sigaction(SIGPIPE, &old, nullptr); }
+    } ignorePipe;
+
+    for (int i = 0; i < jobs; ++i) {
+        int commands[2], reports[2];
+        if (::pipe(commands) != 0)
+            return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+        if (::pipe(reports) != 0) {
+            ::close(commands[0]);
+            ::close(commands[1]);
+            return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+        }
+        transcript.flush();
+        std::cout.flush();
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            for (int fd : {commands[0], commands[1], reports[0], reports[1]}) ::close(fd);
+            return fail(std::string("cannot start a game process: ") + std::strerror(errno));
+        }
+        if (pid == 0) {
+            ::close(commands[1]);
+            ::close(reports[0]);
+            for (Worker& w : workers) {
+                ::close(w.commands);
+                ::close(w.reports);
+            }
+            workInChild(t, options, commands[0], reports[1]);
+        }
+        ::close(commands[0]);
+        ::close(reports[1]);
+        workers.push_back({pid, commands[1], reports[0], 0, {}});
+    }
+
+    // Gives an idle worker the next game; false when it cannot be told.
+    auto give = [&](Worker& w) {
+        if (next > options.games) return true;
+        const int32_t g = next;
+        if (!sendAll(w.commands, std::string(reinterpret_cast<const char*>(&g), sizeof g)))
+            return false;
+        w.game = next++;
+        return true;
+    };
+    for (Worker& w : workers)
+        if (!give(w)) return fail("game " + std::to_string(next) + ": its process is gone");
+
+    while (toWrite <= options.games) {
         std::vector<pollfd> polls;
-        for (const Running& r : running) polls.push_back({r.fd, POLLIN, 0});
+        for (const Worker& w : workers) polls.push_back({w.reports, POLLIN, 0});
         if (::poll(polls.data(), polls.size(), -1) < 0) {
             if (errno == EINTR) continue;
-            stopAll();
-            error = std::string("cannot wait for the games: ") + std::strerror(errno);
-            return false;
+            return fail(std::string("cannot wait for the games: ") + std::strerror(errno));
         }
-        for (std::size_t i = polls.size(); i-- > 0;) {
+        for (std::size_t i = 0; i < polls.size(); ++i) {
             if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            Running& r = running[i];
+            Worker& w = workers[i];
             char buf[65536];
-            const ssize_t n = ::read(r.fd, buf, sizeof buf);
+            const ssize_t n = ::read(w.reports, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
-            if (n > 0) {
-                r.bytes.append(buf, static_cast<std::size_t>(n));
-                continue;
+            if (n <= 0) {
+                // The worker is gone before it reported the game it played.
+                if (w.game == 0) continue;
+                int status = 0;
+                ::waitpid(w.pid, &status, WNOHANG);
+                const int g = w.game;
+                return fail(WIFSIGNALED(status)
+                                ? "game " + std::to_string(g) + ": its process ended with signal " +
+                                      std::to_string(WTERMSIG(status))
+                                : "game " + std::to_string(g) + ": its process sent no result");
             }
-            // The game's process is done.
-            ::close(r.fd);
-            int status = 0;
-            ::waitpid(r.pid, &status, 0);
-            GameReport report;
-            const int g = r.game;
-            const bool read = decodeReport(r.bytes, report);
-            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-            if (!read || !report.ok) {
-                stopAll();
-                error = read ? report.error
-                        : WIFSIGNALED(status)
-                            ? "game " + std::to_string(g) + ": its process ended with signal " +
-                                  std::to_string(WTERMSIG(status))
-                            : "game " + std::to_string(g) + ": its process sent no result";
-                return false;
+            w.bytes.append(buf, static_cast<std::size_t>(n));
+            std::string bytes;
+            while (takeFramed(w.bytes, bytes)) {
+                GameReport report;
+                const int g = w.game;
+                if (!decodeReport(bytes, report))
+                    return fail("game " + std::to_string(g) + ": its process sent no result");
+                if (!report.ok) return fail(report.error);
+                finished[g] = std::move(report);
+                w.game = 0;
+                if (!give(w)) return fail("game " + std::to_string(next) + ": its process is gone");
             }
-            finished[g] = std::move(report);
         }
         // What is finished goes out in game order.
         for (auto it = finished.find(toWrite); it != finished.end(); it = finished.find(toWrite)) {
@@ -510,6 +637,15 @@ bool playInProcesses(SimTable& t, const SimOptions& options, TranscriptWriter& t
             ++toWrite;
         }
     }
+    // Every game is in: the workers are told to stop and waited for.
+    for (Worker& w : workers) {
+        const int32_t stop = 0;
+        sendAll(w.commands, std::string(reinterpret_cast<const char*>(&stop), sizeof stop));
+        ::close(w.commands);
+        ::close(w.reports);
+        ::waitpid(w.pid, nullptr, 0);
+    }
+    workers.clear();
     summary.finalOfflineCoins = summary.initialOfflineCoins + walletShift;
     return true;
 }

@@ -47,9 +47,10 @@ struct SimSummary {
 // Plays the games; writes one progress line per game to `progress` (with
 // the games done, the rate and the time left). Each game is played from the
 // table as it stands when solo play has been chosen, its random source
-// seeded from the seed and the game's number, in a process of its own (up
-// to `jobs` at once); the transcript holds them in game order, the same
-// whatever the number of jobs. With `oneTable` they are played one after
+// seeded from the seed and the game's number, by one of `jobs` worker
+// processes that play their games one after another, each from that table
+// as it stood; the transcript holds them in game order, the same whatever
+// the number of jobs. With `oneTable` they are played one after
 // another at that one table instead. False with a reason when the table
 // cannot be set up or a game does not finish.
 bool runSoloSimulation(const SimOptions& options, std::ostream& progress, SimSummary& summary,

@@ -7,7 +7,9 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
@@ -181,6 +183,73 @@ TEST(GameListener, MessagesAreReadWholeHoweverTheirFramesArrive) {
             // Still open and reading: one more message is answered.
             client.ws.write(asio::buffer(ready));
             EXPECT_NE(client.read(), "") << c.what;
+        }
+    }
+}
+
+// The next frame the server sends on a raw socket: its opcode, or -1 once
+// the socket is closed.
+int nextServerOpcode(tcp::socket& socket) {
+    unsigned char head[2];
+    boost::system::error_code ec;
+    asio::read(socket, asio::buffer(head), ec);
+    if (ec) return -1;
+    std::size_t length = head[1] & 0x7f;
+    if (length == 126) {
+        unsigned char ext[2];
+        asio::read(socket, asio::buffer(ext), ec);
+        length = (std::size_t{ext[0]} << 8) | ext[1];
+    }
+    std::string payload(length, '\0');
+    if (length > 0) asio::read(socket, asio::buffer(payload), ec);
+    return ec ? -1 : head[0] & 0x0f;
+}
+
+TEST(GameListener, ASilentPeerIsPingedAndClosedAtTheIdleLimitOneThatAnswersStays) {
+    Dominod server(freshDir(), {"--ws-idle-timeout", "400"});
+    const std::string ready = R"({"cmd":"pReady","ddupit":"x"})";
+    // Answers every ping with a pong for three times the limit, then is
+    // still answered.
+    {
+        WsClient c(server.wsPort());
+        auto& socket = c.ws.next_layer();
+        int pings = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+        while (std::chrono::steady_clock::now() < until) {
+            const int op = nextServerOpcode(socket);
+            ASSERT_EQ(op, 9) << "a ping, not a close";
+            ++pings;
+            asio::write(socket, asio::buffer(clientFrame(10, "")));
+        }
+        EXPECT_GE(pings, 2);
+        asio::write(socket, asio::buffer(clientFrame(1, ready)));
+        EXPECT_EQ(nextServerOpcode(socket), 1);
+    }
+    // Never answers: pinged once, then closed.
+    {
+        WsClient c(server.wsPort());
+        auto& socket = c.ws.next_layer();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(nextServerOpcode(socket), 9);
+        EXPECT_EQ(nextServerOpcode(socket), -1);
+        // Closed by the server at its limit, not by this socket's own 10 s
+        // receive timeout.
+        const auto after = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(after, std::chrono::milliseconds(350));
+        EXPECT_LT(after, std::chrono::seconds(5));
+    }
+    // A message counts as heard too: one every 100 ms keeps it open without
+    // a pong (a ping the server may still send on a slow machine is left
+    // unanswered).
+    {
+        WsClient c(server.wsPort());
+        auto& socket = c.ws.next_layer();
+        for (int i = 0; i < 8; ++i) {
+            asio::write(socket, asio::buffer(clientFrame(1, ready)));
+            int op = nextServerOpcode(socket);
+            while (op == 9) op = nextServerOpcode(socket);
+            ASSERT_EQ(op, 1) << i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
 }

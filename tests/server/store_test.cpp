@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "harness.h"
@@ -241,16 +243,19 @@ TEST(Store, ARunningLogReadsBackInOrderHoweverItsEventsCome) {
         std::size_t lineBytes;  // 0: no line
         bool state;
         bool gameEnds;
+        bool nextGameLines = true;  // the end also writes the next game's first lines
     };
     // Before the table's first state, lines alone; then moves of every size
     // (a round's end writes a long line), events that keep the last state,
     // and two game ends.
     const std::vector<Step> steps = {
-        {40, false, false},  {60, true, false},   {0, true, false},    {200, true, false},
-        {300, false, false}, {700, true, false},  {1500, true, false}, {90, true, true},
-        {50, false, false},  {4000, true, false}, {80, true, false},   {120, false, false},
-        {10, true, false},   {100, true, true},   {30, true, false},   {2000, false, false},
-        {600, true, false},  {600, true, false},  {600, true, false},  {5, false, false},
+        {40, false, false},      {60, true, false},   {0, true, false},       {200, true, false},
+        {300, false, false},     {700, true, false},  {1500, true, false},    {90, true, true},
+        {50, false, false},      {4000, true, false}, {80, true, false},      {120, false, false},
+        {10, true, false},       {100, true, true},   {30, true, false},      {2000, false, false},
+        {600, true, false},      {600, true, false},  {600, true, false},     {5, false, false},
+        {70, true, true, false}, {20, true, false},   {0, true, true, false}, {0, true, false},
+        {40, false, false},
     };
     std::string running, other;
     std::vector<std::string> games;
@@ -267,7 +272,7 @@ TEST(Store, ARunningLogReadsBackInOrderHoweverItsEventsCome) {
         if (step.gameEnds) {
             c.finished = GameRow{};
             c.finished->players = {"", "", "", ""};
-            c.log_after = "begin " + std::to_string(n) + "\n";
+            if (step.nextGameLines) c.log_after = "begin " + std::to_string(n) + "\n";
             games.push_back(running);
             running = c.log_after;
         }
@@ -314,6 +319,41 @@ TEST(Store, TheWalStaysBoundedUnderWritesThatNeverPause) {
     // 60,000 pages went through a WAL that never held much more than its
     // checkpoints allow (64 MiB, and a batch over it).
     EXPECT_LT(largest, std::uintmax_t(72) << 20);
+}
+
+// A store whose WAL was laid out at start: commits overwrite the laid-out
+// file instead of growing it, and the files as a kill leaves them (the WAL
+// with its frames and the zeros after them) open with every event written.
+TEST(Store, AWalLaidOutAtStartKeepsItsSizeAndReadsBackAfterAKill) {
+    const auto dir = freshDir();
+    StoreOptions options;
+    options.walLayoutPages = 512;
+    auto s = openSqliteStore(dir / "db.sqlite", options);
+    const auto wal = dir / "db.sqlite-wal";
+    const std::uintmax_t laidOut = std::filesystem::file_size(wal);
+    EXPECT_GE(laidOut, 512u * 4096);
+    s->createPlayer(player("a"));
+    s->saveTable(tableRow("{t}", "T", "FID", "", "Gold", "Blue", 200, 0, true, false));
+    std::string lines;
+    for (int k = 1; k <= 20; ++k) {
+        TableCommitRow c;
+        c.table_id = "{t}";
+        c.postings = {posting("a", k, "round won", "{t}")};
+        c.log = std::to_string(k) + std::string(300, 'x') + "\n";
+        c.state = "state " + std::to_string(k);
+        lines += c.log;
+        s->commitTable(c);
+    }
+    EXPECT_EQ(std::filesystem::file_size(wal), laidOut);
+    // The files as they are on disk while the store is open.
+    const auto copy = freshDir("copy");
+    for (const char* f : {"db.sqlite", "db.sqlite-wal"})
+        std::filesystem::copy_file(dir / f, copy / f);
+    auto after = openSqliteStore(copy / "db.sqlite", options);
+    EXPECT_EQ(after->tableState("{t}"), "state 20");
+    EXPECT_EQ(after->tableLog("{t}"), lines);
+    EXPECT_EQ(ledgerSum(*after, "a"), 20 * 21 / 2);
+    EXPECT_TRUE(after->ledgerMismatches().empty());
 }
 
 TEST(Store, ATablesEventIsWrittenWholeOrNotAtAll) {
@@ -474,6 +514,38 @@ TEST(StoreWriter, KeepsEachTablesOrderAndWritesEverythingQueuedBeforeItStops) {
     EXPECT_EQ(figures.events, std::uint64_t(kTables * (kEvents - 1)));
     EXPECT_LT(figures.batches, figures.events) << "events waiting are written together";
     EXPECT_TRUE(s->ledgerMismatches().empty());
+}
+
+// The writer gathers only once it is behind: an event that finds it idle is
+// written at once, however long the gather, and stopping writes what is
+// queued without waiting for one. (The bounds are only there so that a
+// writer that waited the gather fails instead of hanging.)
+TEST(StoreWriter, WritesALoneEventAtOnceAndStopsWithoutWaitingForAGather) {
+    auto s = openSqliteStore(freshDir() / "db.sqlite");
+    s->saveTable(tableRow("{t}", "T", "FID", "", "Gold", "Blue", 200, 0, true, false));
+    auto event = [](int k) {
+        TableCommitRow c;
+        c.table_id = "{t}";
+        c.log = std::to_string(k) + "\n";
+        c.state = std::to_string(k);
+        return c;
+    };
+    constexpr auto kBound = std::chrono::seconds(20);
+    std::optional<StoreWriter> writer(std::in_place, *s, std::chrono::minutes(10));
+    for (int k = 1; k <= 3; ++k) {
+        std::promise<bool> done;
+        auto written = done.get_future();
+        writer->submit(event(k), [&](const Store::BatchResult& r) { done.set_value(r.ok); });
+        ASSERT_EQ(written.wait_for(kBound), std::future_status::ready) << "event " << k;
+        EXPECT_TRUE(written.get());
+    }
+    // Behind: events queued faster than one at a time; the stop writes them.
+    const auto stopped = std::async(std::launch::async, [&] {
+        for (int k = 4; k <= 40; ++k) writer->submit(event(k), nullptr);
+        writer.reset();
+    });
+    ASSERT_EQ(stopped.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(s->tableState("{t}"), "40");
 }
 
 TEST(Store, TicketsAndCredentialsAreFoundByTheirHashOnly) {

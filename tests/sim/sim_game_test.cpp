@@ -162,6 +162,9 @@ TEST(WholeGames, TheGamesAreTheSameWhateverTheNumberOfJobs) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(one.rounds, three.rounds);
     EXPECT_EQ(one.finalOfflineCoins, three.finalOfflineCoins);
+    // A game played after others in the same process takes the time it
+    // takes as the first (the board's slides start where they did).
+    EXPECT_NEAR(one.simulatedSeconds, three.simulatedSeconds, 1e-6 * three.simulatedSeconds);
     // Each game is the first game of a table seeded for it.
     const std::string third =
         transcriptOf({"--games", "1", "--one-table", "--seed", std::to_string(simGameSeed(9, 3))});
