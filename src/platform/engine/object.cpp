@@ -114,10 +114,6 @@ Engine& Component::engine() const {
     return owner_->engine();
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy();
-}
-
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     if (owner_) owner_->engine().sceneChanged();
@@ -162,7 +158,10 @@ void Behaviour::debugLog(std::string_view line) const {
 // --- GameObject ---------------------------------------------------------------
 
 GameObject::GameObject(Engine& engine, std::uint64_t id, std::string name)
-    : engine_(&engine), id_(id), name_(std::move(name)) {}
+    : engine_(&engine),
+      id_(id),
+      name_(std::move(name)),
+      engineActiveVersion_(&engine.activeVersion_) {}
 
 GameObject::~GameObject() = default;
 
@@ -172,9 +171,7 @@ void GameObject::setTag(std::string tag) {
     tag_ = std::move(tag);
 }
 
-bool GameObject::activeInHierarchy() const {
-    // Kept until an object is turned on or off or moved in the hierarchy.
-    if (activeVersion_ == engine_->activeVersion_) return activeInHierarchy_;
+bool GameObject::askActive() const {
     activeVersion_ = engine_->activeVersion_;
     activeInHierarchy_ = active_ && (!parent_ || parent_->activeInHierarchy());
     return activeInHierarchy_;

@@ -131,7 +131,7 @@ class Component {
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     // Enabled and on an object that is active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    inline bool isActiveAndEnabled() const;
     bool destroyed() const { return destroyed_; }
     // For Ref<T>: shared while the component lives.
     std::weak_ptr<const bool> aliveToken() const { return alive_; }
@@ -284,7 +284,10 @@ class GameObject {
 
     // Its own flag, and whether it and every ancestor are active.
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const {
+        // Kept until an object is turned on or off, or moved so that it is.
+        return activeVersion_ == *engineActiveVersion_ ? activeInHierarchy_ : askActive();
+    }
     void setActive(bool active);
 
     // Set by Engine::destroy; the object is freed at the end of the frame.
@@ -348,6 +351,9 @@ class GameObject {
     bool active_ = true;
     mutable bool activeInHierarchy_ = true;
     mutable std::uint64_t activeVersion_ = ~std::uint64_t{0};
+    // The engine's count of such changes (asked many times a frame).
+    const std::uint64_t* engineActiveVersion_;
+    bool askActive() const;
     bool destroyed_ = false;
     bool dontDestroyOnLoad_ = false;
     Transform transform_{*this};
@@ -363,6 +369,10 @@ class GameObject {
 };
 
 // --- template members ------------------------------------------------------
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy();
+}
 
 template <class T, class... Args>
 T* GameObject::addComponent(Args&&... args) {
