@@ -1,5 +1,7 @@
 #include "server/net/server.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <stdexcept>
 #include <thread>
@@ -50,10 +52,25 @@ asio::any_io_executor Server::Impl::connectionExecutor(bool websocket) {
 }
 
 void Server::Impl::accept(tcp::acceptor& acceptor, bool websocket) {
+    // Accepted on the acceptors' own context, then handed to the context the
+    // connection runs on: an accept left pending at a stop then holds no
+    // socket of another context, which may be gone before its own.
     acceptor.async_accept(
-        connectionExecutor(websocket),
+        ownIoc ? asio::any_io_executor(asio::make_strand(ioc)) : acceptor.get_executor(),
         [this, &acceptor, websocket](boost::system::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || stopping) return;
+            if (!ec && !ownIoc) {
+                const auto protocol = socket.local_endpoint(ec).protocol();
+                if (!ec) {
+                    const auto handle = socket.release(ec);
+                    if (!ec) {
+                        tcp::socket moved(connectionExecutor(websocket));
+                        moved.assign(protocol, handle, ec);
+                        if (ec) ::close(handle);
+                        socket = std::move(moved);
+                    }
+                }
+            }
             if (!ec) {
                 auto id = ++nextConnection;
                 // Small frames go out at once: without this a reply waits on

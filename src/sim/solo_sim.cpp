@@ -519,9 +519,10 @@ bool playInProcesses(SimTable& t, const SimOptions& options, TranscriptWriter& t
     int64_t walletShift = 0;
     auto stopAll = [&] {
         for (Worker& w : workers) {
-            ::kill(w.pid, SIGKILL);
             ::close(w.commands);
-            ::close(w.reports);
+            if (w.reports >= 0) ::close(w.reports);
+            if (w.pid < 0) continue;
+            ::kill(w.pid, SIGKILL);
             ::waitpid(w.pid, nullptr, 0);
         }
         workers.clear();
@@ -588,6 +589,9 @@ bool playInProcesses(SimTable& t, const SimOptions& options, TranscriptWriter& t
     while (toWrite <= options.games) {
         std::vector<pollfd> polls;
         for (const Worker& w : workers) polls.push_back({w.reports, POLLIN, 0});
+        if (std::none_of(workers.begin(), workers.end(),
+                         [](const Worker& w) { return w.reports >= 0; }))
+            return fail("game " + std::to_string(toWrite) + ": no game process is left");
         if (::poll(polls.data(), polls.size(), -1) < 0) {
             if (errno == EINTR) continue;
             return fail(std::string("cannot wait for the games: ") + std::strerror(errno));
@@ -599,10 +603,14 @@ bool playInProcesses(SimTable& t, const SimOptions& options, TranscriptWriter& t
             const ssize_t n = ::read(w.reports, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                // The worker is gone before it reported the game it played.
-                if (w.game == 0) continue;
                 int status = 0;
-                ::waitpid(w.pid, &status, WNOHANG);
+                ::waitpid(w.pid, &status, 0);
+                ::close(w.reports);
+                w.reports = -1;  // no longer polled
+                w.pid = -1;
+                // Gone idle, with no game left to give it: the others go on.
+                if (w.game == 0) continue;
+                // Gone before it reported the game it played.
                 const int g = w.game;
                 return fail(WIFSIGNALED(status)
                                 ? "game " + std::to_string(g) + ": its process ended with signal " +
@@ -642,8 +650,8 @@ bool playInProcesses(SimTable& t, const SimOptions& options, TranscriptWriter& t
         const int32_t stop = 0;
         sendAll(w.commands, std::string(reinterpret_cast<const char*>(&stop), sizeof stop));
         ::close(w.commands);
-        ::close(w.reports);
-        ::waitpid(w.pid, nullptr, 0);
+        if (w.reports >= 0) ::close(w.reports);
+        if (w.pid >= 0) ::waitpid(w.pid, nullptr, 0);
     }
     workers.clear();
     summary.finalOfflineCoins = summary.initialOfflineCoins + walletShift;

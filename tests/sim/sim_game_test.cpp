@@ -1,12 +1,19 @@
 // Whole solo games through the real table driver, checked against the
 // referee of tests/support/referee.h that replays the transcript.
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -338,6 +345,60 @@ TEST(WholeGames, ADataFolderThatCannotBeMadeIsRefusedWithAMessage) {
         EXPECT_EQ(summary.games, 0);
     }
     std::filesystem::remove_all(dir);
+}
+
+// The processes this one started that are still there.
+std::vector<pid_t> childrenOfThisProcess() {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (command) state ppid ...: the command may hold spaces.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        if (rest >> state >> ppid && ppid == ::getpid() && state != "Z")
+            out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return out;
+}
+
+TEST(WholeGames, AGameProcessKilledMidRunEndsTheRunWithItsGame) {
+    SimOptions options;
+    std::string error;
+    ASSERT_TRUE(parseSimOptions({"--games", "100", "--jobs", "2"}, options, error)) << error;
+    std::atomic<bool> killed{false};
+    std::thread killer([&] {
+        // The first worker found is killed, whatever it is doing.
+        for (int i = 0; i < 5000 && !killed; ++i) {
+            for (pid_t pid : childrenOfThisProcess())
+                if (::kill(pid, SIGKILL) == 0) {
+                    killed = true;
+                    break;
+                }
+            if (!killed) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    SimSummary summary;
+    std::ostringstream progress;
+    const bool ok = runSoloSimulation(options, progress, summary, error);
+    killer.join();
+    ASSERT_TRUE(killed);
+    EXPECT_FALSE(ok);
+    EXPECT_LT(summary.games, 100);
+    // Told by the game it was playing (or was to be given).
+    EXPECT_EQ(error.rfind("game ", 0), 0u) << error;
+    EXPECT_TRUE(error.find("signal 9") != std::string::npos ||
+                error.find("is gone") != std::string::npos)
+        << error;
+    // No worker is left behind.
+    EXPECT_TRUE(childrenOfThisProcess().empty());
 }
 
 }  // namespace
