@@ -160,6 +160,8 @@ class Dominoist {
     void releasePieces() { piecesHeld_ = false; }
     std::vector<PieceCopy> pieces_;
     bool piecesHeld_ = false;
+    // While they are held: the pieces placed by each seat's player.
+    std::array<int, 4> placedBySeat_{};
 
     UniformIndex random_;
 };

@@ -43,6 +43,44 @@ void addOnce(Tiles& list, TileHalves t) {
     if (!holds(list, t)) list.push_back(t);
 }
 
+// The doubles the hand holds of the listed values that are among `wanted`,
+// each at the first and at the last place its value takes in the list, in
+// the list's order.
+Tiles doublesPlayedAt(const std::vector<int32_t>& list, const Tiles& hand,
+                      const ValueList& wanted) {
+    std::array<bool, 7> sought{};
+    int left = 0;
+    for (int v : wanted)
+        if (v >= 0 && v <= 6 && !sought[v] && holds(hand, {v, v})) {
+            sought[v] = true;
+            ++left;
+        }
+    constexpr std::size_t kNone = ~std::size_t{0};
+    std::array<std::size_t, 7> first, last;
+    first.fill(kNone);
+    last.fill(kNone);
+    for (std::size_t i = 0, found = 0; i < list.size() && found < std::size_t(left); ++i)
+        if (const int v = list[i]; v >= 0 && v <= 6 && sought[v] && first[v] == kNone) {
+            first[v] = i;
+            ++found;
+        }
+    for (std::size_t i = list.size(), found = 0; i-- > 0 && found < std::size_t(left);)
+        if (const int v = list[i]; v >= 0 && v <= 6 && sought[v] && last[v] == kNone) {
+            last[v] = i;
+            ++found;
+        }
+    std::vector<std::size_t> places;
+    for (int v = 0; v <= 6; ++v)
+        if (first[v] != kNone) {
+            places.push_back(first[v]);
+            if (last[v] != first[v]) places.push_back(last[v]);
+        }
+    std::sort(places.begin(), places.end());
+    Tiles out;
+    for (std::size_t i : places) out.push_back({list[i], list[i]});
+    return out;
+}
+
 }  // namespace
 
 const Rule* Dominoist::ruleInForce() const {
@@ -231,11 +269,15 @@ Move Dominoist::bestOpening(const std::string& player, const Tiles& hand,
         h->playing_at[s].push_back(v);
     }
 
-    Tiles possible_tiles;
-    for (int v : h->playing_at[s]) {
-        const int d = indexIn(hand, v, v);
-        if (d >= 0) possible_tiles.push_back(hand[d]);
-    }
+    // The doubles of the values the seat plays at, in the order of its list:
+    // only those of the most frequent values weigh below (the others leave
+    // the weighing as it is), and of each such value only its first and its
+    // last place in the list: every tile of these values has the same count,
+    // so the weighing takes the values up to the first one not below that
+    // count, then only tells whether any came after it; the rest repeats.
+    // The list grows by every opening looked at, so reading it whole costs
+    // more every round.
+    Tiles possible_tiles = doublesPlayedAt(h->playing_at[s], hand, most_frequent);
 
     Tiles fboth;
     auto firstCommon = [&](std::size_t i, std::size_t j) {

@@ -41,6 +41,10 @@ void Dominoist::holdPieces() {
     // The views point at the copies' own owner texts.
     for (PieceCopy& p : pieces_) p.view.owner = p.owner;
     piecesHeld_ = true;
+    // Asked many times a move, by name: counted once.
+    for (std::size_t seat = 0; seat < placedBySeat_.size(); ++seat)
+        placedBySeat_[seat] =
+            seat < wholeG->players.size() ? placedByOwner(wholeG->players[seat]) : 0;
 }
 
 namespace {
@@ -137,6 +141,8 @@ int Dominoist::placedByOwner(std::string_view owner) const {
 
 int Dominoist::how_many_tiles_left_for_player(int plIndx) const {
     if (!wholeG || plIndx < 0 || plIndx >= static_cast<int>(wholeG->players.size())) return 7;
+    if (piecesHeld_ && plIndx < static_cast<int>(placedBySeat_.size()))
+        return 7 - placedBySeat_[plIndx];
     return 7 - placedByOwner(wholeG->players[plIndx]);
 }
 

@@ -10,12 +10,12 @@ namespace domino {
 
 class ChronoController : public engine::Behaviour {
   public:
+    ChronoController() { restForever(); }
     // The clock's text becomes tappable; it catches the pointer only while
     // it is shown.
     void awake() override;
     void onPointerClick() override;
     std::string_view typeName() const override { return "ChronoController"; }
-    double restsUntil() const override { return kRestsForever; }
 };
 
 }  // namespace domino

@@ -80,7 +80,7 @@ class PanZoom : public engine::Behaviour {
     void start() override;
     void update() override;
     // It only follows the pointer, the wheel and the fingers.
-    double restsUntil() const override { return kRestsForever; }
+    PanZoom() { restForever(); }
     std::string_view typeName() const override { return "PanZoom"; }
 
   private:

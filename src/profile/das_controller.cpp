@@ -39,7 +39,9 @@ struct GuestPattern {
 }  // namespace
 
 DasController::DasController()
-    : randomRange(defaultRandomRange), loadDefaultAvatar([] { return drawGenericLocalAvatar(); }) {}
+    : randomRange(defaultRandomRange), loadDefaultAvatar([] { return drawGenericLocalAvatar(); }) {
+    restForever();
+}
 
 DasController::~DasController() {
     if (Instance == this) Instance = nullptr;

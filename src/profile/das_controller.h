@@ -55,7 +55,6 @@ class DasController : public engine::Behaviour {
     // engine's object, random source and resources, then runs Awake.
     void awake() override;
     std::string_view typeName() const override { return "DasController"; }
-    double restsUntil() const override { return kRestsForever; }
 
     // The guest name: "Guest " and three letters drawn from a-z A-Z.
     static std::string makeGuestName(const RandomRange& random);

@@ -12,7 +12,7 @@ class DialogKeys : public engine::Behaviour {
   public:
     void update() override;
     // It only answers keys.
-    double restsUntil() const override { return kRestsForever; }
+    DialogKeys() { restForever(); }
     std::string_view typeName() const override { return "DialogKeys"; }
     // Closes the open panel on top; false when none is open.
     bool closeTopmost();

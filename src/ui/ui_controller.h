@@ -485,7 +485,7 @@ class UIController : public engine::Behaviour {
 class TabsPanelController : public engine::Behaviour {
   public:
     std::string_view typeName() const override { return "TabsPanelController"; }
-    double restsUntil() const override { return kRestsForever; }
+    TabsPanelController() { restForever(); }
     void start() override;
     void DoSelect();
 };

@@ -80,6 +80,56 @@ TEST_F(MoveTest, OpeningRecordsTheSeatsValuesEveryTime) {
     for (int seat : {0, 1, 3}) EXPECT_TRUE(table.hands[2].playing_at[seat].empty());
 }
 
+TEST_F(MoveTest, OpeningIsChosenAlikeAfterAnyHistoryOfTheSeat) {
+    // The values a seat played at in earlier openings stay in its list, each
+    // as often as it was recorded (many rounds, many games), and the doubles
+    // of the listed values weigh in the choice. Whatever came before, the
+    // values of this hand end the list, and the choice is the hand's own.
+    // Three hands: both most frequent values at or above their count (3)
+    // with their doubles held; one value whose count (4) is above its
+    // double; one double below the count and one above.
+    const TileNames bothAbove = {"3:5", "3:3", "5:5", "0:1", "2:4", "3:6", "5:0"};
+    const TileNames below = {"1:1", "1:2", "1:3", "1:4", "0:2", "0:3", "0:4"};
+    const TileNames mixed = {"2:2", "2:5", "5:5", "2:6", "5:1", "0:3", "4:6"};
+    std::vector<int32_t> long_history;
+    for (int round = 0; round < 500; ++round) long_history.push_back((round * 5) % 7);
+    struct Case {
+        const TileNames* hand;
+        std::vector<int32_t> played;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {&bothAbove, {}, 2},
+        {&bothAbove, {5, 5, 5, 5}, 2},
+        {&bothAbove, {0, 1, 2, 3, 4, 5, 6, 6, 5, 4, 3, 2, 1, 0}, 2},
+        {&bothAbove, long_history, 2},
+        {&below, {}, 3},
+        {&below, {1, 1, 1, 1, 1, 1}, 3},
+        {&below, {0, 2, 4, 6}, 3},
+        {&below, long_history, 3},
+        {&mixed, {}, 2},
+        {&mixed, {5}, 2},
+        {&mixed, {2, 2, 2}, 2},
+        {&mixed, {5, 2, 6, 6, 5}, 2},
+        {&mixed, {2, 6, 2, 6, 2}, 2},
+        // Values that are no pips match no double.
+        {&mixed, {-1, 7, 5, 9}, 2},
+        {&mixed, long_history, 2},
+    };
+    for (const auto& c : cases) {
+        const auto hv = Dominoist::countValues(*c.hand);
+        table.hands[1] = Hand{};
+        table.hands[1].playing_at[1] = c.played;
+        EXPECT_EQ(D.find_best_tile_to_open("Bo", *c.hand, hv.frequencies, hv.most_frequent,
+                                           hv.second_frequent),
+                  (Move{c.expected, "left"}))
+            << ::testing::PrintToString(*c.hand) << " after " << c.played.size() << " values";
+        std::vector<int32_t> grown = c.played;
+        grown.insert(grown.end(), hv.most_frequent.begin(), hv.most_frequent.end());
+        EXPECT_EQ(table.hands[1].playing_at[1], grown);
+    }
+}
+
 TEST_F(MoveTest, AnEmptyLineIsAlwaysOpened) {
     // No candidate for the opening: the heaviest tile is played instead of a
     // pass that would leave the round without a first tile.

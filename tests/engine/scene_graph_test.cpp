@@ -175,7 +175,9 @@ TEST(ActiveInHierarchy, FollowsEveryAncestorAndEveryMove) {
     GameObject* top = engine.createObject("Top");
     GameObject* middle = engine.createObject("Middle", top);
     GameObject* leaf = engine.createObject("Leaf", middle);
+    GameObject* tip = engine.createObject("Tip", leaf);
     GameObject* elsewhere = engine.createObject("Elsewhere");
+    GameObject* aside = engine.createObject("Aside");
     struct Step {
         const char* what;
         std::function<void()> change;
@@ -193,12 +195,22 @@ TEST(ActiveInHierarchy, FollowsEveryAncestorAndEveryMove) {
          },
          false},
         {"moved back", [&] { leaf->setParent(middle); }, true},
+        {"moved to the root", [&] { leaf->setParent(nullptr); }, true},
+        {"moved under another active object", [&] { leaf->setParent(aside); }, true},
+        {"that object turned off", [&] { aside->setActive(false); }, false},
+        {"moved from there to another inactive one", [&] { leaf->setParent(elsewhere); }, false},
+        {"moved under an active one", [&] { leaf->setParent(middle); }, true},
         {"its own flag off", [&] { leaf->setActive(false); }, false},
+        {"moved while its own flag is off", [&] { leaf->setParent(nullptr); }, false},
+        {"its own flag on at the root", [&] { leaf->setActive(true); }, true},
     };
     for (auto& s : steps) {
-        (void)leaf->activeInHierarchy();  // what is kept before the change
+        // What is kept before the change, below the leaf too.
+        (void)leaf->activeInHierarchy();
+        (void)tip->activeInHierarchy();
         s.change();
         EXPECT_EQ(leaf->activeInHierarchy(), s.leafActive) << s.what;
+        EXPECT_EQ(tip->activeInHierarchy(), s.leafActive) << s.what << ", below the leaf";
     }
 }
 
@@ -211,6 +223,8 @@ TEST(TagsVersion, AKeptLookupByTagHoldsWhileItStands) {
     first->setTag("Piece");
     first->addComponent<Camera>();
     GameObject* second = engine.createObject("Second");
+    GameObject* off = engine.createObject("Off");
+    off->setActive(false);
     struct Step {
         const char* what;
         std::function<void()> change;
@@ -221,6 +235,9 @@ TEST(TagsVersion, AKeptLookupByTagHoldsWhileItStands) {
         {"the holder turned off", [&] { holder->setActive(false); }},
         {"the holder on again", [&] { holder->setActive(true); }},
         {"the first moved to the root", [&] { first->setParent(nullptr); }},
+        {"the first moved under an inactive object", [&] { first->setParent(off); }},
+        {"the first moved back to the holder", [&] { first->setParent(holder); }},
+        {"the first moved to the root again", [&] { first->setParent(nullptr); }},
         {"the first's camera destroyed", [&] { engine.destroy(first->getComponent<Camera>()); }},
         {"a camera added to the second", [&] { second->addComponent<Camera>(); }},
         {"the first retagged", [&] { first->setTag("Other"); }},

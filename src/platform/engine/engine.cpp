@@ -65,8 +65,11 @@ Engine::~Engine() {
     scheduler_.stopAll();  // in case a last word started one
     pointers_.clear();
     focusedField_ = {};
-    behaviours_.clear();
     unstarted_.clear();
+    wakeful_.clear();
+    updaters_.clear();
+    lateUpdaters_.clear();
+    guiCallees_.clear();
     audioSources_.clear();
     roots_.clear();
     tagged_.clear();
@@ -93,9 +96,9 @@ void Engine::runFrame() {
     backend_->pollInput(inputQueue_);
     deliverInput();
     startBehaviours();
-    callStarted(&Behaviour::update, Behaviour::kUpdateHook, true);
+    callStarted(updaters_, &Behaviour::update, Behaviour::kUpdateHook, true);
     scheduler_.resumeDue(time_, frame_);
-    callStarted(&Behaviour::lateUpdate, Behaviour::kLateUpdateHook, false);
+    callStarted(lateUpdaters_, &Behaviour::lateUpdate, Behaviour::kLateUpdateHook, false);
     backend_->present(*this);
     guiPass();
     backend_->presentLabels(*this);
@@ -148,14 +151,20 @@ double Engine::restingUntil() {
     // Those that need the next frame only for what they may put off.
     const double step = catchUpStep();
     putOff_.clear();
-    for (Behaviour* b : behaviours_) {
-        if (b->destroyed() || !b->awoken_) continue;
-        const double rests = b->started_                     ? b->restsUntil()
-                             : step > 0 && b->startMayWait() ? Behaviour::kRestsForever
-                                                             : time_;
+    // Those to start first: one that may not wait needs the frame now.
+    for (Behaviour* b : unstarted_) {
+        if (b->started_ || b->destroyed() || !b->awoken_) continue;
+        const double rests = step > 0 && b->startMayWait() ? Behaviour::kRestsForever : time_;
+        if (rests >= until || !b->isActiveAndEnabled()) continue;
+        return time_;
+    }
+    // Those resting for good change neither the answer nor what is put off.
+    for (Behaviour* b : wakeful_) {
+        if (b->destroyed() || !b->awoken_ || !b->started_) continue;
+        const double rests = b->restsUntil();
         if (rests >= until || !b->isActiveAndEnabled()) continue;
         if (rests <= time_) {
-            if (step > 0 && b->started_ && b->canPutOffFrame()) {
+            if (step > 0 && b->canPutOffFrame()) {
                 putOff_.push_back(b);
                 continue;
             }
@@ -190,7 +199,8 @@ void Engine::startBehaviours() {
     std::erase_if(unstarted_, [](Behaviour* b) { return b->started_ || b->destroyed(); });
 }
 
-void Engine::callStarted(void (Behaviour::*hook)(), Behaviour::Hook which, bool askRest) {
+void Engine::callStarted(std::vector<Behaviour*>& list, void (Behaviour::*hook)(),
+                         Behaviour::Hook which, bool askRest) {
     // Behaviours made during the pass wait for the next frame. On a clock
     // that skips idle time a resting behaviour is not updated: by its word
     // the call would change nothing (asked just before, so what the
@@ -198,20 +208,29 @@ void Engine::callStarted(void (Behaviour::*hook)(), Behaviour::Hook which, bool 
     // calling it changes nothing either: the late update and the interface
     // pass, which few behaviours have, cost less called than asked. One
     // resting through a motion it takes up itself is called all the same.
-    // A behaviour without the hook is neither asked nor called.
+    // A behaviour without the hook is neither asked nor called: the first
+    // call tells, and it leaves the pass's list.
     const bool skipResting = askRest && clock_->skipsIdleTime();
-    std::size_t n = behaviours_.size();
+    bool unused = false;
+    const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (!b->started_ || b->destroyed() || !b->hookUsed(which)) continue;
+        Behaviour* b = list[i];
+        if (!b->started_ || b->destroyed()) continue;
+        if (!b->hookUsed(which)) {
+            unused = true;
+            continue;
+        }
         if (skipResting && b->restsUntil() > time_ && !b->calledWhileResting()) continue;
-        if (b->isActiveAndEnabled()) (b->*hook)();
+        if (!b->isActiveAndEnabled()) continue;
+        (b->*hook)();
+        unused = unused || !b->hookUsed(which);
     }
+    if (unused) std::erase_if(list, [which](Behaviour* b) { return !b->hookUsed(which); });
 }
 
 void Engine::guiPass() {
     gui_.beginPass();
-    callStarted(&Behaviour::onGUI, Behaviour::kGuiHook, false);
+    callStarted(guiCallees_, &Behaviour::onGUI, Behaviour::kGuiHook, false);
 }
 
 void Engine::setFocusedField(InputField* field) {
@@ -235,8 +254,11 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
 void Engine::registerComponent(Component* c) {
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
         b->creationOrder_ = nextBehaviourOrder_++;
-        behaviours_.push_back(b);
         unstarted_.push_back(b);
+        if (!b->restsForever_) wakeful_.push_back(b);
+        if (!b->restsForever_ || !clock_->skipsIdleTime()) updaters_.push_back(b);
+        lateUpdaters_.push_back(b);
+        guiCallees_.push_back(b);
     }
     if (auto* a = dynamic_cast<AudioSource*>(c)) audioSources_.push_back(a);
     if (building_ > 0) {
@@ -330,7 +352,10 @@ void Engine::markDestroyed(GameObject* o) {
         for (const auto& c : g->components()) {
             c->destroyed_ = true;
             g->componentsChanged();
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) scheduler_.stopOwnedBy(b);
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+                scheduler_.stopOwnedBy(b);
+                firstDeadBehaviour_ = std::min(firstDeadBehaviour_, b->creationOrder_);
+            }
         }
     });
 }
@@ -349,7 +374,10 @@ void Engine::destroy(Component* component) {
     component->gameObject().componentsChanged();
     if (component->gameObject().tag() != "Untagged") taggedChanged();
     dyingComponents_.push_back(component);
-    if (auto* b = dynamic_cast<Behaviour*>(component)) scheduler_.stopOwnedBy(b);
+    if (auto* b = dynamic_cast<Behaviour*>(component)) {
+        scheduler_.stopOwnedBy(b);
+        firstDeadBehaviour_ = std::min(firstDeadBehaviour_, b->creationOrder_);
+    }
     garbage_ = true;
 }
 
@@ -387,9 +415,20 @@ void Engine::collectGarbage() {
     }
     garbage_ = false;
 
-    // Forget every reference the engine holds to what goes.
-    std::erase_if(behaviours_, [](Behaviour* b) { return b->destroyed(); });
-    std::erase_if(unstarted_, [](Behaviour* b) { return b->destroyed(); });
+    // Forget every reference the engine holds to what goes. The lists are
+    // in creation order: only what follows the first that goes is looked at.
+    if (firstDeadBehaviour_ != kNoneDied) {
+        const std::uint64_t first = firstDeadBehaviour_;
+        firstDeadBehaviour_ = kNoneDied;
+        for (auto* list : {&unstarted_, &wakeful_, &updaters_, &lateUpdaters_, &guiCallees_}) {
+            auto from = std::lower_bound(
+                list->begin(), list->end(), first,
+                [](const Behaviour* b, std::uint64_t order) { return b->creationOrder_ < order; });
+            list->erase(std::remove_if(from, list->end(),
+                                       [](const Behaviour* b) { return b->destroyed(); }),
+                        list->end());
+        }
+    }
     std::erase_if(audioSources_, [](AudioSource* a) { return a->destroyed(); });
     for (auto& [id, p] : pointers_) {
         if (p.hover && p.hover->destroyed()) p.hover = nullptr;
@@ -410,11 +449,24 @@ void Engine::collectGarbage() {
     }
     dyingObjects_.clear();
     dyingComponents_.clear();
-    for (auto it = tagged_.begin(); it != tagged_.end();) {
-        std::erase_if(it->second, [](GameObject* o) { return o->destroyed_; });
-        it = it->second.empty() ? tagged_.erase(it) : std::next(it);
+    // The holders are in creation order, as every object list is.
+    std::uint64_t firstDead = 0;
+    for (GameObject* o : holders) {
+        if (!o->destroyed_) continue;
+        if (firstDead == 0) firstDead = o->id();
+        if (o->tag() == "Untagged") continue;
+        if (auto it = tagged_.find(o->tag()); it != tagged_.end()) {
+            std::erase(it->second, o);
+            if (it->second.empty()) tagged_.erase(it);
+        }
     }
-    std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
+    if (firstDead == 0) return;
+    auto from = std::lower_bound(
+        objects_.begin(), objects_.end(), firstDead,
+        [](const std::unique_ptr<GameObject>& o, std::uint64_t id) { return o->id() < id; });
+    objects_.erase(
+        std::remove_if(from, objects_.end(), [](const auto& o) { return o->destroyed_; }),
+        objects_.end());
 }
 
 GameObject* Engine::find(std::string_view path) const {

@@ -148,8 +148,9 @@ class Engine {
     // Moves on whenever what findWithTag and findAllWithTag answer may
     // change, or a tagged object's components: a tagged object is made
     // (tagged), retagged or destroyed, gains or loses a component, or any
-    // object is turned on or off or moved in the hierarchy. Objects and
-    // components made or freed elsewhere leave it standing.
+    // object is turned on or off (or moved in the hierarchy so that it is
+    // turned on or off). Objects and components made or freed elsewhere,
+    // and moves that keep whether they are active, leave it standing.
     std::uint64_t tagsVersion() const { return tagsVersion_; }
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     // Active objects with a component of type T.
@@ -217,8 +218,10 @@ class Engine {
     void endBuild();
     void deliverInput();
     void startBehaviours();
-    // askRest: skip a resting behaviour (on a clock that skips idle time).
-    void callStarted(void (Behaviour::*hook)(), Behaviour::Hook which, bool askRest);
+    // Calls the hook on the started behaviours of `list`; askRest: skip a
+    // resting behaviour (on a clock that skips idle time).
+    void callStarted(std::vector<Behaviour*>& list, void (Behaviour::*hook)(),
+                     Behaviour::Hook which, bool askRest);
     void guiPass();
     void collectGarbage();
     void registerComponent(Component* c);
@@ -233,8 +236,8 @@ class Engine {
     // on or off, moved in the hierarchy or retagged: what is found by
     // looking through the scene may have changed.
     void sceneChanged() { ++sceneVersion_; }
-    // An object was turned on or off or moved in the hierarchy: whether
-    // objects are active in the hierarchy is asked afresh.
+    // An object was turned on or off (or moved in the hierarchy so that
+    // it was): whether objects are active in the hierarchy is asked afresh.
     void activityChanged() {
         ++activeVersion_;
         taggedChanged();
@@ -273,9 +276,23 @@ class Engine {
         }
     };
     std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagged_;
-    std::vector<Behaviour*> behaviours_;  // creation order
-    std::vector<Behaviour*> unstarted_;   // those of them not started, in creation order
-    std::vector<Behaviour*> putOff_;      // restingUntil's: those putting their frame off
+    // The behaviours not started yet, in creation order.
+    std::vector<Behaviour*> unstarted_;
+    std::vector<Behaviour*> putOff_;  // restingUntil's: those putting their frame off
+    // The behaviours that may need a frame, in creation order: all but those
+    // resting for good.
+    std::vector<Behaviour*> wakeful_;
+    // The behaviours each pass visits, in creation order: those with its
+    // hook, or not called yet (a hook left as it is tells so at its first
+    // call, and its behaviour leaves the list); on a clock that skips idle
+    // time, the update pass leaves out those resting for good.
+    std::vector<Behaviour*> updaters_;
+    std::vector<Behaviour*> lateUpdaters_;
+    std::vector<Behaviour*> guiCallees_;
+    // The first in creation order of the behaviours destroyed since the
+    // last collection.
+    static constexpr std::uint64_t kNoneDied = ~std::uint64_t{0};
+    std::uint64_t firstDeadBehaviour_ = kNoneDied;
     std::vector<AudioSource*> audioSources_;
     bool garbage_ = false;
     // What was destroyed since the last collection: whole objects, and

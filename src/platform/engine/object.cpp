@@ -53,6 +53,15 @@ Mat4 Transform::localToWorld() const {
     return world_;
 }
 
+Mat4 Transform::worldToLocal() const {
+    const Mat4 world = localToWorld();
+    if (inverseAt_ != worldAt_) {
+        inverse_ = world.inverse();
+        inverseAt_ = worldAt_;
+    }
+    return inverse_;
+}
+
 Vec3 Transform::position() const {
     const GameObject* p = owner_->parent();
     return p ? p->transform().localToWorld().transformPoint(localPosition_) : localPosition_;
@@ -105,10 +114,6 @@ Engine& Component::engine() const {
     return owner_->engine();
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy();
-}
-
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     if (owner_) owner_->engine().sceneChanged();
@@ -153,7 +158,10 @@ void Behaviour::debugLog(std::string_view line) const {
 // --- GameObject ---------------------------------------------------------------
 
 GameObject::GameObject(Engine& engine, std::uint64_t id, std::string name)
-    : engine_(&engine), id_(id), name_(std::move(name)) {}
+    : engine_(&engine),
+      id_(id),
+      name_(std::move(name)),
+      engineActiveVersion_(&engine.activeVersion_) {}
 
 GameObject::~GameObject() = default;
 
@@ -163,9 +171,7 @@ void GameObject::setTag(std::string tag) {
     tag_ = std::move(tag);
 }
 
-bool GameObject::activeInHierarchy() const {
-    // Kept until an object is turned on or off or moved in the hierarchy.
-    if (activeVersion_ == engine_->activeVersion_) return activeInHierarchy_;
+bool GameObject::askActive() const {
     activeVersion_ = engine_->activeVersion_;
     activeInHierarchy_ = active_ && (!parent_ || parent_->activeInHierarchy());
     return activeInHierarchy_;
@@ -206,7 +212,11 @@ bool GameObject::setParent(GameObject* newParent, bool keepWorld) {
     std::erase(oldList, this);
     parent_ = newParent;
     engine_->sceneChanged();
-    engine_->activityChanged();
+    // Whether it and everything below it are active changes only with its
+    // own answer (the new parent's stands); a move that keeps it leaves
+    // every answer kept about activity standing.
+    if ((active_ && (!newParent || newParent->activeInHierarchy())) != wasActive)
+        engine_->activityChanged();
     (newParent ? newParent->children_ : engine_->roots_).push_back(this);
     transform_.touch();
 

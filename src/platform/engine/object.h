@@ -71,7 +71,7 @@ class Transform {
     Vec3 lossyScale() const;
 
     Mat4 localToWorld() const;
-    Mat4 worldToLocal() const { return localToWorld().inverse(); }
+    Mat4 worldToLocal() const;
     Vec3 transformPoint(Vec3 local) const { return localToWorld().transformPoint(local); }
     Vec3 inverseTransformPoint(Vec3 world) const { return worldToLocal().transformPoint(world); }
     Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
@@ -98,7 +98,6 @@ class Transform {
     std::uint64_t chainStamp() const;
 
   private:
-
     GameObject* owner_;
     Vec3 localPosition_{};
     Quat localRotation_{};
@@ -111,6 +110,10 @@ class Transform {
     mutable Quat worldRotation_{};
     mutable std::uint64_t worldAt_ = 0;  // 0: not kept
     mutable std::uint64_t rotationAt_ = 0;
+    // The inverse of the world matrix kept at worldAt_ (a child placed by
+    // world position asks for it at every step of its motion).
+    mutable Mat4 inverse_{};
+    mutable std::uint64_t inverseAt_ = 0;
 };
 
 // The base of everything attached to a scene object.
@@ -128,7 +131,7 @@ class Component {
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     // Enabled and on an object that is active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    inline bool isActiveAndEnabled() const;
     bool destroyed() const { return destroyed_; }
     // For Ref<T>: shared while the component lives.
     std::weak_ptr<const bool> aliveToken() const { return alive_; }
@@ -191,7 +194,7 @@ class Behaviour : public Component {
     // only repeats the same writes may rest; one that moves a little every
     // frame, or acts when a time passes, may not rest before that.
     static constexpr double kRestsForever = std::numeric_limits<double>::infinity();
-    virtual double restsUntil() const { return 0.0; }
+    virtual double restsUntil() const { return restsForever_ ? kRestsForever : 0.0; }
     // A resting behaviour that is still to be called in update in every
     // frame that runs, to take up a motion it rests through (see
     // Engine::catchUpStep).
@@ -226,6 +229,14 @@ class Behaviour : public Component {
     bool started() const { return started_; }
     std::string_view typeName() const override { return "Behaviour"; }
 
+  protected:
+    // For a behaviour that acts only when something calls it (input, its
+    // routines, another behaviour), called from its constructor: it rests
+    // for good (restsUntil() answers kRestsForever; such a behaviour does
+    // not override it), so on a clock that skips idle time the engine
+    // neither asks it before a frame nor visits it in the update pass.
+    void restForever() { restsForever_ = true; }
+
   private:
     friend class Engine;
     // The frame hooks a behaviour leaves as they are do nothing: the first
@@ -234,6 +245,7 @@ class Behaviour : public Component {
     void hookUnused(Hook h) { unusedHooks_ |= h; }
     bool hookUsed(Hook h) const { return !(unusedHooks_ & h); }
     bool started_ = false;
+    bool restsForever_ = false;
     unsigned char unusedHooks_ = 0;
     std::uint64_t creationOrder_ = 0;
 };
@@ -272,7 +284,10 @@ class GameObject {
 
     // Its own flag, and whether it and every ancestor are active.
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const {
+        // Kept until an object is turned on or off, or moved so that it is.
+        return activeVersion_ == *engineActiveVersion_ ? activeInHierarchy_ : askActive();
+    }
     void setActive(bool active);
 
     // Set by Engine::destroy; the object is freed at the end of the frame.
@@ -336,6 +351,9 @@ class GameObject {
     bool active_ = true;
     mutable bool activeInHierarchy_ = true;
     mutable std::uint64_t activeVersion_ = ~std::uint64_t{0};
+    // The engine's count of such changes (asked many times a frame).
+    const std::uint64_t* engineActiveVersion_;
+    bool askActive() const;
     bool destroyed_ = false;
     bool dontDestroyOnLoad_ = false;
     Transform transform_{*this};
@@ -351,6 +369,10 @@ class GameObject {
 };
 
 // --- template members ------------------------------------------------------
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy();
+}
 
 template <class T, class... Args>
 T* GameObject::addComponent(Args&&... args) {

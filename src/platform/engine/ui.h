@@ -126,7 +126,7 @@ class Selectable : public Behaviour {
     virtual bool click() { return false; }
     void onPointerClick() override { click(); }
     // Controls act on input only.
-    double restsUntil() const override { return kRestsForever; }
+    Selectable() { restForever(); }
     void configure(const nlohmann::json& p) override;
 };
 
@@ -239,7 +239,7 @@ class Dropdown : public Selectable {
 // A scroll list; positions are normalised: (0, 0) lower-left, (1, 1) upper-right.
 class ScrollRect : public Behaviour {
   public:
-    double restsUntil() const override { return kRestsForever; }
+    ScrollRect() { restForever(); }
     bool horizontal = false;
     bool vertical = true;
     Ref<GameObject> content;  // the moving child ("Viewport/Content" or "Content" by default)
@@ -267,7 +267,7 @@ class ScrollRect : public Behaviour {
 // A horizontal list of panels that snaps to one panel (page) at a time.
 class SnapScrollView : public Behaviour {
   public:
-    double restsUntil() const override { return kRestsForever; }
+    SnapScrollView() { restForever(); }
     Ref<GameObject> content;  // holds the panels: "Content", else the object itself
     Event<int> onPageChanged;
     // Panels drawn this many panel widths to the left of where the page puts
