@@ -918,14 +918,19 @@ int runParts(const Options& o) {
     }
     // Every part seated, or one failed (then the others stop at the barrier).
     std::vector<bool> running(pids.size(), true);
-    int failures = 0;
+    // A part that failed is counted once, whether it exited badly, left no
+    // result, or both.
+    std::vector<bool> failed(static_cast<std::size_t>(o.processes), false);
+    auto failures = [&] {
+        return static_cast<int>(std::count(failed.begin(), failed.end(), true));
+    };
     auto reap = [&](bool block) {
         for (std::size_t k = 0; k < pids.size(); ++k) {
             if (!running[k]) continue;
             int status = 0;
             if (waitpid(pids[k], &status, block ? 0 : WNOHANG) == pids[k]) {
                 running[k] = false;
-                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed[k] = true;
             }
         }
     };
@@ -933,7 +938,7 @@ int runParts(const Options& o) {
         reap(false);
         int ready = 0;
         for (int k = 0; k < o.processes; ++k) ready += fs::exists(partFile(dir, "ready", k));
-        if (failures > 0 || std::find(running.begin(), running.end(), false) != running.end()) {
+        if (failures() > 0 || std::find(running.begin(), running.end(), false) != running.end()) {
             std::ofstream(dir / "abort") << "abort\n";
             break;
         }
@@ -955,7 +960,7 @@ int runParts(const Options& o) {
         while (std::getline(in, line))
             if (!line.empty() && line[0] == '{') r = Json::parse(line, nullptr, false);
         if (!r.is_object()) {
-            ++failures;
+            failed[static_cast<std::size_t>(k)] = true;
             continue;
         }
         std::fprintf(stderr, "part %d: %s\n", k, r.dump().c_str());
@@ -990,11 +995,11 @@ int runParts(const Options& o) {
         cpu > 0 ? moves / cpu : 0, rssKiBTotal / o.tables, percentileMs(samples, 0.5),
         percentileMs(samples, 0.99), samples.empty() ? 0.0 : samples.back() / 1000.0,
         samples.size(), refused, alerts, closed, rounds, heapAllocated / o.tables,
-        heapResident / o.tables, failures);
+        heapResident / o.tables, failures());
     std::fflush(stdout);
-    if (failures > 0) {
-        std::fprintf(stderr, "dominod_load: %d of %d parts failed (their output in %s)\n", failures,
-                     o.processes, dir.c_str());
+    if (failures() > 0) {
+        std::fprintf(stderr, "dominod_load: %d of %d parts failed (their output in %s)\n",
+                     failures(), o.processes, dir.c_str());
         return 1;
     }
     fs::remove_all(dir);
